@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <string_view>
 #include <stdexcept>
 
 #include <rapidjson/stringbuffer.h>
@@ -81,21 +81,28 @@ ServiceAnswer runOperation(const std::function<ServiceAnswer(const JsonDocument&
     }
 }
 
-// The resume offset of a download. A GET resumes with "Range: bytes=N-"; libcurl resumes a
-// POST with "Content-Range: bytes N-M/T" instead, so both are read.
+// The first position of a "bytes=N-..." or "bytes N-M/T" header value.
+std::optional<long long> rangeStart(std::string_view value) {
+    std::size_t at = value.find_first_not_of(' ');
+    if (at == std::string_view::npos || value.substr(at, 5) != "bytes") {
+        return std::nullopt;
+    }
+    at = value.find_first_not_of(" =", at + 5);
+    const std::size_t digits = at == std::string_view::npos ? 0 : value.find_first_not_of("0123456789", at);
+    if (at == std::string_view::npos || digits == at || digits == std::string_view::npos || digits - at > 18 ||
+        value[digits] != '-') {
+        return std::nullopt;
+    }
+    return std::stoll(std::string(value.substr(at, digits - at)));
+}
+
+// The resume offset of a download. A GET resumes with "Range: bytes=N-"; libcurl's range of
+// a POST comes as "Content-Range: bytes N-M/T" instead, so both are read.
 std::optional<long long> requestedOffset(const httplib::Request& request) {
-    static const std::regex range(R"(\s*bytes\s*=\s*(\d{1,18})-(\d{0,18})\s*)");
-    static const std::regex contentRange(R"(\s*bytes\s+(\d{1,18})-\d{0,18}/(\d{0,18}|\*)\s*)");
-    std::smatch match;
-    const std::string rangeHeader = request.get_header_value("Range");
-    if (std::regex_match(rangeHeader, match, range)) {
-        return std::stoll(match[1].str());
+    if (const std::optional<long long> start = rangeStart(request.get_header_value("Range"))) {
+        return start;
     }
-    const std::string contentRangeHeader = request.get_header_value("Content-Range");
-    if (std::regex_match(contentRangeHeader, match, contentRange)) {
-        return std::stoll(match[1].str());
-    }
-    return std::nullopt;
+    return rangeStart(request.get_header_value("Content-Range"));
 }
 
 std::string origin(bool tls, int port) {
