@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <istream>
 #include <optional>
@@ -29,12 +30,25 @@ constexpr std::uint8_t kMarkEndOfSection = 0x2F;
 constexpr std::uint8_t kMarkSelectList = 0x00;
 constexpr std::uint8_t kPropertyWithoutValue = 0xEF;
 
-// What one section worker makes; merged into the reader in file order once all are done, so
+// What one worker task found: the end flags it counted, or why its bytes are corrupt.
+struct ParseOutcome {
+    std::string error;
+    std::size_t flagCount = 0;
+
+    bool fail(std::string reason)
+    {
+        error = std::move(reason);
+        return false;
+    }
+};
+
+// What one section makes: its root cells in file order, the outcome of scanning it and one
+// outcome per root cell body. Merged into the reader in file order once all tasks are done, so
 // the root lists are written by one thread and their order never depends on timing.
 struct SectionResult {
     Kova::Roots roots;
-    std::size_t flagCount = 0;
-    std::string error;
+    ParseOutcome scan;
+    std::deque<ParseOutcome> bodies; // a deque: tasks keep references while it grows
 };
 
 struct CellRecord {
@@ -104,11 +118,85 @@ void applyProperty(std::uint8_t type, Bytes bytes, StaffKV::Cell& cell)
     }
 }
 
+// The record after its 0xF0 byte: start tick, kind, sub id, 48-bit body length (the low 32 bits
+// count) and the body, which must lie inside the bytes.
+std::optional<CellRecord> readCellRecord(ByteCursor& bytes, ParseOutcome& outcome)
+{
+    const std::optional<std::uint64_t> tick = bytes.readVarLen();
+    const std::optional<std::uint8_t> kind = tick ? bytes.readByte() : std::nullopt;
+    const std::optional<std::uint8_t> subId = kind ? bytes.readByte() : std::nullopt;
+    const std::optional<std::uint64_t> length = subId ? bytes.readBigEndian(6) : std::nullopt;
+    if (!length) {
+        outcome.fail("cell record cut off");
+        return std::nullopt;
+    }
+    const std::uint64_t bodyLength = *length & 0xFFFFFFFFu;
+    const std::optional<Bytes> body = bytes.readSpan(bodyLength);
+    if (!body) {
+        outcome.fail("cell body of " + std::to_string(bodyLength) + " bytes runs past the "
+                     + std::to_string(bytes.remaining()) + " bytes left");
+        return std::nullopt;
+    }
+    auto cell = std::make_unique<StaffKV::Cell>();
+    cell->setValue4(0);
+    cell->init();
+    cell->setStartTick(static_cast<std::int64_t>(*tick));
+    cell->setKind(*kind);
+    cell->setSubId(*subId);
+    return CellRecord{std::move(cell), *body};
+}
+
+// Reads a cell body into its owner: properties, nested cells (depth first, on this thread) and
+// the end record that closes it. False, with the reason in the outcome, when it is corrupt.
+bool parseCellStream(Bytes body, StaffKV::Cell& owner, int depth, ParseOutcome& outcome)
+{
+    ByteCursor bytes(body);
+    while (const std::optional<std::uint8_t> byte = bytes.readByte()) {
+        if (*byte == kCellRecord) {
+            if (depth >= Kova::kMaxCellDepth)
+                return outcome.fail("cells nested deeper than " + std::to_string(Kova::kMaxCellDepth));
+            std::optional<CellRecord> record = readCellRecord(bytes, outcome);
+            if (!record)
+                return false;
+            // The format's own rule: a nested cell counts only when its parent's body goes on
+            // after it; files close bodies with an end record for that.
+            if (bytes.atEnd())
+                return true;
+            if (!parseCellStream(record->body, *record->cell, depth + 1, outcome))
+                return false;
+            const std::string key = record->cell->getKey();
+            owner.addChild(std::move(record->cell), key);
+        } else if (*byte == kEndRecord) {
+            const std::optional<std::uint8_t> flag = bytes.readVarLen() ? bytes.readByte() : std::nullopt;
+            if (!flag)
+                return outcome.fail("end record cut off");
+            if (*flag == 1 && !bytes.atEnd())
+                ++outcome.flagCount;
+            return true;
+        } else if (*byte == kPropertyRecord) {
+            const std::optional<std::uint8_t> type = bytes.readByte();
+            if (type == kPropertyWithoutValue)
+                continue;
+            const std::optional<std::uint8_t> length = type ? bytes.readByte() : std::nullopt;
+            if (!length)
+                return outcome.fail("property record cut off");
+            const std::optional<Bytes> value = bytes.readSpan(*length);
+            if (!value) {
+                return outcome.fail("property value of " + std::to_string(*length) + " bytes runs past the "
+                                    + std::to_string(bytes.remaining()) + " bytes left");
+            }
+            applyProperty(*type, *value, owner);
+        }
+    }
+    return true;
+}
+
+// Scans one section payload for its marks and root cells; each root cell's body becomes a task
+// of its own on the pool.
 class SectionParser {
 public:
-    explicit SectionParser(SectionResult& result) : m_result(result) {}
+    SectionParser(SectionResult& result, ParsePool& pool) : m_result(result), m_pool(pool) {}
 
-    // Fills the result from one section payload; a corrupt payload leaves its reason there.
     void parseSection(Bytes payload)
     {
         ByteCursor bytes(payload);
@@ -128,23 +216,13 @@ public:
     }
 
 private:
-    bool fail(std::string reason)
-    {
-        m_result.error = std::move(reason);
-        return false;
-    }
-
     // The mark after its 0xFF byte: a VLQ-shaped field, the type and, for type 0, two bytes.
     // Its type, or nothing when the mark is cut off.
     std::optional<std::uint8_t> readSectionMark(ByteCursor& bytes)
     {
-        if (!bytes.readVarLen()) {
-            fail("section mark cut off");
-            return std::nullopt;
-        }
-        const std::optional<std::uint8_t> type = bytes.readByte();
+        const std::optional<std::uint8_t> type = bytes.readVarLen() ? bytes.readByte() : std::nullopt;
         if (!type || (*type == kMarkSelectList && !bytes.readSpan(2))) {
-            fail("section mark cut off");
+            m_result.scan.fail("section mark cut off");
             return std::nullopt;
         }
         return type;
@@ -152,89 +230,18 @@ private:
 
     bool readRootCell(ByteCursor& bytes)
     {
-        std::optional<CellRecord> record = readCellRecord(bytes);
+        std::optional<CellRecord> record = readCellRecord(bytes, m_result.scan);
         if (!record)
             return false;
-        if (!parseCellStream(record->body, *record->cell, 1))
-            return false;
+        StaffKV::Cell& cell = *record->cell;
         m_result.roots.push_back(std::move(record->cell));
-        return true;
-    }
-
-    // The record after its 0xF0 byte: start tick, kind, sub id, 48-bit body length (the low 32
-    // bits count) and the body, which must lie inside the bytes.
-    std::optional<CellRecord> readCellRecord(ByteCursor& bytes)
-    {
-        const std::optional<std::uint64_t> tick = bytes.readVarLen();
-        const std::optional<std::uint8_t> kind = tick ? bytes.readByte() : std::nullopt;
-        const std::optional<std::uint8_t> subId = kind ? bytes.readByte() : std::nullopt;
-        const std::optional<std::uint64_t> length = subId ? bytes.readBigEndian(6) : std::nullopt;
-        if (!length) {
-            fail("cell record cut off");
-            return std::nullopt;
-        }
-        const std::uint64_t bodyLength = *length & 0xFFFFFFFFu;
-        const std::optional<Bytes> body = bytes.readSpan(bodyLength);
-        if (!body) {
-            fail("cell body of " + std::to_string(bodyLength) + " bytes runs past the "
-                 + std::to_string(bytes.remaining()) + " bytes left");
-            return std::nullopt;
-        }
-        auto cell = std::make_unique<StaffKV::Cell>();
-        cell->setValue4(0);
-        cell->init();
-        cell->setStartTick(static_cast<std::int64_t>(*tick));
-        cell->setKind(*kind);
-        cell->setSubId(*subId);
-        return CellRecord{std::move(cell), *body};
-    }
-
-    // Reads a cell body into its owner: properties, nested cells (parsed depth first on this
-    // thread) and the end record that closes it. False when the body is corrupt.
-    bool parseCellStream(Bytes body, StaffKV::Cell& owner, int depth)
-    {
-        ByteCursor bytes(body);
-        while (const std::optional<std::uint8_t> byte = bytes.readByte()) {
-            if (*byte == kCellRecord) {
-                if (depth >= Kova::kMaxCellDepth)
-                    return fail("cells nested deeper than " + std::to_string(Kova::kMaxCellDepth));
-                std::optional<CellRecord> record = readCellRecord(bytes);
-                if (!record)
-                    return false;
-                // The format's own rule: a nested cell counts only when its parent's body goes
-                // on after it; files close bodies with an end record for that.
-                if (bytes.atEnd())
-                    return true;
-                if (!parseCellStream(record->body, *record->cell, depth + 1))
-                    return false;
-                const std::string key = record->cell->getKey();
-                owner.addChild(std::move(record->cell), key);
-            } else if (*byte == kEndRecord) {
-                const std::optional<std::uint8_t> flag = bytes.readVarLen() ? bytes.readByte() : std::nullopt;
-                if (!flag)
-                    return fail("end record cut off");
-                if (*flag == 1 && !bytes.atEnd())
-                    ++m_result.flagCount;
-                return true;
-            } else if (*byte == kPropertyRecord) {
-                const std::optional<std::uint8_t> type = bytes.readByte();
-                if (type == kPropertyWithoutValue)
-                    continue;
-                const std::optional<std::uint8_t> length = type ? bytes.readByte() : std::nullopt;
-                if (!length)
-                    return fail("property record cut off");
-                const std::optional<Bytes> value = bytes.readSpan(*length);
-                if (!value) {
-                    return fail("property value of " + std::to_string(*length) + " bytes runs past the "
-                                + std::to_string(bytes.remaining()) + " bytes left");
-                }
-                applyProperty(*type, *value, owner);
-            }
-        }
+        ParseOutcome& outcome = m_result.bodies.emplace_back();
+        m_pool.submit([body = record->body, &cell, &outcome] { parseCellStream(body, cell, 1, outcome); });
         return true;
     }
 
     SectionResult& m_result;
+    ParsePool& m_pool;
 };
 
 bool readExactly(std::istream& in, std::uint8_t* target, std::size_t count)
@@ -289,12 +296,14 @@ KovaLoadResult Kova::read(std::istream& in)
     std::vector<SectionResult> results(sectionCount);
     std::string error;
     {
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        ParsePool pool(std::min({sectionCount, kMaxParseThreads, cores}));
+        ParsePool pool(std::min<std::size_t>(kMaxParseThreads, std::thread::hardware_concurrency()));
         for (std::size_t i = 0; i < sectionCount && error.empty(); ++i) {
             error = readSection(in, i, payloads[i]);
-            if (error.empty())
-                pool.submit([&payload = payloads[i], &result = results[i]] { SectionParser(result).parseSection(payload); });
+            if (error.empty()) {
+                pool.submit([&pool, &payload = payloads[i], &result = results[i]] {
+                    SectionParser(result, pool).parseSection(payload);
+                });
+            }
         }
         pool.waitIdle();
     }
@@ -303,12 +312,19 @@ KovaLoadResult Kova::read(std::istream& in)
 
     for (std::size_t i = 0; i < sectionCount; ++i) {
         SectionResult& result = results[i];
-        if (!result.error.empty())
-            return {nullptr, "section " + std::to_string(i) + ": " + result.error};
+        std::string sectionError = result.scan.error;
+        std::size_t flagCount = 0;
+        for (const ParseOutcome& body : result.bodies) {
+            if (sectionError.empty())
+                sectionError = body.error;
+            flagCount += body.flagCount;
+        }
+        if (!sectionError.empty())
+            return {nullptr, "section " + std::to_string(i) + ": " + sectionError};
         const RootList list = sectionCount != 2 ? RootList::Other : i == 0 ? RootList::Treble : RootList::Bass;
         Roots& roots = kova->m_roots[static_cast<std::size_t>(list)];
         std::move(result.roots.begin(), result.roots.end(), std::back_inserter(roots));
-        kova->m_flags.insert(kova->m_flags.end(), result.flagCount, true);
+        kova->m_flags.insert(kova->m_flags.end(), flagCount, true);
     }
     return {std::move(kova), {}};
 }

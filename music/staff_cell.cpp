@@ -95,7 +95,6 @@ void Cell::setDurationFraction(const Fraction& duration)
 // least 1 (1/2 and 3/2 give {1}, 5/2 gives {2}).
 void Cell::splitDuration()
 {
-    m_durationParts.clear();
     const std::int64_t whole = m_durationFraction.whole();
     if (m_durationFraction.denominator() != 1) {
         // Smallest p with duration < 2^p; a negative numerator puts 2^p itself below it.
@@ -103,15 +102,20 @@ void Cell::splitDuration()
         int power = 0;
         while (whole > (std::int64_t{1} << power) || (whole == (std::int64_t{1} << power) && !belowWhole))
             ++power;
-        m_durationParts.insert(std::max(power - 1, 0) + 1);
+        m_durationParts = std::uint64_t{1} << (std::max(power - 1, 0) + 1);
         return;
     }
-    for (int bit = 0; whole > 0 && bit < 32; ++bit) {
-        if ((whole >> bit & 1) != 0)
-            m_durationParts.insert(bit);
+    m_durationParts = whole > 0 ? static_cast<std::uint64_t>(whole) : 1;
+}
+
+std::set<int> Cell::getDurationParts() const
+{
+    std::set<int> parts;
+    for (int bit = 0; bit < 64; ++bit) {
+        if ((m_durationParts >> bit & 1) != 0)
+            parts.insert(bit);
     }
-    if (m_durationParts.empty())
-        m_durationParts.insert(0);
+    return parts;
 }
 
 void Cell::setKey(const std::string& key)

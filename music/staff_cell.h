@@ -64,7 +64,7 @@ public:
     virtual void setDurationFraction(const Fraction& duration);
     virtual Fraction getDurationFraction() const { return m_durationFraction; }
     // The powers of two (as exponents) that make up the duration; empty until a fraction is set.
-    virtual std::set<int> getDurationParts() const { return m_durationParts; }
+    virtual std::set<int> getDurationParts() const;
 
     // Glyph
     void setKind(int kind) { m_kind = kind; }
@@ -128,7 +128,7 @@ private:
     std::string m_name;
     std::vector<std::uint8_t> m_bytes;
     Children m_children;
-    std::set<int> m_durationParts;
+    std::uint64_t m_durationParts = 0; // bit p set for exponent p: no allocation per cell
     std::string m_key;
     std::uint32_t m_keyHash = 0; // until a key is set, even the empty one
 };

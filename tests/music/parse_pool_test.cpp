@@ -14,7 +14,7 @@ TEST(ParsePool, RunsNoMoreTasksAtOnceThanItHasThreads)
     std::atomic<int> most{0};
     std::atomic<int> done{0};
     ParsePool pool(3);
-    EXPECT_EQ(pool.threadCount(), 3u);
+    EXPECT_EQ(pool.threadCount(), 0u); // threads start with the tasks
     for (int i = 0; i < 40; ++i) {
         pool.submit([&] {
             const int now = ++running;
@@ -27,6 +27,7 @@ TEST(ParsePool, RunsNoMoreTasksAtOnceThanItHasThreads)
         });
     }
     pool.waitIdle();
+    EXPECT_EQ(pool.threadCount(), 3u);
     EXPECT_EQ(done.load(), 40);
     EXPECT_LE(most.load(), 3);
     EXPECT_GE(most.load(), 1);

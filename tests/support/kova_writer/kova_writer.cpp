@@ -173,10 +173,8 @@ Section Section::of(const std::vector<Cell>& roots)
 
 Section& Section::mark(std::uint8_t type)
 {
-    m_payload.insert(m_payload.end(), {0xFF, 0x00, type});
-    if (type == 0x00)
-        m_payload.insert(m_payload.end(), {0x00, 0x00});
-    return *this;
+    const Bytes mark = type == 0x00 ? Bytes{0xFF, 0x00, type, 0x00, 0x00} : Bytes{0xFF, 0x00, type};
+    return raw(mark);
 }
 
 Section& Section::cell(const Cell& cell) { return raw(cell.encode()); }
