@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <thread>
