@@ -2,10 +2,10 @@
 
 #include "music/internal/byte_cursor.h"
 #include "music/internal/parse_pool.h"
+#include "platform/stage/log.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -335,6 +335,6 @@ std::unique_ptr<Kova> Kova::load(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     KovaLoadResult result = in ? read(in) : KovaLoadResult{nullptr, "cannot open the file"};
     if (!result.kova)
-        std::fprintf(stderr, "Kova::load: %s: %s\n", path.c_str(), result.error.c_str());
+        stage::log("Kova::load: %s: %s", path.c_str(), result.error.c_str());
     return std::move(result.kova);
 }

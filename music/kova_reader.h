@@ -38,7 +38,7 @@ public:
     Kova& operator=(const Kova&) = delete;
 
     // Loading
-    // Null, with the reason logged, when the file is missing, not a staff file, cut off or
+    // Null, with the reason in the engine's log, when the file is missing, not a staff file, cut off or
     // corrupt.
     [[nodiscard]] static std::unique_ptr<Kova> load(const std::string& path);
     // The same from a stream positioned at the file's start; the reason is returned.

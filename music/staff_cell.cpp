@@ -1,5 +1,7 @@
 #include "music/staff_cell.h"
 
+#include "platform/stage/node.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -27,6 +29,19 @@ int compareFractions(const Fraction& a, const Fraction& b)
 }
 
 } // namespace
+
+bool Cell::initWithNode(const stage::Node& node)
+{
+    m_position = node.getPosition();
+    m_anchorPoint = node.getAnchorPoint();
+    m_contentSize = node.getContentSize();
+    m_rotation = node.getRotation();
+    m_scale = Vec2(node.getScaleX(), node.getScaleY());
+    m_skew = Vec2(node.getSkewX(), node.getSkewY());
+    m_visible = node.isVisible();
+    updateLength();
+    return true;
+}
 
 bool Cell::init()
 {

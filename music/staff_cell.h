@@ -4,7 +4,7 @@
 #pragma once
 
 #include "music/fraction.h"
-#include "music/staff_geometry.h"
+#include "platform/stage/geometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,15 @@
 #include <string>
 #include <vector>
 
+namespace stage {
+class Node;
+}
+
 namespace StaffKV {
+
+// Geometry is in layer units, as the engine's nodes have it.
+using Vec2 = stage::Vec2;
+using Size = stage::Size;
 
 class Cell {
 public:
@@ -23,8 +31,11 @@ public:
     Cell& operator=(const Cell&) = delete;
     virtual ~Cell() = default; // destroys the whole subtree
 
-    // Lifecycle
-    virtual bool init(); // always true
+    // Lifecycle: both always succeed.
+    // Takes the node's position, anchor point, content size, rotation, scales, skews and
+    // visibility.
+    virtual bool initWithNode(const stage::Node& node);
+    virtual bool init();
 
     // Ordering: start fraction, end fraction, start tick, end tick, kind, sub id, then value3
     // and value2 as unsigned; equal cells are not less than each other.
@@ -107,11 +118,11 @@ private:
     void splitDuration();
 
     float m_rotation = 0.0f;
-    Vec2 m_position{};
+    Vec2 m_position;
     Vec2 m_anchorPoint{0.5f, 0.5f};
-    Vec2 m_scale{};
-    Vec2 m_skew{};
-    Size m_contentSize{};
+    Vec2 m_scale;
+    Vec2 m_skew;
+    Size m_contentSize;
     std::int64_t m_startTick = 0;
     std::int64_t m_endTick = 0;
     std::int64_t m_length = 0;

@@ -1,5 +1,6 @@
 #include "music/kova_reader.h"
 
+#include "platform/stage/log.h"
 #include "tests/support/kova_writer/kova_writer.h"
 
 #include <gmock/gmock.h>
@@ -56,7 +57,7 @@ const StaffKV::Cell& onlyRoot(const Kova& kova)
     return roots.empty() ? missing : *roots.front();
 }
 
-StaffPoint pointOf(const writer::Point& point)
+stage::Vec2 pointOf(const writer::Point& point)
 {
     return {static_cast<float>(point.x.value()), static_cast<float>(point.y.value())};
 }
@@ -80,8 +81,8 @@ void expectLoadedAs(const writer::Cell& written, const StaffKV::Cell& loaded)
     EXPECT_EQ(loaded.getAnchorPoint(), written.anchorPoint ? pointOf(*written.anchorPoint) : defaults.getAnchorPoint());
     EXPECT_EQ(loaded.getScale(), written.scale ? pointOf(*written.scale) : defaults.getScale());
     EXPECT_EQ(loaded.getSkew(), written.skew ? pointOf(*written.skew) : defaults.getSkew());
-    const StaffPoint size = written.contentSize ? pointOf(*written.contentSize) : StaffPoint{};
-    EXPECT_EQ(loaded.getContentSize(), (StaffSize{size.x, size.y}));
+    const stage::Vec2 size = written.contentSize ? pointOf(*written.contentSize) : stage::Vec2{};
+    EXPECT_EQ(loaded.getContentSize(), (stage::Size{size.x, size.y}));
     EXPECT_EQ(loaded.getRotation(), written.rotation ? static_cast<float>(written.rotation->value()) : 0.0f);
     EXPECT_EQ(loaded.isVisible(), written.visible.value_or(true));
     EXPECT_EQ(static_cast<std::uint32_t>(loaded.getValue2()), written.value2.value_or(0));
@@ -173,7 +174,7 @@ TEST(KovaReader, ReadsAHandWrittenFile)
     EXPECT_EQ(cell.getStartTick(), 480);
     EXPECT_EQ(cell.getKind(), 21);
     EXPECT_EQ(cell.getSubId(), 4);
-    EXPECT_EQ(cell.getPosition(), (StaffPoint{-3.25f, 0.5f}));
+    EXPECT_EQ(cell.getPosition(), (stage::Vec2{-3.25f, 0.5f}));
     EXPECT_EQ(cell.getKey(), "a");
 }
 
@@ -253,7 +254,7 @@ TEST(KovaReader, AppliesPropertiesByTheirTypes)
     ASSERT_NE(kova, nullptr);
     EXPECT_EQ(onlyRoot(*kova).getStartFraction(), Fraction(2, 1, 4));
     EXPECT_EQ(onlyRoot(*kova).getRotation(), -3.25f);
-    EXPECT_EQ(onlyRoot(*kova).getPosition(), (StaffPoint{0.5f, 0.5f})); // digits 5 and 50 are both .5
+    EXPECT_EQ(onlyRoot(*kova).getPosition(), (stage::Vec2{0.5f, 0.5f})); // digits 5 and 50 are both .5
 
     kova = loadWith({{2, {1, 5, 0}}, {11, {0xAA, 0x01, 0x02, 0x03, 0x04}}, {10, {7}}});
     ASSERT_NE(kova, nullptr);
@@ -275,7 +276,7 @@ TEST(KovaReader, AppliesPropertiesByTheirTypes)
     kova = loadWith({{1, {0x81}}, {12, {}}, {4, {1, 7}}});
     ASSERT_NE(kova, nullptr);
     EXPECT_EQ(onlyRoot(*kova).getEndTick(), 1);
-    EXPECT_EQ(onlyRoot(*kova).getPosition(), (StaffPoint{7.0f, -0.0f}));
+    EXPECT_EQ(onlyRoot(*kova).getPosition(), (stage::Vec2{7.0f, -0.0f}));
 }
 
 TEST(KovaReader, KeepsANestedCellOnlyWhenItsParentsBodyGoesOn)
@@ -413,9 +414,12 @@ TEST(KovaReader, LoadFromAPathLogsAndReturnsNullOnFailure)
     ASSERT_NE(kova, nullptr);
     EXPECT_EQ(kova->getRoots(RootList::Bass).size(), 2u);
 
-    testing::internal::CaptureStderr();
+    std::vector<std::string> lines;
+    const stage::LogSink previous = stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(Kova::load((folder / "no_such_file.kova").string()), nullptr);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("no_such_file.kova: cannot open the file"));
+    stage::setLogSink(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("no_such_file.kova: cannot open the file"));
 }
 
 // Waiting for the workers is a condition variable, not a 100 ms poll: ten loads of a small

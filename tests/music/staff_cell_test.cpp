@@ -1,5 +1,8 @@
 #include "music/staff_cell.h"
 
+#include "platform/stage/node.h"
+#include "platform/stage/ref.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,12 +31,36 @@ struct ProbeCell : Cell {
 TEST(StaffCell, StartsWithTheDocumentedValues)
 {
     Cell cell;
-    EXPECT_EQ(cell.getAnchorPoint(), (StaffPoint{0.5f, 0.5f}));
-    EXPECT_EQ(cell.getScale(), (StaffPoint{0.0f, 0.0f}));
+    EXPECT_EQ(cell.getAnchorPoint(), (stage::Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(cell.getScale(), (stage::Vec2{0.0f, 0.0f}));
     EXPECT_TRUE(cell.isVisible());
     EXPECT_EQ(cell.getValue1(), 1);
     EXPECT_EQ(cell.getKeyHash(), 0u);
     EXPECT_TRUE(cell.getDurationParts().empty());
+}
+
+TEST(StaffCell, InitWithNodeTakesTheNodesGeometry)
+{
+    const stage::RefPtr<stage::Node> node = stage::makeRef<stage::Node>();
+    node->setPosition(10.5f, -4.0f);
+    node->setAnchorPoint(stage::Vec2(0.0f, 1.0f));
+    node->setContentSize(stage::Size(30.0f, 12.0f));
+    node->setRotation(45.0f);
+    node->setScale(2.0f, 3.0f);
+    node->setSkewX(5.0f);
+    node->setSkewY(6.0f);
+    node->setVisible(false);
+    Cell cell;
+    cell.setStartTick(100);
+    EXPECT_TRUE(cell.initWithNode(*node));
+    EXPECT_EQ(cell.getPosition(), stage::Vec2(10.5f, -4.0f));
+    EXPECT_EQ(cell.getAnchorPoint(), stage::Vec2(0.0f, 1.0f));
+    EXPECT_EQ(cell.getContentSize(), stage::Size(30.0f, 12.0f));
+    EXPECT_EQ(cell.getRotation(), 45.0f);
+    EXPECT_EQ(cell.getScale(), stage::Vec2(2.0f, 3.0f));
+    EXPECT_EQ(cell.getSkew(), stage::Vec2(5.0f, 6.0f));
+    EXPECT_FALSE(cell.isVisible());
+    EXPECT_EQ(cell.getLength(), -100);
 }
 
 TEST(StaffCell, LengthFollowsTheTicks)
