@@ -252,7 +252,8 @@ bool readExactly(std::istream& in, std::uint8_t* target, std::size_t count)
 }
 
 // Reads section index's head and payload; the reason when the file does not hold them whole.
-// The payload grows chunk by chunk, so a stated length never allocates more than is present.
+// The payload grows chunk by chunk, so a stated length allocates at most one chunk beyond
+// the bytes present.
 std::string readSection(std::istream& in, std::size_t index, std::vector<std::uint8_t>& payload)
 {
     const std::string name = "section " + std::to_string(index);
