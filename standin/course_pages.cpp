@@ -47,3 +47,47 @@ std::string videoPage(const std::string& grade, const std::string& book, const s
 std::string refusedPage() {
     return page("Not signed in", "<h1>Not signed in</h1>\n<p>The token is unknown or has expired.</p>\n");
 }
+
+namespace {
+
+// The value of `name="..."` or `name='...'` after `from`; nothing when absent.
+std::optional<std::string> attribute(const std::string& page, std::size_t from, const std::string& name) {
+    const std::size_t at = page.find(name + "=", from);
+    const std::size_t end = page.find('>', from);
+    if (at == std::string::npos || at > end || at + name.size() + 1 >= page.size()) {
+        return std::nullopt;
+    }
+    const char quote = page[at + name.size() + 1];
+    const std::size_t start = at + name.size() + 2;
+    const std::size_t stop = page.find(quote, start);
+    if ((quote != '"' && quote != '\'') || stop == std::string::npos) {
+        return std::nullopt;
+    }
+    return page.substr(start, stop - start);
+}
+
+}  // namespace
+
+std::optional<EndButton> findEndButton(const std::string& page) {
+    const std::size_t button = page.find("<button id=\"end\"");
+    if (button == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> socket = attribute(page, button, "data-socket");
+    const std::optional<std::string> message = attribute(page, button, "data-message");
+    const std::string scheme = "ws://";
+    if (!socket || !message || socket->rfind(scheme, 0) != 0) {
+        return std::nullopt;
+    }
+    const std::string address = socket->substr(scheme.size());
+    const std::size_t colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        return std::nullopt;
+    }
+    const std::string port = address.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(port) < 1 || std::stoi(port) > 65535) {
+        return std::nullopt;
+    }
+    return EndButton{address.substr(0, colon), std::stoi(port), *message};
+}

@@ -5,6 +5,7 @@
 //   <button id="end" data-socket="ws://HOST:PORT" data-message='{"state":"4"}'>
 #pragma once
 
+#include <optional>
 #include <string>
 
 std::string courseWarePage(int book, int lesson, const std::string& courseSocket);
@@ -13,3 +14,13 @@ std::string refusedPage();
 
 // The message the end button sends.
 inline constexpr const char* kCourseEndMessage = R"({"state":"4"})";
+
+// What a page's end button does: send `message` to the WebSocket at `host`:`port`.
+struct EndButton {
+    std::string host;
+    int port = 0;
+    std::string message;
+};
+
+// The end button of a course-ware page; nothing when the page has none or it is malformed.
+std::optional<EndButton> findEndButton(const std::string& page);
