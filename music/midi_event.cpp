@@ -13,6 +13,24 @@ MidiEventKind midiEventKind(std::uint8_t status)
     return static_cast<MidiEventKind>((status >> 4) - 0x8 + static_cast<int>(MidiEventKind::NoteOff));
 }
 
+MidiEvent::MidiEvent(const MidiEvent& other)
+    : m_status(other.m_status),
+      m_data1(other.m_data1),
+      m_data2(other.m_data2),
+      m_metaType(other.m_metaType),
+      m_delta(other.m_delta),
+      m_value(other.m_value),
+      m_payload(other.m_payload ? std::make_unique<const std::vector<std::uint8_t>>(*other.m_payload) : nullptr)
+{
+}
+
+MidiEvent& MidiEvent::operator=(const MidiEvent& other)
+{
+    if (this != &other)
+        *this = MidiEvent(other);
+    return *this;
+}
+
 MidiEvent MidiEvent::fromShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
     if (status == 0xFF)
@@ -40,7 +58,7 @@ MidiEvent MidiEvent::meta(std::int32_t delta, std::uint8_t type, std::span<const
 {
     MidiEvent event = channel(delta, 0xFF, 0, 0);
     event.m_metaType = type;
-    event.m_payload.assign(data.begin(), data.end());
+    event.m_payload = std::make_unique<const std::vector<std::uint8_t>>(data.begin(), data.end());
     return event;
 }
 
@@ -82,14 +100,14 @@ int MidiEvent::timeSignatureDenominator() const
 
 std::span<const std::uint8_t> MidiEvent::bytes() const
 {
-    if (m_status != 0xFF || isTextType(m_metaType))
+    if (m_status != 0xFF || isTextType(m_metaType) || !m_payload)
         return {};
-    return m_payload;
+    return *m_payload;
 }
 
 std::string_view MidiEvent::text() const
 {
-    if (m_status != 0xFF || !isTextType(m_metaType))
+    if (m_status != 0xFF || !isTextType(m_metaType) || !m_payload)
         return {};
-    return {reinterpret_cast<const char*>(m_payload.data()), m_payload.size()};
+    return {reinterpret_cast<const char*>(m_payload->data()), m_payload->size()};
 }

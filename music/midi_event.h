@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "music/shared_text.h"
 
 // The class of a status byte.
 enum class MidiEventKind : int {
@@ -37,6 +36,11 @@ inline constexpr std::uint8_t TimeSignature = 0x58;
 class MidiEvent {
 public:
     MidiEvent() = default;
+    MidiEvent(const MidiEvent& other);
+    MidiEvent& operator=(const MidiEvent& other);
+    MidiEvent(MidiEvent&&) noexcept = default;
+    MidiEvent& operator=(MidiEvent&&) noexcept = default;
+    ~MidiEvent() = default;
 
     // Construction
     // Throws MidiError MetaShortMessage for status 0xFF.
@@ -69,12 +73,11 @@ public:
     std::uint8_t m_metaType = 0; // meaningful for meta events only
     std::int32_t m_delta = 0;    // ticks since the previous event of the track
     std::int32_t m_value = 0;    // microseconds per quarter note of a tempo event; else 0
-    SharedText m_trackName;      // the track's name; empty for events made from short messages
 
 private:
     static bool isTextType(std::uint8_t type) { return type >= 0x01 && type <= 0x09; }
 
-    // A meta event's data: its bytes or its text, by type; one buffer keeps a song of many
-    // events small.
-    std::vector<std::uint8_t> m_payload;
+    // A meta event's data: its bytes or its text, by type. Absent for the many channel events,
+    // which keeps a song of many events small; copied with the event.
+    std::unique_ptr<const std::vector<std::uint8_t>> m_payload;
 };

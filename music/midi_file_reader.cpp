@@ -99,6 +99,8 @@ MidiTrack readTrack(ByteCursor& file)
         throw MidiError(MidiErrorCode::TrackDataCutOff);
 
     MidiTrack track;
+    // The shortest events take 2 to 4 bytes: reserve for the usual, give the rest back after.
+    track.reserve(body->size() / 3);
     ByteCursor in(*body);
     std::uint8_t runningStatus = 0;  // none at the start of a track
     std::uint64_t tick = 0;
@@ -113,6 +115,7 @@ MidiTrack readTrack(ByteCursor& file)
             throw MidiError(MidiErrorCode::SongTooLong);
         track.append(std::move(*event), static_cast<std::uint32_t>(tick));
     }
+    track.shrinkToFit();
     return track;
 }
 

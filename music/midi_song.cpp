@@ -61,7 +61,7 @@ NoteMap MidiSong::notesOfTrack(std::string_view name) const
             notes.push_back(note);
     }
     NoteMap map;
-    map.insertMany(std::move(notes));
+    map.assignDistinct(std::move(notes));
     return map;
 }
 

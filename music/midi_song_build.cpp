@@ -20,9 +20,7 @@ MidiEvent usableTimeSignature(MidiEvent event)
     const std::span<const std::uint8_t> data = event.bytes();
     if (data.size() >= 2 && data[0] > 0 && event.timeSignatureDenominator() > 0)
         return event;
-    MidiEvent common = MidiEvent::meta(event.m_delta, MidiMeta::TimeSignature, CommonTime);
-    common.m_trackName = event.m_trackName;
-    return common;
+    return MidiEvent::meta(event.m_delta, MidiMeta::TimeSignature, CommonTime);
 }
 
 TimeSignature signatureOf(const MidiEvent& event)
@@ -154,18 +152,17 @@ void MidiSong::buildBars()
 
 void MidiSong::indexNotes()
 {
-    // Pair every track first so the index is allocated once at its full size.
-    std::vector<TrackNoteSet> paired;
-    paired.reserve(fileTrackCount());
-    std::size_t total = 0;
+    // Every note starts with a sounding note on: allocate the index once, at most that large.
+    std::size_t soundingNoteOns = 0;
     for (std::size_t i = 0; i < fileTrackCount(); ++i) {
-        paired.push_back(m_tracks[i].pairNotes());
-        total += paired.back().size();
+        for (const MidiEvent& event : m_tracks[i].events())
+            soundingNoteOns += event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0;
     }
     std::vector<NoteInfo> notes;
-    notes.reserve(total);
-    for (std::size_t i = 0; i < paired.size(); ++i) {
-        for (const TrackNote& note : paired[i]) {
+    notes.reserve(soundingNoteOns);
+    for (std::size_t i = 0; i < fileTrackCount(); ++i) {
+        const std::size_t trackStart = notes.size();
+        for (const TrackNote& note : m_tracks[i].pairNotes()) {
             NoteInfo info;
             info.startUs = ticksToMicros(note.startTick);
             info.endUs = ticksToMicros(note.endTick);
@@ -176,11 +173,14 @@ void MidiSong::indexNotes()
             info.tempo = tempoAt(info.startUs);
             info.bar = std::max(barIndexAt(info.startUs).index, 0);
             info.trackName = m_tracks[i].sharedName();
-            notes.push_back(std::move(info));
+            // A track's notes come in order; distinct ticks can still meet in one microsecond.
+            const bool repeated = notes.size() > trackStart && !NoteInfoOrder{}(notes.back(), info);
+            if (!repeated)
+                notes.push_back(std::move(info));
         }
-        paired[i] = TrackNoteSet();
     }
-    m_allNotes.insertMany(std::move(notes));
+    // Notes of different tracks always differ, so the index holds no two equal entries.
+    m_allNotes.assignDistinct(std::move(notes));
 }
 
 void MidiSong::findStartEndAndSpeed()

@@ -11,6 +11,18 @@ void MidiTrack::append(MidiEvent event, std::uint32_t tick)
     m_ticks.push_back(tick);
 }
 
+void MidiTrack::reserve(std::size_t eventCount)
+{
+    m_events.reserve(eventCount);
+    m_ticks.reserve(eventCount);
+}
+
+void MidiTrack::shrinkToFit()
+{
+    m_events.shrink_to_fit();
+    m_ticks.shrink_to_fit();
+}
+
 MidiTrack MidiTrack::fromTimedEvents(std::vector<std::pair<std::uint32_t, MidiEvent>> timed)
 {
     MidiTrack track;
@@ -95,13 +107,6 @@ std::string MidiTrack::name() const
     return named == m_events.end() ? std::string() : std::string(named->text());
 }
 
-void MidiTrack::setName(const std::string& name)
-{
-    m_name = SharedText(name);
-    for (MidiEvent& event : m_events)
-        event.m_trackName = m_name;
-}
-
 void MidiTrack::resetPlay()
 {
     m_position = 0;
@@ -126,7 +131,7 @@ void MidiTrack::appendStateEvents(int trackIndex, std::vector<TrackEvent>& out) 
 {
     for (std::size_t i = 0; i < m_events.size() && m_times[i] <= m_position; ++i) {
         if (!m_events[i].isNote())
-            out.push_back({trackIndex, m_events[i]});
+            out.push_back({trackIndex, m_name, m_events[i]});
     }
 }
 
@@ -159,7 +164,7 @@ void MidiTrack::advance(std::int64_t d, Looping loop, int trackIndex, std::vecto
     const int count = static_cast<int>(m_events.size());
     while (m_lastSent + 1 < count && m_times[m_lastSent + 1] <= m_position) {
         ++m_lastSent;
-        out.push_back({trackIndex, m_events[m_lastSent]});
+        out.push_back({trackIndex, m_name, m_events[static_cast<std::size_t>(m_lastSent)]});
     }
 }
 

@@ -15,9 +15,11 @@ class TempoMap;
 
 enum class Looping { Off, On };
 
-// A due event and the index of its track in the song.
+// A due event, the index of its track in the song and the track's name, by which the game tells
+// the player's hand from the accompaniment.
 struct TrackEvent {
     int track = 0;
+    SharedText trackName;
     MidiEvent event;
 };
 
@@ -26,6 +28,8 @@ public:
     // Building
     // Appends an event at `tick` ticks from the start of the track (its delta is kept as given).
     void append(MidiEvent event, std::uint32_t tick);
+    void reserve(std::size_t eventCount);
+    void shrinkToFit();
     // Events at ascending ticks, each delta set from the tick before it.
     static MidiTrack fromTimedEvents(std::vector<std::pair<std::uint32_t, MidiEvent>> timed);
     // Removes every meta event of `type` and returns them with their ticks; the delta of each is
@@ -40,8 +44,8 @@ public:
     // Name
     // Text of the first track-name meta event; empty without one.
     std::string name() const;
-    // Writes the name into every event; notes indexed later take it from here.
-    void setName(const std::string& name);
+    // The name handed out with every due event; notes indexed later take it from here.
+    void setName(const std::string& name) { m_name = SharedText(name); }
     const SharedText& sharedName() const { return m_name; }
 
     const std::vector<MidiEvent>& events() const { return m_events; }

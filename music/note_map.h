@@ -32,19 +32,20 @@ struct TrackNoteOrder {
 
 using TrackNoteSet = SortedSet<TrackNote, TrackNoteOrder>;
 
+// Fields ordered for size: a song holds many.
 struct NoteInfo {
     std::int64_t startUs = 0;     // song time
     std::int64_t endUs = 0;
+    std::int64_t tempo = 0;       // microseconds per quarter note in force at the start
+    SharedText trackName;         // "piano1L", "piano1R", "piano1LF", "piano1RF" in the game's songs
     std::int32_t pitch = 0;
     std::int32_t track = 0;       // index of the track in the song
-    std::uint8_t channel = 0;
     std::int32_t bar = 0;         // index into the song's bar times of the bar the note starts in
     std::int32_t velocity = 0;    // above 0
-    std::int64_t tempo = 0;       // microseconds per quarter note in force at the start
     std::int32_t playState1 = 0;  // left to the play modes
     std::int32_t playState2 = 0;  // left to the play modes
     std::int32_t pending = 1;     // the play modes judge a key press only against pending notes
-    SharedText trackName;         // "piano1L", "piano1R", "piano1LF", "piano1RF" in the game's songs
+    std::uint8_t channel = 0;
 };
 
 struct NoteInfoOrder {

@@ -35,6 +35,14 @@ public:
         m_items.erase(std::unique(m_items.begin(), m_items.end(), equal), m_items.end());
     }
 
+    // Replaces the content with `values`, no two of which may be equal in order; sorts in place,
+    // without the extra memory a stable merge would need.
+    void assignDistinct(std::vector<T> values)
+    {
+        m_items = std::move(values);
+        std::sort(m_items.begin(), m_items.end(), Less{});
+    }
+
     const_iterator begin() const { return m_items.begin(); }
     const_iterator end() const { return m_items.end(); }
     std::size_t size() const { return m_items.size(); }

@@ -40,7 +40,6 @@ TEST(MidiEvent, ShortMessagesRefuseTheMetaStatus)
     EXPECT_EQ(system.kind(), MidiEventKind::System);
     EXPECT_EQ(system.m_delta, 0);
     EXPECT_TRUE(system.bytes().empty());
-    EXPECT_TRUE(system.m_trackName.empty());
 }
 
 TEST(MidiEvent, TimeSignatureDenominatorStopsAtEighths)

@@ -180,8 +180,7 @@ TEST(MidiFileReader, KeepsMetaDataByTypeAndSkipsSystemExclusiveData)
     EXPECT_EQ(firstTrack(song).ticks()[4], 20u);
     EXPECT_EQ(events[6].text(), "la");
     EXPECT_TRUE(events[7].isMeta(MidiMeta::EndOfTrack));
-    for (const MidiEvent& event : events)
-        EXPECT_EQ(event.m_trackName.str(), "melody");
+    EXPECT_EQ(firstTrack(song).sharedName().str(), "melody");
 }
 
 TEST(MidiFileReader, KeepsEventsReadBeforeTruncation)

@@ -267,7 +267,7 @@ TEST(MidiSongCursor, RewindHandsOutEverythingUpToTheStartAtOnce)
     const std::vector<TrackEvent> due = song.eventsUntil(1000, Looping::Off);
     EXPECT_THAT(pitchesOf(due), testing::ElementsAre(60));
     EXPECT_EQ(due.front().event.m_metaType, MidiMeta::TrackName);
-    EXPECT_EQ(due.front().event.m_trackName.str(), "piano1R");
+    EXPECT_EQ(due.front().trackName.str(), "piano1R");
 }
 
 TEST(MidiSongCursor, WrapsAnABLoopAndResendsTheStateEvents)
