@@ -54,9 +54,12 @@ const MidiTrack& firstTrack(const MidiSong& song)
 
 TEST(MidiFileReader, RefusesBrokenHeadersAndChunksWithTheirCodes)
 {
-    Bytes longHeader = header(1, 0, 96);
-    longHeader[7] = 7;
-    longHeader.push_back(0);
+    MidiFileWriter longHeader(96);
+    longHeader.addTrack("x");
+    longHeader.overrideHeaderLength(7);
+    MidiFileWriter missingTrack(96);
+    missingTrack.addTrack("only").note(0, 10, 60);
+    missingTrack.overrideTrackCount(2);
     const Bytes noteOnly{0x00, 0x90, 60, 100};
     const Bytes cutChunk = [&] {
         Bytes out = oneTrack(noteOnly);
@@ -74,13 +77,14 @@ TEST(MidiFileReader, RefusesBrokenHeadersAndChunksWithTheirCodes)
         {"empty file", {}, MidiErrorCode::NotMidiFile},
         {"other tag", {'R', 'I', 'F', 'X', 0, 0}, MidiErrorCode::NotMidiFile},
         {"header cut off", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0}, MidiErrorCode::HeaderCutOff},
-        {"header length 7", longHeader, MidiErrorCode::BadHeaderLength},
+        {"header length 7", longHeader.bytes(), MidiErrorCode::BadHeaderLength},
         {"format 2", fileOf({header(2, 1, 96), chunk(noteOnly)}), MidiErrorCode::UnsupportedFormat},
         {"format 0, two tracks", fileOf({header(0, 2, 96), chunk(noteOnly), chunk(noteOnly)}),
          MidiErrorCode::BadTrackCount},
         {"SMPTE division", fileOf({header(1, 1, 0xE728), chunk(noteOnly)}), MidiErrorCode::BadDivision},
         {"division 0", fileOf({header(1, 1, 0), chunk(noteOnly)}), MidiErrorCode::BadDivision},
-        {"track missing", header(1, 1, 96), MidiErrorCode::TrackHeaderCutOff},
+        {"no track", header(1, 1, 96), MidiErrorCode::TrackHeaderCutOff},
+        {"second track missing", missingTrack.bytes(), MidiErrorCode::TrackHeaderCutOff},
         {"track length cut off", fileOf({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0}}),
          MidiErrorCode::TrackHeaderCutOff},
         {"track tag", wrongTag, MidiErrorCode::NotTrackChunk},
@@ -212,4 +216,50 @@ TEST(MidiFileReader, ReportsAFileThatCannotBeOpened)
     const MidiSong song = loadMidiFile(path.string());
     std::filesystem::remove(path);
     EXPECT_EQ(song.allNotes().size(), 1u);
+}
+
+TEST(MidiFileWriter, WritesVariableLengthQuantitiesMostSignificantFirst)
+{
+    const std::pair<std::uint32_t, Bytes> table[] = {
+        {0, {0x00}},
+        {0x7F, {0x7F}},
+        {0x80, {0x81, 0x00}},
+        {0x3FFF, {0xFF, 0x7F}},
+        {0x4000, {0x81, 0x80, 0x00}},
+        {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+    };
+    for (const auto& [value, bytes] : table)
+        EXPECT_EQ(midi_bytes::variableLength(value), bytes) << value;
+}
+
+TEST(MidiFileWriter, RunningStatusAndSilentNoteOnsReadBackAsTheSameSong)
+{
+    const auto build = [](MidiFileWriter& writer) {
+        writer.addTrack("conductor").tempo(0, 600000).timeSignature(0, 3, 2);
+        writer.addTrack("piano1L")
+            .note(0, 200, 48, 70, 1)
+            .note(100, 200, 52, 71, 1)
+            .controlChange(150, 64, 127, 1)
+            .note(300, 600, 55, 72, 1)
+            .pitchBend(400, 0x2000, 1);
+    };
+    MidiFileWriter plain(120);
+    build(plain);
+    MidiFileWriter compact(120);
+    compact.setRunningStatus(RunningStatus::Use).setNoteOffStyle(NoteOffStyle::NoteOnZero);
+    build(compact);
+    EXPECT_LT(compact.bytes().size(), plain.bytes().size());
+
+    const MidiSong a = parseMidiFile(plain.bytes());
+    const MidiSong b = parseMidiFile(compact.bytes());
+    ASSERT_EQ(a.allNotes().size(), 3u);
+    ASSERT_EQ(b.allNotes().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(a.allNotes()[i].startUs, b.allNotes()[i].startUs);
+        EXPECT_EQ(a.allNotes()[i].endUs, b.allNotes()[i].endUs);
+        EXPECT_EQ(a.allNotes()[i].velocity, b.allNotes()[i].velocity);
+        EXPECT_EQ(b.allNotes()[i].channel, 1);
+    }
+    EXPECT_EQ(b.tracks()[1].ticks(), a.tracks()[1].ticks());
+    EXPECT_EQ(b.barTimes(), a.barTimes());
 }

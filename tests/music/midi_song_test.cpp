@@ -105,6 +105,10 @@ TEST(MidiSongNotes, IndexesIdenticalNotesOncePerTrack)
 
 TEST(MidiSongNotes, TimesNotesThroughTempoChangesInsideThem)
 {
+    MidiFileWriter steady(Division);
+    steady.addTrack("piano1R").note(0, 150, 60);
+    EXPECT_EQ(songOf(steady).allNotes()[0].endUs, 750000);
+
     MidiFileWriter writer(Division);
     writer.addTrack("conductor").tempo(100, 250000);
     writer.addTrack("piano1R").note(0, 150, 60).note(150, 50, 62);
@@ -219,6 +223,14 @@ TEST(MidiSongGrid, ReadsUnusableSignaturesAndTemposAsTheDefaults)
         EXPECT_EQ(song->bpm(), 120);
         EXPECT_EQ(song->end(), 800 * Tick);
     }
+}
+
+TEST(MidiSongGrid, GivesBarsShorterThanATickOneTick)
+{
+    MidiFileWriter writer(1);  // one tick a quarter: a bar of 1/8 would last half a tick
+    writer.addTrack("piano1R").timeSignature(0, 1, 3).note(0, 3, 60);
+    const MidiSong song = songOf(writer);
+    EXPECT_THAT(song.barTicks(), testing::ElementsAre(0u, 1u, 2u, 3u, 4u));
 }
 
 TEST(MidiSongGrid, RefusesABarGridBeyondItsLimit)
