@@ -128,5 +128,4 @@ private:
     std::vector<MidiTrack> m_tracks;
     std::uint16_t m_division = 0;
     TempoMap m_tempos;
-    std::size_t m_beatCount = 0;  // while building: guards against a runaway grid
 };

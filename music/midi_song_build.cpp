@@ -68,7 +68,7 @@ void MidiSong::extractTrack(std::uint8_t metaType)
             byTick.emplace(0, MidiEvent::meta(0, MidiMeta::TimeSignature, CommonTime));
     } else if (metaType == MidiMeta::Tempo) {
         for (auto& entry : byTick) {
-            if (entry.second.m_value <= 0)
+            if (entry.second.m_value == 0)
                 entry.second.m_value = static_cast<std::int32_t>(TempoMap::DefaultTempo);
         }
     }
@@ -81,9 +81,6 @@ void MidiSong::extractTrack(std::uint8_t metaType)
 
 void MidiSong::emitBar(std::uint64_t tick, TimeSignature signature)
 {
-    m_beatCount += static_cast<std::size_t>(signature.numerator);
-    if (m_beatCount > MaxBeats)
-        throw MidiError(MidiErrorCode::SongTooLong);
     const std::uint64_t quarter = m_division;
     std::vector<BeatTime> starts;
     std::vector<BeatTime> ends;
@@ -111,6 +108,7 @@ void MidiSong::buildBars()
     const std::vector<std::uint32_t>& ticks = signatures.ticks();
 
     std::uint64_t bar = 0;
+    std::size_t beats = 0;
     // Bars of a signature until `limit` (exclusive, or inclusive for the last); a signature that
     // changes inside a bar takes effect at the next bar start.
     const auto emitBars = [&](TimeSignature signature, std::uint64_t limit, bool inclusive) {
@@ -119,7 +117,8 @@ void MidiSong::buildBars()
             1, std::uint64_t{m_division} * static_cast<std::uint64_t>(signature.numerator) * 4 /
                    static_cast<std::uint64_t>(signature.denominator));
         while (bar < limit || (inclusive && bar == limit)) {
-            if (bar + length > std::numeric_limits<std::uint32_t>::max())
+            beats += static_cast<std::size_t>(signature.numerator);
+            if (beats > MaxBeats || bar + length > std::numeric_limits<std::uint32_t>::max())
                 throw MidiError(MidiErrorCode::SongTooLong);
             emitBar(bar, signature);
             bar += length;
