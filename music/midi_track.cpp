@@ -26,8 +26,7 @@ void MidiTrack::shrinkToFit()
 MidiTrack MidiTrack::fromTimedEvents(std::vector<std::pair<std::uint32_t, MidiEvent>> timed)
 {
     MidiTrack track;
-    track.m_events.reserve(timed.size());
-    track.m_ticks.reserve(timed.size());
+    track.reserve(timed.size());
     std::uint32_t previous = 0;
     for (auto& [tick, event] : timed) {
         event.m_delta = static_cast<std::int32_t>(tick - previous);

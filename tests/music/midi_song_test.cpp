@@ -103,6 +103,31 @@ TEST(MidiSongNotes, IndexesIdenticalNotesOncePerTrack)
     EXPECT_TRUE(song.notesOfTrack("nobody").empty());
 }
 
+TEST(MidiSongNotes, NoteMapOrdersByStartEndPitchAndTrackAndRefusesEqualEntries)
+{
+    const auto note = [](std::int64_t start, std::int64_t end, int pitch, int track, int velocity) {
+        NoteInfo info;
+        info.startUs = start;
+        info.endUs = end;
+        info.pitch = pitch;
+        info.track = track;
+        info.velocity = velocity;
+        return info;
+    };
+    NoteMap notes;
+    EXPECT_TRUE(notes.insert(note(10, 20, 60, 0, 1)));
+    EXPECT_TRUE(notes.insert(note(-5, 20, 60, 0, 1)));  // times compare signed
+    EXPECT_TRUE(notes.insert(note(10, 15, 72, 0, 1)));
+    EXPECT_TRUE(notes.insert(note(10, 20, 48, 1, 1)));
+    EXPECT_TRUE(notes.insert(note(10, 20, 48, 0, 1)));
+    EXPECT_FALSE(notes.insert(note(10, 20, 60, 0, 2)));  // equal in the four: the first stays
+    EXPECT_THAT(spansOf(notes), testing::ElementsAre(Span{-5, 20, 60, 0}, Span{10, 15, 72, 0}, Span{10, 20, 48, 0},
+                                                     Span{10, 20, 48, 1}, Span{10, 20, 60, 0}));
+    EXPECT_EQ(notes[4].velocity, 1);
+    const NoteMap moved = std::move(notes);
+    EXPECT_EQ(moved.size(), 5u);
+}
+
 TEST(MidiSongNotes, TimesNotesThroughTempoChangesInsideThem)
 {
     MidiFileWriter steady(Division);
@@ -279,6 +304,7 @@ TEST(MidiSongCursor, RewindHandsOutEverythingUpToTheStartAtOnce)
     const std::vector<TrackEvent> due = song.eventsUntil(1000, Looping::Off);
     EXPECT_THAT(pitchesOf(due), testing::ElementsAre(60));
     EXPECT_EQ(due.front().event.m_metaType, MidiMeta::TrackName);
+    EXPECT_EQ(due.front().event.text(), "piano1R");  // copies carry their own meta data
     EXPECT_EQ(due.front().trackName.str(), "piano1R");
 }
 
