@@ -42,9 +42,10 @@ struct NoteInfo {
     std::int32_t track = 0;       // index of the track in the song
     std::int32_t bar = 0;         // index into the song's bar times of the bar the note starts in
     std::int32_t velocity = 0;    // above 0
-    std::int32_t playState1 = 0;  // left to the play modes
-    std::int32_t playState2 = 0;  // left to the play modes
-    std::int32_t pending = 1;     // the play modes judge a key press only against pending notes
+    // Play state takes no part in the order: the games mark notes in place in their NoteMap.
+    mutable std::int32_t playState1 = 0;
+    mutable std::int32_t playState2 = 0;
+    mutable std::int32_t pending = 1;  // the games judge a key press only against pending notes
     std::uint8_t channel = 0;
 };
 
