@@ -43,6 +43,19 @@ public:
         std::sort(m_items.begin(), m_items.end(), Less{});
     }
 
+    // Answers the entry after the erased one.
+    const_iterator erase(const_iterator at) { return m_items.erase(at); }
+    // Erases the entry equal in order to `value`; answers whether there was one.
+    bool erase(const T& value)
+    {
+        const auto at = std::lower_bound(m_items.begin(), m_items.end(), value, Less{});
+        if (at == m_items.end() || Less{}(value, *at))
+            return false;
+        m_items.erase(at);
+        return true;
+    }
+    void clear() { m_items.clear(); }
+
     const_iterator begin() const { return m_items.begin(); }
     const_iterator end() const { return m_items.end(); }
     std::size_t size() const { return m_items.size(); }

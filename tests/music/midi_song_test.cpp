@@ -124,6 +124,16 @@ TEST(MidiSongNotes, NoteMapOrdersByStartEndPitchAndTrackAndRefusesEqualEntries)
     EXPECT_THAT(spansOf(notes), testing::ElementsAre(Span{-5, 20, 60, 0}, Span{10, 15, 72, 0}, Span{10, 20, 48, 0},
                                                      Span{10, 20, 48, 1}, Span{10, 20, 60, 0}));
     EXPECT_EQ(notes[4].velocity, 1);
+
+    NoteMap pending = notes;  // a copy: the original keeps its notes
+    EXPECT_TRUE(pending.erase(note(10, 15, 72, 0, 9)));
+    EXPECT_FALSE(pending.erase(note(10, 15, 72, 0, 9)));
+    const auto next = pending.erase(pending.begin());
+    EXPECT_EQ(next->pitch, 48);
+    pending.begin()->pending = 0;  // play state changes in place
+    EXPECT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending[0].pending, 0);
+    EXPECT_EQ(notes.size(), 5u);
     const NoteMap moved = std::move(notes);
     EXPECT_EQ(moved.size(), 5u);
 }
