@@ -12,6 +12,7 @@
 #include <iterator>
 #include <linux/close_range.h>
 #include <memory>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,6 +270,51 @@ std::optional<pid_t> startDetached(const std::string& program, const std::vector
         return std::nullopt;
     }
     return started;
+}
+
+std::optional<FinishedProgram> runAndRead(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const auto file = program.find('/') == std::string::npos ? findInPath(program) : std::optional(program);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::vector<std::string> texts{program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    Pipe output;
+    if (!output.isOpen()) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, file->c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    output.closeWrite();
+    if (spawned != 0) {
+        return std::nullopt;
+    }
+    FinishedProgram finished;
+    std::array<char, 4096> buffer{};
+    ssize_t got = 0;
+    while ((got = ::read(output.read, buffer.data(), buffer.size())) != 0) {
+        if (got < 0 && errno != EINTR) {
+            break;
+        }
+        if (got > 0) {
+            finished.output.append(buffer.data(), static_cast<size_t>(got));
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return finished;
 }
 
 bool openUrl(const std::string& url)

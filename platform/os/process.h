@@ -45,6 +45,15 @@ std::optional<pid_t> startDetached(const std::string& program, const std::vector
 // False (and logged) when there is no opener.
 bool openUrl(const std::string& url);
 
+struct FinishedProgram {
+    int exitCode = -1;   // -1 when ended by a signal
+    std::string output;  // what it wrote to standard output
+};
+
+// Runs a program (looked up as startDetached does) to its end and collects its standard
+// output; nullopt when it cannot be started.
+std::optional<FinishedProgram> runAndRead(const std::string& program, const std::vector<std::string>& arguments);
+
 // Full path of a program found in PATH; nullopt when it is not there.
 std::optional<std::string> findInPath(std::string_view program);
 
