@@ -46,15 +46,18 @@ std::string sleeperNamed(const TempFolder& folder, const std::string& name)
 TEST(ProcessTools, FindAndEndEveryProcessOfALongNameWithoutLetterCase)
 {
     const TempFolder folder;
-    const std::string name = "KV_ProcessToolsLongName.exe";
+    // Unique per run, so that parallel runs never end each other's processes.
+    const std::string name = "KV_ProcessToolsLongName" + std::to_string(::getpid()) + ".exe";
     const std::string program = sleeperNamed(folder, name);
     const std::string lookalike = sleeperNamed(folder, "x" + name);
     ASSERT_TRUE(os::startDetached(program, {"30"}, folder.path()));
     ASSERT_TRUE(os::startDetached(program, {"30"}, folder.path()));
     ASSERT_TRUE(os::startDetached(lookalike, {"30"}, folder.path()));
 
-    ASSERT_TRUE(eventually([&] { return isProcessRunning("kv_processtoolslongname.EXE"); }));
-    EXPECT_TRUE(killProcessByName("KV_PROCESSTOOLSLONGNAME.EXE"));
+    const std::string lower = "kv_processtoolslongname" + std::to_string(::getpid()) + ".EXE";
+    const std::string upper = "KV_PROCESSTOOLSLONGNAME" + std::to_string(::getpid()) + ".EXE";
+    ASSERT_TRUE(eventually([&] { return isProcessRunning(lower); }));
+    EXPECT_TRUE(killProcessByName(upper));
     EXPECT_TRUE(eventually([&] { return !isProcessRunning(name); }));
 
     // A name that only contains the wanted one is left alone.
