@@ -187,12 +187,9 @@ std::optional<std::string> findInPath(std::string_view program)
     std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     while (!folders.empty()) {
         const auto colon = folders.find(':');
-        std::string folder(folders.substr(0, colon));
+        const std::string_view folder = folders.substr(0, colon);
         folders = colon == std::string_view::npos ? std::string_view{} : folders.substr(colon + 1);
-        if (folder.empty()) {
-            folder = ".";
-        }
-        std::string candidate = folder + "/" + std::string(program);
+        std::string candidate = std::string(folder.empty() ? std::string_view(".") : folder) + "/" + std::string(program);
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
