@@ -65,3 +65,16 @@ TEST(ListProcesses, ShowsTheCallerUnderItsProgramName)
     ASSERT_NE(found, processes->end());
     EXPECT_EQ(found->name, "test_os");
 }
+
+TEST(OpenUrl, WithoutADesktopOpenerIsLoggedAndFails)
+{
+    const TempFolder emptyPath;
+    const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", emptyPath.path().c_str(), 1);
+    std::vector<std::string> lines;
+    const os::LogSink previous = os::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_FALSE(os::openUrl("http://127.0.0.1:8124/video?a=1&b=2"));
+    os::setLogSink(previous);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"openUrl: no desktop opener (xdg-open) for http://127.0.0.1:8124/video?a=1&b=2"});
+}
