@@ -1,0 +1,134 @@
+// The demo songs as the game reads them: the MIDI file with the system's MIDI reader, the
+// staff file with its staff reader, and the two agreeing bar for bar and note for note.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "music/kova_reader.h"
+#include "music/midi_file_reader.h"
+#include "standin/song_maker/score.h"
+
+namespace {
+
+const std::string kSongs = KV_STANDIN_SONGS;
+
+using NoteKey = std::tuple<std::int64_t, std::int64_t, int>;  // start, end, pitch
+
+void collect(const StaffKV::Cell& cell, int kind, std::vector<const StaffKV::Cell*>& found) {
+    if (cell.getKind() == kind) found.push_back(&cell);
+    for (const auto& child : cell.getChildren()) collect(*child, kind, found);
+}
+
+std::vector<const StaffKV::Cell*> cellsOf(const Kova::Roots& roots, int kind) {
+    std::vector<const StaffKV::Cell*> found;
+    for (const auto& root : roots) collect(*root, kind, found);
+    return found;
+}
+
+std::set<NoteKey> headsOf(const Kova::Roots& roots) {
+    std::set<NoteKey> heads;
+    for (const StaffKV::Cell* head : cellsOf(roots, 21)) {
+        heads.emplace(head->getStartTick(), head->getEndTick(), head->getSubId());
+    }
+    return heads;
+}
+
+std::set<NoteKey> notesOf(const MidiSong& song, const char* track) {
+    std::set<NoteKey> notes;
+    for (const NoteInfo& note : song.notesOfTrack(track)) notes.emplace(note.startUs, note.endUs, note.pitch);
+    return notes;
+}
+
+class DemoSong : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoSong, HasTwoHandsAndAnAccompanimentOnItsOwnChannel) {
+    const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
+    EXPECT_FALSE(song.notesOfTrack("piano1R").empty());
+    EXPECT_FALSE(song.notesOfTrack("piano1L").empty());
+    const NoteMap accompaniment = song.notesOfTrack("accompaniment");
+    ASSERT_FALSE(accompaniment.empty());
+    for (const NoteInfo& note : accompaniment) EXPECT_EQ(note.channel, 2);
+    for (const NoteInfo& note : song.notesOfTrack("piano1R")) EXPECT_EQ(note.channel, 0);
+}
+
+TEST_P(DemoSong, StavesMatchTheMidiBarsAndNotes) {
+    const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
+    const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
+    ASSERT_NE(kova, nullptr);
+    const Kova::Roots& treble = kova->getRoots(Kova::RootList::Treble);
+    const Kova::Roots& bass = kova->getRoots(Kova::RootList::Bass);
+    EXPECT_GE(treble.size(), 2u);
+    EXPECT_EQ(treble.size(), bass.size());
+    EXPECT_EQ(headsOf(treble), notesOf(song, "piano1R"));
+    EXPECT_EQ(headsOf(bass), notesOf(song, "piano1L"));
+    // Bar numbers count the MIDI bars from 1 and sit at their starts. (The MIDI grid also
+    // counts a bar that starts where the last notes end.)
+    const std::vector<const StaffKV::Cell*> numbers = cellsOf(treble, 5);
+    EXPECT_GE(numbers.size(), 8u);
+    EXPECT_LE(numbers.size(), 16u);
+    ASSERT_LT(numbers.size(), song.barTimes().size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        EXPECT_EQ(numbers[i]->getValue3(), static_cast<int>(i + 1));
+        EXPECT_EQ(numbers[i]->getStartTick(), song.barTimes()[i]);
+    }
+    // Each phrase's columns cover it without gaps, so every time in it has a place on the staff.
+    for (const auto& phrase : treble) {
+        std::int64_t reached = phrase->getStartTick();
+        for (const auto& child : phrase->getChildren()) {
+            if (child->getKind() != 13) continue;
+            EXPECT_EQ(child->getStartTick(), reached);
+            reached = child->getEndTick();
+        }
+        EXPECT_EQ(reached, phrase->getEndTick());
+    }
+    // Only the last phrase closes the song.
+    const std::vector<const StaffKV::Cell*> lines = cellsOf(treble, 6);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const StaffKV::Cell* line) { return line->getSubId() == 3; }),
+              1);
+    EXPECT_EQ(lines.back()->getSubId(), 3);
+    EXPECT_EQ(lines.back()->getStartTick(), song.barTimes()[numbers.size()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, DemoSong, ::testing::Values("morning", "lullaby", "march"));
+
+TEST(ScoreText, RefusesMalformedScoresNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"meter 4/4\nright: c4 4 d4 4 |", "line 2: bar 1 holds 960 ticks"},
+             Case{"right: c4 1 |\nleft: c3 1 | c3 1 |", "left part has 2 bars"},
+             Case{"right: h4 1 |", "line 1: \"h4\" is no pitch"},
+             Case{"right: d8 1 |", "off the piano"},
+             Case{"right: c4 3 |", "\"3\" is no duration"},
+             Case{"right: c4 |", "has no duration"},
+             Case{"tempo fast\nright: c4 1 |", "line 1: \"fast\" is not a number"},
+             Case{"right: c4 1 |\nmeter 3/4", "meter comes before the notes"},
+             Case{"left: c3 1 |", "no right hand"},
+             Case{"volume 3", "unknown word"},
+         }) {
+        try {
+            parseScore(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScoreError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(ScoreText, ReadsChordsRestsDotsFingersAndBlackKeys) {
+    const Score score = parseScore("meter 3/4\nright: c4'1+e4'3 4. f#4 8 r 4 | bb3 2. |\n");
+    ASSERT_EQ(score.right.size(), 4u);
+    EXPECT_EQ(score.barCount, 2);
+    EXPECT_EQ(score.right[0].length, 720u);
+    EXPECT_EQ(score.right[1].pitch, 64);
+    EXPECT_EQ(score.right[1].finger, 3);
+    EXPECT_EQ(score.right[2].pitch, 66);
+    EXPECT_EQ(score.right[2].tick, 720u);
+    EXPECT_EQ(score.right[3].pitch, 58);
+    EXPECT_EQ(score.right[3].tick, 1440u);
+}
+
+}  // namespace
