@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
                               options.courseSocket},
                              store, library);
         const ServedAddresses addresses = server.start();
-        const std::string settings = settingsJson(addresses, tls.certificatePath, options.verificationCode);
+        // Absolute, so the file stays usable from the install folder the game runs in.
+        const std::string settings = settingsJson(addresses, std::filesystem::absolute(tls.certificatePath).string(),
+                                                  options.verificationCode);
         if (!options.portsFile.empty()) {
             writeFileAtomically(options.portsFile, settings + "\n");
         }
