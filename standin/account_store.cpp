@@ -285,6 +285,16 @@ void AccountStore::save() {
     writeFileAtomically(settings_.dataFolder + "/state.json", std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
+void AccountStore::saveOrUndo(std::vector<Account> accounts, std::vector<ChildProfile> children) {
+    try {
+        save();
+    } catch (...) {
+        accounts_ = std::move(accounts);
+        children_ = std::move(children);
+        throw;
+    }
+}
+
 std::string AccountStore::newId(const char* prefix) { return prefix + std::to_string(nextId_++); }
 
 std::string AccountStore::storePicture(const std::string& base64) {
@@ -473,8 +483,9 @@ ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body) {
     if (child.ico.empty()) {
         child.ico = storePicture(base64Encode(demoPicturePng(children_.size())));
     }
+    auto before = std::pair(accounts_, children_);
     children_.push_back(child);
-    save();
+    saveOrUndo(std::move(before.first), std::move(before.second));
     return ServiceAnswer::success(childJson(child));
 }
 
@@ -488,13 +499,14 @@ ServiceAnswer AccountStore::updateChild(int region, const JsonDocument& body) {
     }
     const std::string realName = jsonGetString(body, "realName");
     if (realName.empty()) return invalid("realName");
+    auto before = std::pair(accounts_, children_);
     child->realName = realName;
     child->sex = jsonGetString(body, "sex") == "0" ? "0" : "1";
     child->birthday = jsonGetString(body, "birthday");
     if (const std::string picture = storePicture(jsonGetString(body, "ico")); !picture.empty()) {
         child->ico = picture;
     }
-    save();
+    saveOrUndo(std::move(before.first), std::move(before.second));
     return ServiceAnswer::success(childJson(*child));
 }
 
@@ -519,8 +531,9 @@ ServiceAnswer AccountStore::regist(int region, const JsonDocument& body) {
     if (findAccount(region, userName) != nullptr || findAccount(region, mail) != nullptr) {
         return ServiceAnswer::failure(userName.empty() ? kCodeMailUsed : kCodePhoneUsed, "registered meanwhile");
     }
+    auto before = std::pair(accounts_, children_);
     accounts_.push_back({newId("account-"), region, userName, mail, hash});
-    save();
+    saveOrUndo(std::move(before.first), std::move(before.second));
     return ServiceAnswer::success({});
 }
 
@@ -542,10 +555,11 @@ ServiceAnswer AccountStore::resetPasswd(int region, const JsonDocument& body) {
     const std::lock_guard lock(mutex_);
     Account* account = findAccount(region, address);
     if (account == nullptr) return ServiceAnswer::failure(kCodeNoAccount, "no such account");
+    auto before = std::pair(accounts_, children_);
     account->password = hash;
     const std::string accountId = account->id;
+    saveOrUndo(std::move(before.first), std::move(before.second));
     std::erase_if(sessions_, [&](const auto& entry) { return entry.second.accountId == accountId; });
-    save();
     return ServiceAnswer::success({});
 }
 
@@ -664,6 +678,7 @@ ServiceAnswer AccountStore::saveReview(int region, const JsonDocument& body) {
     if (!type || (*type != 1 && *type != 2 && *type != 4)) return invalid("type");
     if (!book || *book > 100) return invalid("book");
     if (!lesson || *lesson > 100) return invalid("lesson");
+    auto before = std::pair(accounts_, children_);
     ChildProfile* child = findChild(session->childId);
     if (child == nullptr) return ServiceAnswer::failure(kCodeNoAccount, "no such child");
     auto found = std::find_if(child->reviews.begin(), child->reviews.end(),
@@ -673,6 +688,6 @@ ServiceAnswer AccountStore::saveReview(int region, const JsonDocument& body) {
         found = std::prev(child->reviews.end());
     }
     (*type == 1 ? found->courseReview : *type == 2 ? found->videoReview : found->songReview) = 1;
-    save();
+    saveOrUndo(std::move(before.first), std::move(before.second));
     return ServiceAnswer::success({});
 }

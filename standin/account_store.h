@@ -125,6 +125,8 @@ private:
     void seedDemoContent();
     void load(const std::string& text);
     void save();
+    // Saves; when that fails, puts the state back as it was before the change and rethrows.
+    void saveOrUndo(std::vector<Account> accounts, std::vector<ChildProfile> children);
 
     StoreSettings settings_;
     std::mutex mutex_;

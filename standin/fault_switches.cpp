@@ -40,6 +40,9 @@ std::optional<Fault> FaultSwitches::fromJson(const std::string& text) {
     fault.status = std::max(0, jsonGetInt(document, "status"));
     fault.notJson = document.document.IsObject() && document.document.HasMember("notJson") &&
                     document.document["notJson"].IsBool() && document.document["notJson"].GetBool();
+    if (document.document.HasMember("code") && document.document["code"].IsInt()) {
+        fault.code = document.document["code"].GetInt();
+    }
     fault.delay = std::chrono::milliseconds(std::max(0, jsonGetInt(document, "delayMs")));
     fault.cutAfterBytes = static_cast<long long>(jsonGetDouble(document, "cutAfterBytes"));
     if (!document.document.HasMember("cutAfterBytes")) {

@@ -1,6 +1,6 @@
 // Switches with which tests make the stand-in misbehave: answer a path with another HTTP
-// status, with a body that is not JSON, after a delay, or cut a download off after a number
-// of bytes. A switch matches every request whose path contains its path text, for a number
+// status, with a body that is not JSON, with another result code, after a delay, or cut a
+// download off after a number of bytes. A switch matches every request whose path contains its path text, for a number
 // of requests or until cleared. Thread-safe.
 #pragma once
 
@@ -14,6 +14,7 @@ struct Fault {
     std::string path;                      // matched as a part of the request path
     int status = 0;                        // 0: the normal status
     bool notJson = false;                  // answer a body that does not parse as JSON
+    std::optional<int> code;               // answer this result code instead of doing the request
     std::chrono::milliseconds delay{0};
     long long cutAfterBytes = -1;          // downloads: close after this many body bytes
     int times = -1;                        // requests it applies to; -1 for all
@@ -27,8 +28,8 @@ public:
     // The first switch that matches, used up by one request.
     std::optional<Fault> take(const std::string& path);
 
-    // A switch from its JSON form {"path", "status", "notJson", "delayMs", "cutAfterBytes",
-    // "times"}; nothing when the text is no object with a "path".
+    // A switch from its JSON form {"path", "status", "notJson", "code", "delayMs",
+    // "cutAfterBytes", "times"}; nothing when the text is no object with a "path".
     static std::optional<Fault> fromJson(const std::string& text);
 
 private:

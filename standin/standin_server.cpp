@@ -66,9 +66,12 @@ void sendAnswer(httplib::Response& response, const ServiceAnswer& answer, const 
 }
 
 // Runs an operation on the request body; a body that is not a JSON object is refused with
-// code -1 and a failure of the data folder answers code 1.
+// code -1 and a failure of the data folder answers code 1. A switch's code replaces it all.
 ServiceAnswer runOperation(const std::function<ServiceAnswer(const JsonDocument&)>& operation,
-                           const std::string& body) {
+                           const std::string& body, const std::optional<Fault>& fault) {
+    if (fault && fault->code) {
+        return ServiceAnswer::failure(*fault->code, "stand-in fault");
+    }
     const JsonDocument document = parseJson(body);
     if (!document.isParsed() || !document.document.IsObject()) {
         return ServiceAnswer::failure(kCodeInvalidRequest, "the body is no JSON object");
@@ -123,7 +126,7 @@ void StandinServer::addRoutes(httplib::Server& server, int region, const std::st
                                                                 httplib::Response& response) {
                         const std::optional<Fault> fault = takeFault(faults_, request);
                         const ServiceAnswer answer = runOperation(
-                            [&](const JsonDocument& body) { return (store_.*operation)(region, body); }, request.body);
+                            [&](const JsonDocument& body) { return (store_.*operation)(region, body); }, request.body, fault);
                         sendAnswer(response, answer, fault);
                     });
     }
@@ -134,7 +137,7 @@ void StandinServer::addRoutes(httplib::Server& server, int region, const std::st
             const std::optional<Fault> fault = takeFault(faults_, request);
             sendAnswer(response,
                        runOperation([&](const JsonDocument& body) { return (store_.*operation)(region, body); },
-                                    request.body),
+                                    request.body, fault),
                        fault);
         });
     }
@@ -144,7 +147,7 @@ void StandinServer::addRoutes(httplib::Server& server, int region, const std::st
                        return store_.childOfToken(region, jsonGetString(body, "tokenId"))
                                   ? ServiceAnswer::success(library_.libraryJson())
                                   : ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired");
-                   }, request.body),
+                   }, request.body, fault),
                    fault);
     });
     server.Post(app + "downloadSourcesLength", [this, region](const httplib::Request& request,

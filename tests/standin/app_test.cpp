@@ -221,6 +221,9 @@ TEST_F(AppApi, SwitchesAnswerOtherStatusesBodiesAndDelays) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(answerCode(server_->post(url, body)), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+    server_->setFault(R"({"path":"/user/login","code":1000,"times":1})");
+    EXPECT_EQ(answerCode(server_->post(url, body)), 1000);
+    EXPECT_EQ(answerCode(server_->post(url, body)), 0);
     EXPECT_EQ(server_->post(server_->passportBase(0) + "/standin/faults", "{}").status, 400);
 }
 

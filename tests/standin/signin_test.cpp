@@ -279,3 +279,24 @@ TEST(SigninTokens, ExpireAfterTheConfiguredTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SigninData, AnswersASystemErrorAndKeepsNothingWhenTheStateCannotBeWritten) {
+    const StandinProcess server;
+    const std::string base = server.passportBase(0) + "/kovaro-passport/user/";
+    const std::string state = server.dataFolder() + "/state.json";
+    // A folder where the state file goes: every write of the state fails.
+    std::filesystem::remove(state);
+    std::filesystem::create_directory(state);
+    ASSERT_EQ(answerCode(server.post(base + "smsMessage", jsonBody({{"userName", "13611112222"}, {"smsType", "1"},
+                                                                      {"platformType", kPlatform}}))),
+              0);
+    const std::string regist = jsonBody({{"userName", "13611112222"}, {"mail", ""}, {"password", "secret123"},
+                                         {"smsType", "1"}, {"code", "123456"}, {"platformType", kPlatform}});
+    EXPECT_EQ(answerCode(server.post(base + "regist", regist)), 1);
+    EXPECT_EQ(jsonGetInt(server.login(0, "13611112222", "secret123"), "code"), 2);
+    std::filesystem::remove(state);
+}
+
+}  // namespace
