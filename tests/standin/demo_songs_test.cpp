@@ -2,12 +2,14 @@
 // staff file with its staff reader, and the two agreeing bar for bar and note for note.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <tuple>
 
 #include "music/kova_reader.h"
 #include "music/midi_file_reader.h"
 #include "standin/song_maker/score.h"
+#include "standin_process.h"
 
 namespace {
 
@@ -129,6 +131,26 @@ TEST(ScoreText, ReadsChordsRestsDotsFingersAndBlackKeys) {
     EXPECT_EQ(score.right[2].tick, 720u);
     EXPECT_EQ(score.right[3].pitch, 58);
     EXPECT_EQ(score.right[3].tick, 1440u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName) {
+    const StandinProcess server({}, {"--content", std::string(KV_STANDIN_SONGS) + "/.."});
+    const std::string token = server.childToken(0, "13800138000");
+    const std::string url = server.appBase(0) + "/kovaro-app/app/downloadSources";
+    for (const char* path : {"songs/teach/book1/March1x1.zip", "songs/teach/book3/Morning3x6.zip",
+                             "songs/exercise/book1/Morning1x1.zip"}) {
+        const HttpReply zip = server.post(url, jsonBody({{"tokenId", token}, {"path", path}}));
+        ASSERT_EQ(zip.status, 200) << path;
+        EXPECT_EQ(zip.body.rfind("PK\x03\x04", 0), 0u);
+        const std::string base = std::filesystem::path(path).stem().string();
+        for (const char* suffix : {".mid", ".kova"}) {
+            EXPECT_NE(zip.body.find(base + suffix), std::string::npos) << base << suffix;
+        }
+    }
 }
 
 }  // namespace
