@@ -1,0 +1,35 @@
+// The response stream a handler writes its whole answer to, status line and headers
+// included. Text is queued by write() and sent by flush(); the server flushes whatever a
+// handler leaves queued.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include <utility>  // before Asio: its awaitable.hpp uses std::exchange unincluded
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+class Response {
+public:
+  Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent);
+
+  void write(std::string_view text);  // queued until the next flush
+
+  // Sends the queued text followed by piece, within the content time-out. False when the
+  // client is gone or too slow; the connection is then closed.
+  [[nodiscard]] boost::asio::awaitable<bool> flush(std::string_view piece = {});
+
+  // For an answer that sends fewer bytes than it announced: the client must see the
+  // connection end instead of waiting for them.
+  void closeConnection() { isKeepingConnection_ = false; }
+  bool isKeepingConnection() const { return isKeepingConnection_; }
+
+private:
+  boost::beast::tcp_stream& stream_;
+  std::chrono::seconds timeoutContent_;
+  std::string queued_;
+  bool isKeepingConnection_ = true;
+};
