@@ -1,3 +1,11 @@
+// GCC 12 with optimisation reports two false positives in this file: maybe-uninitialized
+// inside libstdc++'s <regex> compiler, and mismatched-new-delete for the frame allocator of
+// Asio's coroutines (allocated by its own operator new).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include "filehost/file_server.h"
 
 #include <iostream>
