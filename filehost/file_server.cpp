@@ -8,7 +8,9 @@
 
 #include "filehost/file_server.h"
 
+#include <algorithm>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
@@ -16,7 +18,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -79,8 +81,13 @@ void FileServer::addRoute(std::string method, const std::string& pattern, Handle
 void FileServer::setDefaultGet(Handler handler) { defaultGet_ = std::move(handler); }
 
 std::optional<std::string> FileServer::start() {
-  asio::io_context io(static_cast<int>(config_.threadPoolSize));
-  tcp::acceptor acceptor(io);
+  // One event loop per thread: a connection stays on the loop that got it, so its reads,
+  // writes and time-out never need a lock or a strand, and the threads never wake each other.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  for (std::size_t i = 0; i < std::max<std::size_t>(config_.threadPoolSize, 1); ++i) {
+    loops.push_back(std::make_unique<asio::io_context>(1));
+  }
+  tcp::acceptor acceptor(*loops.front());
   boost::system::error_code error;
   const auto address =
       config_.address.empty() ? asio::ip::address(asio::ip::address_v4::any()) : asio::ip::make_address(config_.address, error);
@@ -101,26 +108,29 @@ std::optional<std::string> FileServer::start() {
     return "cannot listen on " + (config_.address.empty() ? std::string("port") : config_.address + " port") + " " +
            std::to_string(config_.port) + ": " + error.message();
   }
-  asio::co_spawn(io, acceptConnections(acceptor), asio::detached);
+  asio::co_spawn(*loops.front(), acceptConnections(acceptor, loops), asio::detached);
 
   std::vector<std::jthread> workers;
-  for (std::size_t i = 1; i < config_.threadPoolSize; ++i) {
-    workers.emplace_back([&io] { io.run(); });
+  for (std::size_t i = 1; i < loops.size(); ++i) {
+    workers.emplace_back([&loop = *loops[i]] {
+      // Without a connection yet, the loop would have nothing to wait for and end at once.
+      const auto idle = asio::make_work_guard(loop);
+      loop.run();
+    });
   }
-  io.run();
+  loops.front()->run();
   return std::nullopt;
 }
 
-asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor) const {
-  auto& io = static_cast<asio::io_context&>(acceptor.get_executor().context());
-  for (;;) {
+asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor,
+                                                    const std::vector<std::unique_ptr<asio::io_context>>& loops) const {
+  for (std::size_t next = 0;; next = (next + 1) % loops.size()) {
     boost::system::error_code error;
-    // Each connection gets a strand, so its time-out timer never races its reads and writes.
-    auto socket = co_await acceptor.async_accept(asio::make_strand(io), asio::redirect_error(asio::use_awaitable, error));
+    auto socket = co_await acceptor.async_accept(*loops[next], asio::redirect_error(asio::use_awaitable, error));
     if (error) {
       // Usually out of file handles: give the open connections time to end.
       std::cerr << "Cannot accept a connection: " << error.message() << '\n';
-      asio::steady_timer pause(io, kAcceptRetryDelay);
+      asio::steady_timer pause(acceptor.get_executor(), kAcceptRetryDelay);
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
       continue;
     }
@@ -137,6 +147,7 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
     co_return;
   }
   boost::beast::flat_buffer buffer;
+  std::vector<char> contentBuffer;
   bool isKeepingConnection = true;
   bool isPeerSending = false;
   while (isKeepingConnection) {
@@ -146,7 +157,7 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
     co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
     if (!error && !parser.is_done()) {
       if (const auto expect = parser.get()[http::field::expect]; boost::beast::iequals(expect, "100-continue")) {
-        Response interim(stream, config_.timeoutContent);
+        Response interim(stream, config_.timeoutContent, contentBuffer);
         interim.write("HTTP/1.1 100 Continue\r\n\r\n");
         if (!co_await interim.flush()) {
           break;
@@ -155,7 +166,7 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
       }
       co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
     }
-    Response response(stream, config_.timeoutContent);
+    Response response(stream, config_.timeoutContent, contentBuffer);
     if (error == http::error::body_limit) {
       response.write(plainAnswer("HTTP/1.1 413 Payload Too Large", "Request body larger than " +
                                                                      std::to_string(config_.maxRequestBody) + " bytes"));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 #include <utility>  // before Asio: its awaitable.hpp uses std::exchange unincluded
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
@@ -53,7 +55,8 @@ private:
     Handler handler;
   };
 
-  boost::asio::awaitable<void> acceptConnections(boost::asio::ip::tcp::acceptor& acceptor) const;
+  boost::asio::awaitable<void> acceptConnections(
+      boost::asio::ip::tcp::acceptor& acceptor, const std::vector<std::unique_ptr<boost::asio::io_context>>& loops) const;
   boost::asio::awaitable<void> serveConnection(boost::beast::tcp_stream stream) const;
   // The handler for request, with its pathMatch filled in; null when none answers it.
   const Handler* findHandler(Request& request) const;

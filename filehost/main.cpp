@@ -7,9 +7,15 @@
 #include <thread>
 
 #include "filehost/file_server.h"
+#include "filehost/internal/open_file.h"
 #include "filehost/routes.h"
 
 int main() {
+  if (!OpenFile::isOpenBeneathSupported()) {
+    std::cerr << "KV_Filehost: this system cannot open files beneath a folder (openat2), which keeps "
+                 "requests inside \"web\"\n";
+    return 1;
+  }
   FileServer server({.port = 8124,
                      .threadPoolSize = 4,
                      .address = "",

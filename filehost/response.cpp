@@ -7,8 +7,16 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-Response::Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent)
-    : stream_(stream), timeoutContent_(timeoutContent) {}
+Response::Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent,
+                   std::vector<char>& contentBuffer)
+    : stream_(stream), timeoutContent_(timeoutContent), contentBuffer_(contentBuffer) {}
+
+std::span<char> Response::contentBuffer(std::size_t size) {
+  if (contentBuffer_.size() < size) {
+    contentBuffer_.resize(size);
+  }
+  return {contentBuffer_.data(), size};
+}
 
 void Response::write(std::string_view text) { queued_ += text; }
 

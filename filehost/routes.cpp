@@ -1,11 +1,9 @@
 #include "filehost/routes.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -52,12 +50,12 @@ std::string jsonNames(const std::string& body) {
   return tree.get<std::string>("firstName") + " " + tree.get<std::string>("lastName");
 }
 
-// Sends count bytes of file in pieces; the header text is already queued on response.
-boost::asio::awaitable<void> sendFileContent(Response& response, std::ifstream& file, std::uint64_t count) {
-  std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(count, kFilePieceSize)));
+// Sends count bytes of file from offset in pieces; the header text is already queued.
+boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile& file, std::uint64_t offset,
+                                             std::uint64_t count) {
+  const auto piece = response.contentBuffer(kFilePieceSize);
   while (count > 0) {
-    file.read(piece.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(count, piece.size())));
-    const auto got = static_cast<std::size_t>(file.gcount());
+    const auto got = file.readAt(offset, piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(count, piece.size()))));
     if (got == 0) {
       break;
     }
@@ -65,6 +63,7 @@ boost::asio::awaitable<void> sendFileContent(Response& response, std::ifstream& 
       std::cerr << "Connection interrupted, closing file\n";
       co_return;
     }
+    offset += got;
     count -= got;
   }
   if (count > 0) {
@@ -122,23 +121,18 @@ boost::asio::awaitable<void> handleMatchGet(Response& response, const Request& r
 }
 
 boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request) {
-  std::ifstream file;
-  if (const auto path = resolveWebPath(request.path)) {
-    file.open(*path, std::ios::binary);
-  }
-  if (!file.is_open()) {
+  const auto file = openWebFile(request.path);
+  if (!file) {
     response.write(answer("HTTP/1.1 400 Bad Request", "Could not open path " + request.path));
     co_return;
   }
-  file.seekg(0, std::ios::end);
-  const auto length = static_cast<std::uint64_t>(file.tellg());
-  file.seekg(0, std::ios::beg);
+  const auto length = file->length();
   const auto lengthText = std::to_string(length);
 
   const auto rangeValue = request.header("Range");
   if (!rangeValue) {
     response.write("HTTP/1.1 200 OK\r\nContent-Length: " + lengthText + "\r\n\r\n");
-    co_await sendFileContent(response, file, length);
+    co_await sendFileContent(response, *file, 0, length);
     co_return;
   }
   const auto range = parseByteRange(*rangeValue, length);
@@ -149,8 +143,7 @@ boost::asio::awaitable<void> handleFileGet(Response& response, const Request& re
   }
   response.write("HTTP/1.1 206 OK\r\nContent-Length: " + std::to_string(range->size()) + "\r\nContent-Range: bytes " +
                  std::to_string(range->first) + "-" + std::to_string(range->last) + "/" + lengthText + "\r\n\r\n");
-  file.seekg(static_cast<std::streamoff>(range->first));
-  co_await sendFileContent(response, file, range->size());
+  co_await sendFileContent(response, *file, range->first, range->size());
 }
 
 void addFilehostRoutes(FileServer& server) {

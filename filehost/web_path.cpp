@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 int hexValue(char digit) {
@@ -17,16 +15,6 @@ int hexValue(char digit) {
     return digit - 'A' + 10;
   }
   return -1;
-}
-
-// Canonical form of path when it exists and lies inside root.
-std::optional<fs::path> canonicalInside(const fs::path& path, const fs::path& root) {
-  std::error_code error;
-  auto canonical = fs::canonical(path, error);
-  if (error || !isInside(canonical, root)) {
-    return std::nullopt;
-  }
-  return canonical;
 }
 
 }  // namespace
@@ -53,35 +41,23 @@ std::optional<std::string> percentDecoded(std::string_view text) {
   return decoded;
 }
 
-bool isInside(const fs::path& path, const fs::path& root) {
-  auto pathPart = path.begin();
-  for (auto rootPart = root.begin(); rootPart != root.end(); ++rootPart, ++pathPart) {
-    if (pathPart == path.end() || *pathPart != *rootPart) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::optional<fs::path> resolveWebPath(std::string_view requestPath) {
+std::optional<OpenFile> openWebFile(std::string_view requestPath) {
   const auto decoded = percentDecoded(requestPath);
-  if (!decoded) {
+  const auto root = OpenFile::openFolder("web");
+  if (!decoded || !root) {
     return std::nullopt;
   }
-  std::error_code error;
-  const auto root = fs::canonical("web", error);
-  if (error) {
-    return std::nullopt;
+  // Below the root every path is relative; "." names the root itself.
+  auto relative = decoded->substr(std::min(decoded->find_first_not_of('/'), decoded->size()));
+  if (relative.empty()) {
+    relative = ".";
   }
-  // A leading "/" would make the joined path absolute and drop the root.
-  const auto relative = std::string_view(*decoded).substr(
-      std::min(decoded->find_first_not_of('/'), decoded->size()));
-  auto wanted = canonicalInside(root / relative, root);
-  if (wanted && fs::is_directory(*wanted, error)) {
-    // The index file may itself be a link that leads elsewhere.
-    wanted = canonicalInside(*wanted / "index.html", root);
+  auto wanted = OpenFile::openBeneath(*root, relative);
+  if (wanted && wanted->isFolder()) {
+    // Opened from the root again: the index file may be a link that leads out of it.
+    wanted = OpenFile::openBeneath(*root, relative + "/index.html");
   }
-  if (!wanted || !fs::is_regular_file(*wanted, error)) {
+  if (!wanted || !wanted->isRegularFile()) {
     return std::nullopt;
   }
   return wanted;
