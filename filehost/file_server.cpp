@@ -15,10 +15,10 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -83,14 +83,15 @@ void FileServer::setDefaultGet(Handler handler) { defaultGet_ = std::move(handle
 std::optional<std::string> FileServer::start() {
   // One event loop per thread: a connection stays on the loop that got it, so its reads,
   // writes and time-out never need a lock or a strand, and the threads never wake each other.
-  std::vector<std::unique_ptr<asio::io_context>> loops;
+  EventLoops loops;
   for (std::size_t i = 0; i < std::max<std::size_t>(config_.threadPoolSize, 1); ++i) {
     loops.push_back(std::make_unique<asio::io_context>(1));
   }
   tcp::acceptor acceptor(*loops.front());
   boost::system::error_code error;
   const auto address =
-      config_.address.empty() ? asio::ip::address(asio::ip::address_v4::any()) : asio::ip::make_address(config_.address, error);
+      config_.address.empty() ? asio::ip::address(asio::ip::address_v4::any())
+                              : asio::ip::make_address(config_.address, error);
   const tcp::endpoint endpoint(address, config_.port);
   if (!error) {
     acceptor.open(endpoint.protocol(), error);
@@ -122,8 +123,7 @@ std::optional<std::string> FileServer::start() {
   return std::nullopt;
 }
 
-asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor,
-                                                    const std::vector<std::unique_ptr<asio::io_context>>& loops) const {
+asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor, const EventLoops& loops) const {
   for (std::size_t next = 0;; next = (next + 1) % loops.size()) {
     boost::system::error_code error;
     auto socket = co_await acceptor.async_accept(*loops[next], asio::redirect_error(asio::use_awaitable, error));
@@ -168,8 +168,8 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
     }
     Response response(stream, config_.timeoutContent, contentBuffer);
     if (error == http::error::body_limit) {
-      response.write(plainAnswer("HTTP/1.1 413 Payload Too Large", "Request body larger than " +
-                                                                     std::to_string(config_.maxRequestBody) + " bytes"));
+      const auto limit = std::to_string(config_.maxRequestBody);
+      response.write(plainAnswer("HTTP/1.1 413 Payload Too Large", "Request body larger than " + limit + " bytes"));
       response.closeConnection();
     } else if (error == http::error::end_of_stream || error == boost::beast::error::timeout ||
                error == asio::error::eof || error == asio::error::connection_reset) {
@@ -181,7 +181,13 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
       const bool isKeepAlive = parser.keep_alive();
       auto request = toRequest(parser.release(), remote);
       if (const Handler* handler = findHandler(request)) {
-        co_await (*handler)(response, request);
+        try {
+          co_await (*handler)(response, request);
+        } catch (const std::exception& failure) {
+          // The answer may be half written: ending the connection is the only clear signal left.
+          std::cerr << "Answering " << request.method << " " << request.path << " failed: " << failure.what() << '\n';
+          response.closeConnection();
+        }
       } else {
         response.write(plainAnswer("HTTP/1.1 404 Not Found", "No handler for " + request.method + " " + request.path));
       }

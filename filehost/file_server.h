@@ -55,8 +55,10 @@ private:
     Handler handler;
   };
 
-  boost::asio::awaitable<void> acceptConnections(
-      boost::asio::ip::tcp::acceptor& acceptor, const std::vector<std::unique_ptr<boost::asio::io_context>>& loops) const;
+  using EventLoops = std::vector<std::unique_ptr<boost::asio::io_context>>;
+
+  boost::asio::awaitable<void> acceptConnections(boost::asio::ip::tcp::acceptor& acceptor,
+                                                 const EventLoops& loops) const;
   boost::asio::awaitable<void> serveConnection(boost::beast::tcp_stream stream) const;
   // The handler for request, with its pathMatch filled in; null when none answers it.
   const Handler* findHandler(Request& request) const;

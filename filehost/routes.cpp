@@ -55,7 +55,8 @@ boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile&
                                              std::uint64_t count) {
   const auto piece = response.contentBuffer(kFilePieceSize);
   while (count > 0) {
-    const auto got = file.readAt(offset, piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(count, piece.size()))));
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, piece.size()));
+    const auto got = file.readAt(offset, piece.first(wanted));
     if (got == 0) {
       break;
     }

@@ -1,4 +1,6 @@
 // Files below "web": whole files, folders, paths that must not lead outside, and ranges.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,9 +62,11 @@ TEST_F(FileAnswer, ServesEncodedNamesAndLinksThatStayInsideWeb) {
   EXPECT_EQ(client.get("/alias.txt").body, "spaced");
 }
 
-TEST_F(FileAnswer, RefusesFoldersWithoutIndexMissingFilesAndBrokenEscapes) {
+TEST_F(FileAnswer, RefusesFoldersWithoutIndexMissingFilesPipesAndBrokenEscapes) {
   fs::create_directories(web() / "bare");
-  for (const std::string path : {"/bare/", "/bare", "/missing.txt", "/bad%zz.txt", "/short%4", "/nul%00.txt"}) {
+  ASSERT_EQ(::mkfifo((web() / "pipe").c_str(), 0644), 0);  // opening it must not wait for a writer
+  for (const std::string path :
+       {"/bare/", "/bare", "/missing.txt", "/pipe", "/bad%zz.txt", "/short%4", "/nul%00.txt"}) {
     expectCouldNotOpen(client.get(path), path);
   }
 }
@@ -77,11 +81,13 @@ TEST_F(FileAnswer, RefusesEveryPathThatLeadsOutsideWeb) {
   fs::create_symlink(outside / "hidden", web() / "dir-out");
   fs::create_directories(web() / "trap");
   fs::create_symlink("../../secret.txt", web() / "trap" / "index.html");
+  writeFile(web() / "inside.txt", "inside");
+  fs::create_symlink(web() / "inside.txt", web() / "absolute-link");  // refused even though it stays inside
 
   const std::vector<std::string> paths = {
       "/../secret.txt",      "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/sub/..%2f..%2fsecret.txt",
       "/sub/../../secret.txt", "/../web-copy/secret.txt", "/link-out", "/dir-out/secret.txt",
-      "/trap/",              "/" + (outside / "secret.txt").string(),
+      "/trap/",              "/" + (outside / "secret.txt").string(), "/absolute-link",
   };
   for (const auto& path : paths) {
     const auto answer = client.get(path);
