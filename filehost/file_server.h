@@ -11,9 +11,8 @@
 #include <regex>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <utility>  // before Asio: its awaitable.hpp uses std::exchange unincluded
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -73,8 +75,7 @@ boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile&
   }
 }
 
-}  // namespace
-
+// text with &, <, >, " and ' replaced by their HTML character references.
 std::string htmlEscaped(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
@@ -90,6 +91,8 @@ std::string htmlEscaped(std::string_view text) {
   }
   return escaped;
 }
+
+}  // namespace
 
 boost::asio::awaitable<void> handleStringPost(Response& response, const Request& request) {
   response.write(answer("HTTP/1.1 200 OK", request.body));

@@ -4,9 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
-
 #include <utility>  // before Asio: its awaitable.hpp uses std::exchange unincluded
 
 #include <boost/asio/awaitable.hpp>
@@ -24,6 +21,3 @@ boost::asio::awaitable<void> handleFileGet(Response& response, const Request& re
 
 // Registers the handlers above in the order their patterns are tried.
 void addFilehostRoutes(FileServer& server);
-
-// text with &, <, >, " and ' replaced by their HTML character references.
-std::string htmlEscaped(std::string_view text);
