@@ -34,10 +34,15 @@ class RecordingAction : public stage::ActionInterval {
  public:
   explicit RecordingAction(std::vector<std::string>* log) : log_(log) { initWithDuration(10); }
   void update(float) override { log_->push_back("action"); }
-  RecordingAction* clone() const override { return new RecordingAction(log_); }
+  RecordingAction* clone() const override { return stage::createObject<RecordingAction>(log_); }
+  RecordingAction() = default;
+  bool init(std::vector<std::string>* log) {
+    log_ = log;
+    return initWithDuration(10);
+  }
 
  private:
-  std::vector<std::string>* log_;
+  std::vector<std::string>* log_ = nullptr;
 };
 
 class DirectorTest : public StageTest {
@@ -102,7 +107,7 @@ TEST_F(DirectorTest, FrameRunsItsStepsInOrder) {
   const auto input = director->addFrameService(FramePhase::Input, [&](float) { order.push_back("input"); });
   director->getScheduler()->performFunctionInMainThread([&] { order.push_back("posted"); });
   scene->schedule([&](float) { order.push_back("timer"); }, "timer");
-  scene->runAction(new RecordingAction(&order))->release();
+  scene->runAction(stage::makeRef<RecordingAction>(&order).get());
   ProbeScene* next = ProbeScene::create();
   next->schedule([&](float) { order.push_back("next scene timer"); }, "timer");
   director->replaceScene(next);
