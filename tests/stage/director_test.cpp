@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/stage/action.h"
+#include "platform/stage/application.h"
 #include "platform/stage/director.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/scheduler.h"
@@ -202,6 +203,35 @@ TEST_F(DirectorTest, DesignResolutionPolicies) {
 
 TEST_F(DirectorTest, UnknownBackEndGivesNoView) {
   EXPECT_EQ(stage::GLView::createWithRect("x", stage::Rect(0, 0, 10, 10), 1.0f, "no-such-backend"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class QuickApp : public stage::Application {
+ public:
+  explicit QuickApp(bool launches) : launches_(launches) {}
+  bool applicationDidFinishLaunching() override {
+    if (!launches_) return false;
+    auto* scene = stage::Scene::create();
+    scene->scheduleOnce([](float) { stage::Director::getInstance()->end(); }, 0.5f, "quit");
+    stage::Director::getInstance()->runWithScene(scene);
+    return true;
+  }
+
+ private:
+  bool launches_;
+};
+
+TEST_F(DirectorTest, ApplicationRunsFramesUntilTheDirectorEnds) {
+  QuickApp app(true);
+  EXPECT_EQ(stage::Application::getInstance(), &app);
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_GE(director->getTotalFrames(), 30u);
+  EXPECT_TRUE(director->isEnded());
+  QuickApp failing(false);
+  EXPECT_EQ(failing.run(), 1);
 }
 
 }  // namespace
