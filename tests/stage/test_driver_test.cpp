@@ -7,6 +7,7 @@
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/ime.h"
 #include "platform/stage/layer.h"
+#include "platform/stage/message_box.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/test_driver.h"
@@ -147,9 +148,10 @@ TEST_F(TestDriverTest, NotificationsAndActionsOnTheManualClockMakeATimeOut) {
   NotificationCenter::destroyInstance();
 }
 
-TEST_F(TestDriverTest, CollectsLogLines) {
+TEST_F(TestDriverTest, CollectsLogLinesAndMessageBoxes) {
   stage::log("ScreenX is %d", 1920);
-  EXPECT_EQ(driver.logLines(), std::vector<std::string>{"ScreenX is 1920"});
+  stage::MessageBox("提示异常（w0）", "KV_ P");
+  EXPECT_EQ(driver.logLines(), (std::vector<std::string>{"ScreenX is 1920", "KV_ P: 提示异常（w0）"}));
 }
 
 }  // namespace
