@@ -183,6 +183,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch::EventCode code, Touch* touc
   for (EventListener* base : listenersInOrder(EventListener::Type::TOUCH_ONE_BY_ONE)) {
     if (!isActive(base)) continue;
     auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
+    const RefPtr<Node> keepAlive(listener->node_);  // a handler may remove its own node
     bool swallowed = false;
     if (code == EventTouch::EventCode::BEGAN) {
       if (listener->onTouchBegan && listener->onTouchBegan(touch, &event)) {
@@ -208,6 +209,7 @@ void EventDispatcher::dispatchKeyboardEvent(EventKeyboard* event) {
   for (EventListener* base : listenersInOrder(EventListener::Type::KEYBOARD)) {
     if (!isActive(base)) continue;
     auto* listener = static_cast<EventListenerKeyboard*>(base);
+    const RefPtr<Node> keepAlive(listener->node_);
     const auto& handler = event->isPressed() ? listener->onKeyPressed : listener->onKeyReleased;
     if (handler) handler(event->getKeyCode(), event);
     if (event->isStopped()) break;
@@ -220,6 +222,7 @@ void EventDispatcher::dispatchMouseEvent(EventMouse* event) {
   for (EventListener* base : listenersInOrder(EventListener::Type::MOUSE)) {
     if (!isActive(base)) continue;
     auto* listener = static_cast<EventListenerMouse*>(base);
+    const RefPtr<Node> keepAlive(listener->node_);
     switch (event->getMouseEventType()) {
       case EventMouse::MouseEventType::MOUSE_DOWN:
         if (listener->onMouseDown) listener->onMouseDown(event);

@@ -313,7 +313,12 @@ std::uint8_t Node::getDisplayedOpacity() const {
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-  scheduler_->scheduleUpdate([this](float dt) { update(dt); }, this, priority, !running_);
+  scheduler_->scheduleUpdate(
+      [this](float dt) {
+        const RefPtr<Node> keepAlive(this);  // update() may remove the last reference
+        update(dt);
+      },
+      this, priority, !running_);
 }
 
 void Node::unscheduleUpdate() { scheduler_->unscheduleUpdate(this); }
@@ -330,7 +335,13 @@ void Node::schedule(SchedulerCallback callback, float interval, const std::strin
 
 void Node::schedule(SchedulerCallback callback, float interval, unsigned int repeat, float delay,
                     const std::string& key) {
-  scheduler_->schedule(std::move(callback), this, interval, repeat, delay, !running_, key);
+  // The node stays alive through its own callback, even when the callback removes it.
+  scheduler_->schedule(
+      [this, callback = std::move(callback)](float dt) {
+        const RefPtr<Node> keepAlive(this);
+        callback(dt);
+      },
+      this, interval, repeat, delay, !running_, key);
 }
 
 void Node::scheduleOnce(SchedulerCallback callback, float delay, const std::string& key) {

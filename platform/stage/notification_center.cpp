@@ -80,6 +80,7 @@ void NotificationCenter::postNotification(const std::string& name, Ref* object) 
       continue;
     }
     if (observer->sender && (observer->senderAlive.expired() || observer->sender != object)) continue;
+    const RefPtr<Ref> keepAlive(observer->target);  // the callback may release its own target
     observer->callback(object);
   }
   if (--posting_ == 0) purgeRemoved();

@@ -162,6 +162,25 @@ TEST_F(SchedulerTest, UpdateRunsEveryFrameBeforeTimers) {
   EXPECT_EQ(order.back(), "update") << "the per-frame update survives unscheduleAllCallbacks";
 }
 
+TEST_F(SchedulerTest, NodeThatRemovesItselfInItsTimerLivesUntilTheCallbackReturns) {
+  struct Countdown : Node {
+    int counter = 3;
+    void start() {
+      schedule(
+          [this](float) {
+            if (--counter == 0) removeFromParent();  // drops the last reference
+            counter += 0;                            // still our own memory (checked by the sanitizer)
+          },
+          1.0f, "countdown");
+    }
+  };
+  auto* countdown = stage::createObject<Countdown>();
+  scene->addChild(countdown);
+  countdown->start();
+  tickFrames(240);
+  EXPECT_EQ(scene->getChildrenCount(), 1u) << "only the fixture's node is left";
+}
+
 TEST_F(SchedulerTest, FunctionsPostedFromOtherThreadsRunOnTheMainThreadNextFrame) {
   std::atomic<int> posted{0};
   std::vector<int> ran;
