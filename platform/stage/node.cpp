@@ -303,9 +303,21 @@ bool Node::isVisibleOnScreen() const {
 }
 
 std::uint8_t Node::getDisplayedOpacity() const {
-  float opacity = 1;
-  for (const Node* node = this; node; node = node->parent_) opacity *= float(node->opacity_) / 255.0f;
+  float opacity = float(opacity_) / 255.0f;
+  for (const Node* node = parent_; node && node->cascadeOpacity_; node = node->parent_) {
+    opacity *= float(node->opacity_) / 255.0f;
+  }
   return std::uint8_t(std::lround(opacity * 255.0f));
+}
+
+Color3B Node::getDisplayedColor() const {
+  float red = color_.r, green = color_.g, blue = color_.b;
+  for (const Node* node = parent_; node && node->cascadeColor_; node = node->parent_) {
+    red *= float(node->color_.r) / 255.0f;
+    green *= float(node->color_.g) / 255.0f;
+    blue *= float(node->color_.b) / 255.0f;
+  }
+  return {std::uint8_t(std::lround(red)), std::uint8_t(std::lround(green)), std::uint8_t(std::lround(blue))};
 }
 
 // ---- Timers

@@ -189,7 +189,6 @@ TEST_F(EventsTest, NodeThatRemovesItselfInItsHandlerLivesUntilTheHandlerReturns)
     int closes = 0;
   };
   auto* dialog = createObject<Dialog>();
-  dialog->init();
   scene->addChild(dialog);
   auto* listener = EventListenerKeyboard::create();
   listener->onKeyPressed = [dialog](KeyCode, Event* event) {
