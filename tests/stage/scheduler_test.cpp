@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -102,6 +103,16 @@ TEST_F(SchedulerTest, RescheduleUnderTheSameKeyInsideTheCallbackStartsAFreshTime
   EXPECT_EQ(calls, std::vector<std::string>{"old"}) << "the new timer counts from the next frame";
   tickFrames(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"old", "new"}));
+}
+
+TEST_F(SchedulerTest, OnceCallbackMayScheduleItsOwnKeyAgain) {
+  int runs = 0;
+  std::function<void(float)> again = [&](float) {
+    if (++runs < 3) node->scheduleOnce(again, 0.5f, "delayupdate");
+  };
+  node->scheduleOnce(again, 0.5f, "delayupdate");
+  tickFrames(200);
+  EXPECT_EQ(runs, 3);
 }
 
 TEST_F(SchedulerTest, SchedulingAnExistingKeyKeepsTheRunningCallback) {
