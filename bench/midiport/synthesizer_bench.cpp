@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/midiport/synthesizer.h"
@@ -21,13 +22,16 @@ void renderSixteenVoices(benchmark::State& state) {
     synth.send(noteOn);
   }
   std::vector<float> period(static_cast<std::size_t>(synth.periodFrames()) * 2);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     synth.render(period);
     benchmark::DoNotOptimize(period.data());
   }
+  const std::chrono::duration<double> rendering = std::chrono::steady_clock::now() - start;
   const double audioSeconds =
       static_cast<double>(state.iterations()) * synth.periodFrames() / synth.sampleRate();
-  state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+  state.counters["voices"] = synth.activeVoices();
+  state.counters["realtime_x"] = audioSeconds / rendering.count();
 }
 BENCHMARK(renderSixteenVoices)->Unit(benchmark::kMicrosecond);
 

@@ -228,6 +228,11 @@ std::int64_t Synthesizer::framesRendered() const {
   return m_impl->frames;
 }
 
+int Synthesizer::activeVoices() const {
+  const std::lock_guard lock(m_impl->mutex);
+  return fluid_synth_get_active_voice_count(m_impl->synth.get());
+}
+
 AudioOutput Synthesizer::output() const { return m_impl->output; }
 bool Synthesizer::hasSoundFont() const { return m_impl->soundFontLoaded; }
 int Synthesizer::sampleRate() const { return m_impl->options.sampleRate; }

@@ -51,6 +51,7 @@ class Synthesizer {
   // Renders frames of interleaved stereo into `samples` (size = 2 x frames). Only for Manual.
   void render(std::span<float> samples);
   std::int64_t framesRendered() const;
+  int activeVoices() const;  // sounding voices; a note may use more than one
 
   // State
   AudioOutput output() const;  // after any fallback
