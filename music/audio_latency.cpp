@@ -4,10 +4,10 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/midiport/wave_out.h"
+#include "shell/deployment_settings.h"
 
 namespace {
 
@@ -54,17 +54,17 @@ int audioLatencyFromTable(const std::string& osName, const std::string& bitness,
 }
 
 std::optional<int> audioLatencySetting() {
-  const char* value = std::getenv("KV_AUDIO_LATENCY_MS");
-  if (value == nullptr || *value == '\0') {
+  const std::string text =
+      DeploymentSettings::installed().value("audioLatencyMs", "KV_AUDIO_LATENCY_MS", "");
+  if (text.empty()) {
     return std::nullopt;
   }
-  const std::string_view text(value);
   int milliseconds = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
   if (error != std::errc() || end != text.data() + text.size() || milliseconds < 0 ||
       milliseconds > kMaxLatencySettingMs) {
-    std::fprintf(stderr, "KV_AUDIO_LATENCY_MS=\"%s\" is not a latency from 0 to %d ms; the table applies\n",
-                 value, kMaxLatencySettingMs);
+    std::fprintf(stderr, "audio latency setting \"%s\" is not a whole number from 0 to %d ms; the table applies\n",
+                 text.c_str(), kMaxLatencySettingMs);
     return std::nullopt;
   }
   return milliseconds;

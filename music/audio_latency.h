@@ -12,15 +12,16 @@ struct WaveOutDeviceInfo {
   std::string name;  // "ANSI" code page (UTF-8 here)
 };
 
-// Milliseconds: the KV_AUDIO_LATENCY_MS setting when it holds a whole number from 0 to 2000,
-// else the table for this machine. Called once per song load.
+// Milliseconds: the latency setting when it holds a whole number from 0 to 2000, else the
+// table for this machine. Called once per song load.
 int audioLatencyMs();
 
 // The table, for any system name, bitness and sound device list.
 int audioLatencyFromTable(const std::string& osName, const std::string& bitness,
                           const std::vector<WaveOutDeviceInfo>& devices);
 
-// The KV_AUDIO_LATENCY_MS setting; empty when unset, and logged and empty when invalid.
+// The deployment setting "audioLatencyMs" (environment: KV_AUDIO_LATENCY_MS); empty when
+// unset, and logged and empty when invalid.
 std::optional<int> audioLatencySetting();
 
 // The Windows version name. The version queries do not exist here, so this is always the
