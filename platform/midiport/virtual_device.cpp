@@ -34,6 +34,7 @@ struct VirtualOutputState {
   mutable std::mutex mutex;
   std::vector<std::vector<std::uint8_t>> sent;
   int resets = 0;
+  int opens = 0;
   bool open = false;
   MMRESULT openFailure = MMSYSERR_NOERROR;
 };
@@ -190,6 +191,10 @@ class VirtualBackend final : public Backend {
     if (const MMRESULT failure = claim(*outputs[index]); failure != MMSYSERR_NOERROR) {
       return failure;
     }
+    {
+      const std::lock_guard lock(outputs[index]->mutex);
+      ++outputs[index]->opens;
+    }
     return std::make_unique<VirtualOutputPort>(outputs[index]);
   }
 };
@@ -243,6 +248,11 @@ std::vector<std::vector<std::uint8_t>> VirtualOutput::sent() const {
 int VirtualOutput::resetCount() const {
   const std::lock_guard lock(m_state->mutex);
   return m_state->resets;
+}
+
+int VirtualOutput::openCount() const {
+  const std::lock_guard lock(m_state->mutex);
+  return m_state->opens;
 }
 
 bool VirtualOutput::isOpen() const {

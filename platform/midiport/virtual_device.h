@@ -45,6 +45,7 @@ class VirtualOutput {
 
   std::vector<std::vector<std::uint8_t>> sent() const;  // every message sent so far, in order
   int resetCount() const;
+  int openCount() const;  // opens so far
   bool isOpen() const;
   // Makes every later open fail with `result`; MMSYSERR_NOERROR lets opens succeed again.
   void setOpenFailure(MMRESULT result);

@@ -26,6 +26,7 @@ TEST(OutputPort, SendsEachShortMessageWithItsOwnLength) {
   const std::vector<Bytes> expected = {{0x90, 0x3C, 0x7F}, {0xC9, 0x05}, {0xF8}, {0xE0, 0x3C, 0x00}};
   EXPECT_EQ(capture.sent(), expected);
   EXPECT_EQ(capture.resetCount(), 1);
+  EXPECT_EQ(capture.openCount(), 1);
 }
 
 TEST(OutputPort, RefusesDataBytesAndSystemExclusiveAsShortMessages) {

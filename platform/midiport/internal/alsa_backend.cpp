@@ -136,6 +136,9 @@ class AlsaOutputPort final : public OutputPort {
  public:
   explicit AlsaOutputPort(std::unique_ptr<RtMidiOut> client) : m_client(std::move(client)) {}
 
+  // A port closes silent: the synthesizer behind it would otherwise hold its notes.
+  ~AlsaOutputPort() override { reset(); }
+
   void send(std::span<const std::uint8_t> bytes) override {
     m_client->sendMessage(bytes.data(), bytes.size());
   }
