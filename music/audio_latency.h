@@ -8,8 +8,8 @@
 #include <vector>
 
 struct WaveOutDeviceInfo {
-  int id;
-  std::string name;  // "ANSI" code page (UTF-8 here)
+    int id;
+    std::string name;  // "ANSI" code page (UTF-8 here)
 };
 
 // Milliseconds: the latency setting when it holds a whole number from 0 to 2000, else the
