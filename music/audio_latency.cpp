@@ -3,10 +3,10 @@
 #include <sys/utsname.h>
 
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 #include "platform/midiport/wave_out.h"
+#include "platform/stage/log.h"
 #include "shell/deployment_settings.h"
 
 namespace {
@@ -63,8 +63,7 @@ std::optional<int> audioLatencySetting() {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
     if (error != std::errc() || end != text.data() + text.size() || milliseconds < 0 ||
         milliseconds > kMaxLatencySettingMs) {
-        std::fprintf(
-            stderr, "audio latency setting \"%s\" is not a whole number from 0 to %d ms; the table applies\n",
+        stage::log("audio latency setting \"%s\" is not a whole number from 0 to %d ms; the table applies",
             text.c_str(), kMaxLatencySettingMs);
         return std::nullopt;
     }

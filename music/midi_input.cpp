@@ -1,14 +1,13 @@
 #include "music/midi_input.h"
 
-#include <cstdio>
-
 #include "music/midi_error.h"
 #include "platform/os/text_encoding.h"
+#include "platform/stage/log.h"
 
 namespace {
 
 void logDropped(MidiErrorCode code) {
-    std::fprintf(stderr, "MIDI input dropped a message: MidiError %d\n", static_cast<int>(code));
+    stage::log("MIDI input dropped a message: MidiError %d", static_cast<int>(code));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "music/midi_input.h"
 #include "music/midi_output.h"
 #include "platform/midiport/virtual_device.h"
+#include "platform/stage/log.h"
 
 namespace {
 
@@ -93,18 +94,21 @@ TEST_F(MidiInputTest, TakingFromAnEmptyQueueThrowsAndLeavesItUsable) {
 TEST_F(MidiInputTest, DropsLongMessagesErrorsAndMetaStatusOnTheDriverThread) {
     const auto input = MidiInput::open(0);
     ASSERT_NE(input, nullptr);
-    testing::internal::CaptureStderr();
+    std::vector<std::string> lines;  // written on the driver thread, under the log's lock
+    const auto previous = stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
     m_keyboard.inject({0xF0, 0x7E, 0x7F, 0xF7}, 1);  // long message: 22
     m_keyboard.inject({0x3C, 0x64}, 2);              // malformed: 22
     m_keyboard.inject({0xFF}, 3);                    // status 0xFF: 23
     m_keyboard.inject({0x90, 0x3C, 0x64}, 4);
     m_keyboard.flush();
-    const std::string log = testing::internal::GetCapturedStderr();
+    stage::setLogSink(previous);
 
     EXPECT_EQ(input->queueLength(), 1);
     EXPECT_EQ(input->popMessage().pitch(), 60);
-    EXPECT_NE(log.find("MidiError 22"), std::string::npos) << log;
-    EXPECT_NE(log.find("MidiError 23"), std::string::npos) << log;
+    const std::vector<std::string> expected = {"MIDI input dropped a message: MidiError 22",
+                                               "MIDI input dropped a message: MidiError 22",
+                                               "MIDI input dropped a message: MidiError 23"};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(MidiInputTest, DeviceThatDoesNotOpenIsNoDevice) {
