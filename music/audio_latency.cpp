@@ -64,7 +64,7 @@ std::optional<int> audioLatencySetting() {
     if (error != std::errc() || end != text.data() + text.size() || milliseconds < 0 ||
         milliseconds > kMaxLatencySettingMs) {
         stage::log("audio latency setting \"%s\" is not a whole number from 0 to %d ms; the table applies",
-            text.c_str(), kMaxLatencySettingMs);
+                   text.c_str(), kMaxLatencySettingMs);
         return std::nullopt;
     }
     return milliseconds;
