@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "standin/song_maker/recordings.h"
 #include "standin/song_maker/score.h"
 #include "standin/song_maker/song_midi.h"
 #include "standin/song_maker/staff_layout.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         const std::string name = scorePath.stem().string();
         writeBytes(folder / (name + ".mid"), midiFileOfScore(score));
         writeBytes(folder / (name + ".kova"), staffFileOfScore(score));
+        writeRecordings(score, folder, name);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "standin_song_maker: %s: %s\n", argv[1], error.what());
         return 1;

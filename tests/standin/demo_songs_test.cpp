@@ -1,6 +1,7 @@
 // The demo songs as the game reads them: the MIDI file with the system's MIDI reader, the
 // staff file with its staff reader, and the two agreeing bar for bar and note for note.
 #include <gtest/gtest.h>
+#include <mpg123.h>
 
 #include <filesystem>
 #include <set>
@@ -92,6 +93,52 @@ TEST_P(DemoSong, StavesMatchTheMidiBarsAndNotes) {
     EXPECT_EQ(lines.back()->getStartTick(), song.barTimes()[numbers.size()]);
 }
 
+struct Recording {
+    double seconds = 0;
+    int peak = 0;
+};
+
+// Length and loudest sample of an mp3 file, decoded whole.
+Recording decodeMp3(const std::string& path) {
+    Recording recording;
+    int error = MPG123_OK;
+    mpg123_handle* decoder = mpg123_new(nullptr, &error);
+    if (decoder == nullptr) return recording;
+    mpg123_format_none(decoder);
+    mpg123_format(decoder, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open(decoder, path.c_str()) == MPG123_OK) {
+        std::vector<std::int16_t> buffer(8192);
+        std::size_t frames = 0;
+        std::size_t bytes = 0;
+        int result = MPG123_OK;
+        while ((result = mpg123_read(decoder, buffer.data(), buffer.size() * 2, &bytes)) == MPG123_OK ||
+               result == MPG123_NEW_FORMAT) {
+            for (std::size_t i = 0; i < bytes / 2; ++i) recording.peak = std::max(recording.peak, std::abs(int{buffer[i]}));
+            frames += bytes / 4;
+        }
+        recording.seconds = static_cast<double>(frames) / 44100.0;
+        mpg123_close(decoder);
+    }
+    mpg123_delete(decoder);
+    return recording;
+}
+
+TEST_P(DemoSong, HasItsRecordingsAtBothSpeeds) {
+    const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
+    const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
+    ASSERT_NE(kova, nullptr);
+    const std::size_t bars = cellsOf(kova->getRoots(Kova::RootList::Treble), 5).size();
+    const double seconds = static_cast<double>(song.barTimes()[bars]) / 1e6;
+    const double slowSeconds = seconds * song.bpm() / 60.0;
+    constexpr double kTail = 1.5;
+    for (const auto& [suffix, expected] : {std::pair{".mp3", seconds}, std::pair{"t.mp3", seconds},
+                                           std::pair{"slow.mp3", slowSeconds}, std::pair{"slowt.mp3", slowSeconds}}) {
+        const Recording recording = decodeMp3(kSongs + "/" + GetParam() + suffix);
+        EXPECT_NEAR(recording.seconds, expected + kTail, 0.15) << GetParam() << suffix;
+        EXPECT_GT(recording.peak, 16000) << GetParam() << suffix;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Songs, DemoSong, ::testing::Values("morning", "lullaby", "march"));
 
 TEST(ScoreText, RefusesMalformedScoresNamingTheLine) {
@@ -147,7 +194,7 @@ TEST(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName) {
         ASSERT_EQ(zip.status, 200) << path;
         EXPECT_EQ(zip.body.rfind("PK\x03\x04", 0), 0u);
         const std::string base = std::filesystem::path(path).stem().string();
-        for (const char* suffix : {".mid", ".kova"}) {
+        for (const char* suffix : {".mid", ".kova", ".mp3", "slow.mp3", "t.mp3", "slowt.mp3"}) {
             EXPECT_NE(zip.body.find(base + suffix), std::string::npos) << base << suffix;
         }
     }
