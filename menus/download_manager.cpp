@@ -3,6 +3,7 @@
 #include "menus/song_package.h"
 #include "platform/os/log.h"
 
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -52,7 +53,12 @@ void DownloadManager::add(DownloadTask task) {
     }
     task.curlDown = std::make_shared<SongDownload>();
     mTasks.push_back(task);
-    std::thread(runDownloadTask, std::move(task)).detach();
+    try {
+        std::thread(runDownloadTask, std::move(task)).detach();
+    } catch (const std::system_error& error) {
+        mTasks.back().curlDown->mState = DownloadState::Failed;
+        os::logLine(std::string("cannot start a download thread: ") + error.what());
+    }
 }
 
 const DownloadTask* DownloadManager::lastLive(const std::string& key) const {
