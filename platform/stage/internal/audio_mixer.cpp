@@ -135,7 +135,11 @@ bool AudioMixer::mixVoice(Voice& voice, float* out, int64_t frameCount) {
         out[2 * index + 1] += right * gain;
         ++voice.framesSinceAnchor;
     }
-    return loops || voice.sourceFrame() < static_cast<double>(length);
+    const double end = voice.sourceFrame();
+    if (end < static_cast<double>(length)) return true;
+    if (!loops || length == 0) return false;
+    voice.reanchor(std::fmod(end, static_cast<double>(length)));
+    return true;
 }
 
 }  // namespace stage
