@@ -6,140 +6,140 @@
 
 namespace stage {
 
-AudioMixer::AudioMixer(int outputRate) : m_outputRate(outputRate) {}
+AudioMixer::AudioMixer(int outputRate) : outputRate_(outputRate) {}
 
 void AudioMixer::add(int id, std::shared_ptr<const PcmBuffer> sound, Looping looping, float volume) {
-    std::lock_guard lock(m_mutex);
-    Voice voice;
-    voice.step = static_cast<double>(sound->sampleRate) / m_outputRate;
-    voice.sound = std::move(sound);
-    voice.looping = looping;
-    voice.volume = std::clamp(volume, 0.0f, 1.0f);
-    m_voices[id] = std::move(voice);
+  std::lock_guard lock(mutex_);
+  Voice voice;
+  voice.step = static_cast<double>(sound->sampleRate) / outputRate_;
+  voice.sound = std::move(sound);
+  voice.looping = looping;
+  voice.volume = std::clamp(volume, 0.0f, 1.0f);
+  voices_[id] = std::move(voice);
 }
 
 void AudioMixer::remove(int id) {
-    std::lock_guard lock(m_mutex);
-    m_voices.erase(id);
+  std::lock_guard lock(mutex_);
+  voices_.erase(id);
 }
 
 void AudioMixer::removeAll() {
-    std::lock_guard lock(m_mutex);
-    m_voices.clear();
+  std::lock_guard lock(mutex_);
+  voices_.clear();
 }
 
 bool AudioMixer::has(int id) const {
-    std::lock_guard lock(m_mutex);
-    return m_voices.contains(id);
+  std::lock_guard lock(mutex_);
+  return voices_.contains(id);
 }
 
 std::vector<int> AudioMixer::ids() const {
-    std::lock_guard lock(m_mutex);
-    std::vector<int> result;
-    for (const auto& entry : m_voices) result.push_back(entry.first);
-    return result;
+  std::lock_guard lock(mutex_);
+  std::vector<int> result;
+  for (const auto& entry : voices_) result.push_back(entry.first);
+  return result;
 }
 
 void AudioMixer::setPaused(int id, bool paused) {
-    std::lock_guard lock(m_mutex);
-    if (auto found = m_voices.find(id); found != m_voices.end()) found->second.paused = paused;
+  std::lock_guard lock(mutex_);
+  if (auto found = voices_.find(id); found != voices_.end()) found->second.paused = paused;
 }
 
 bool AudioMixer::isPaused(int id) const {
-    std::lock_guard lock(m_mutex);
-    auto found = m_voices.find(id);
-    return found != m_voices.end() && found->second.paused;
+  std::lock_guard lock(mutex_);
+  auto found = voices_.find(id);
+  return found != voices_.end() && found->second.paused;
 }
 
 void AudioMixer::setVolume(int id, float volume) {
-    std::lock_guard lock(m_mutex);
-    if (auto found = m_voices.find(id); found != m_voices.end())
-        found->second.volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+  std::lock_guard lock(mutex_);
+  if (auto found = voices_.find(id); found != voices_.end())
+    found->second.volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
 }
 
 float AudioMixer::volume(int id) const {
-    std::lock_guard lock(m_mutex);
-    auto found = m_voices.find(id);
-    return found != m_voices.end() ? found->second.volume : 0.0f;
+  std::lock_guard lock(mutex_);
+  auto found = voices_.find(id);
+  return found != voices_.end() ? found->second.volume : 0.0f;
 }
 
 bool AudioMixer::setPosition(int id, double seconds) {
-    std::lock_guard lock(m_mutex);
-    auto found = m_voices.find(id);
-    if (found == m_voices.end()) return false;
-    Voice& voice = found->second;
-    if (!(seconds >= 0.0) || seconds >= voice.sound->duration()) return false;
-    voice.reanchor(seconds * voice.sound->sampleRate);
-    return true;
+  std::lock_guard lock(mutex_);
+  auto found = voices_.find(id);
+  if (found == voices_.end()) return false;
+  Voice& voice = found->second;
+  if (!(seconds >= 0.0) || seconds >= voice.sound->duration()) return false;
+  voice.reanchor(seconds * voice.sound->sampleRate);
+  return true;
 }
 
 double AudioMixer::position(int id) const {
-    std::lock_guard lock(m_mutex);
-    auto found = m_voices.find(id);
-    if (found == m_voices.end()) return -1.0;
-    return found->second.sourceFrame() / found->second.sound->sampleRate;
+  std::lock_guard lock(mutex_);
+  auto found = voices_.find(id);
+  if (found == voices_.end()) return -1.0;
+  return found->second.sourceFrame() / found->second.sound->sampleRate;
 }
 
 double AudioMixer::duration(int id) const {
-    std::lock_guard lock(m_mutex);
-    auto found = m_voices.find(id);
-    return found != m_voices.end() ? found->second.sound->duration() : -1.0;
+  std::lock_guard lock(mutex_);
+  auto found = voices_.find(id);
+  return found != voices_.end() ? found->second.sound->duration() : -1.0;
 }
 
 void AudioMixer::mix(float* out, int64_t frameCount) {
-    std::fill(out, out + 2 * frameCount, 0.0f);
-    std::lock_guard lock(m_mutex);
-    for (auto entry = m_voices.begin(); entry != m_voices.end();) {
-        if (entry->second.paused || mixVoice(entry->second, out, frameCount)) {
-            ++entry;
-        } else {
-            m_finished.push_back(entry->first);
-            entry = m_voices.erase(entry);
-        }
+  std::fill(out, out + 2 * frameCount, 0.0f);
+  std::lock_guard lock(mutex_);
+  for (auto entry = voices_.begin(); entry != voices_.end();) {
+    if (entry->second.paused || mixVoice(entry->second, out, frameCount)) {
+      ++entry;
+    } else {
+      finished_.push_back(entry->first);
+      entry = voices_.erase(entry);
     }
-    for (int64_t index = 0; index < 2 * frameCount; ++index) out[index] = std::clamp(out[index], -1.0f, 1.0f);
+  }
+  for (int64_t index = 0; index < 2 * frameCount; ++index) out[index] = std::clamp(out[index], -1.0f, 1.0f);
 }
 
 std::vector<int> AudioMixer::takeFinished() {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_finished, {});
+  std::lock_guard lock(mutex_);
+  return std::exchange(finished_, {});
 }
 
 bool AudioMixer::mixVoice(Voice& voice, float* out, int64_t frameCount) {
-    const PcmBuffer& sound = *voice.sound;
-    const int64_t length = sound.frameCount();
-    const int16_t* samples = sound.samples.data();
-    const bool stereo = sound.channels == 2;
-    const bool loops = voice.looping == Looping::Forever;
-    const float gain = voice.volume / 32768.0f;
-    for (int64_t index = 0; index < frameCount; ++index) {
-        double frame = voice.sourceFrame();
-        if (frame >= static_cast<double>(length)) {
-            if (!loops || length == 0) return false;
-            voice.reanchor(std::fmod(frame, static_cast<double>(length)));
-            frame = voice.anchor;
-        }
-        // Linear interpolation between this frame and the next (the first again when looping).
-        const auto current = static_cast<int64_t>(frame);
-        const auto fraction = static_cast<float>(frame - static_cast<double>(current));
-        const int64_t next = current + 1 < length ? current + 1 : (loops ? 0 : current);
-        float left = 0.0f;
-        float right = 0.0f;
-        if (stereo) {
-            left = samples[2 * current] + (samples[2 * next] - samples[2 * current]) * fraction;
-            right = samples[2 * current + 1] + (samples[2 * next + 1] - samples[2 * current + 1]) * fraction;
-        } else {
-            left = right = samples[current] + (samples[next] - samples[current]) * fraction;
-        }
-        out[2 * index] += left * gain;
-        out[2 * index + 1] += right * gain;
-        ++voice.framesSinceAnchor;
+  const PcmBuffer& sound = *voice.sound;
+  const int64_t length = sound.frameCount();
+  const int16_t* samples = sound.samples.data();
+  const bool stereo = sound.channels == 2;
+  const bool loops = voice.looping == Looping::Forever;
+  const float gain = voice.volume / 32768.0f;
+  for (int64_t index = 0; index < frameCount; ++index) {
+    double frame = voice.sourceFrame();
+    if (frame >= static_cast<double>(length)) {
+      if (!loops || length == 0) return false;
+      voice.reanchor(std::fmod(frame, static_cast<double>(length)));
+      frame = voice.anchor;
     }
-    const double end = voice.sourceFrame();
-    if (end < static_cast<double>(length)) return true;
-    if (!loops || length == 0) return false;
-    voice.reanchor(std::fmod(end, static_cast<double>(length)));
-    return true;
+    // Linear interpolation between this frame and the next (the first again when looping).
+    const auto current = static_cast<int64_t>(frame);
+    const auto fraction = static_cast<float>(frame - static_cast<double>(current));
+    const int64_t next = current + 1 < length ? current + 1 : (loops ? 0 : current);
+    float left = 0.0f;
+    float right = 0.0f;
+    if (stereo) {
+      left = samples[2 * current] + (samples[2 * next] - samples[2 * current]) * fraction;
+      right = samples[2 * current + 1] + (samples[2 * next + 1] - samples[2 * current + 1]) * fraction;
+    } else {
+      left = right = samples[current] + (samples[next] - samples[current]) * fraction;
+    }
+    out[2 * index] += left * gain;
+    out[2 * index + 1] += right * gain;
+    ++voice.framesSinceAnchor;
+  }
+  const double end = voice.sourceFrame();
+  if (end < static_cast<double>(length)) return true;
+  if (!loops || length == 0) return false;
+  voice.reanchor(std::fmod(end, static_cast<double>(length)));
+  return true;
 }
 
 }  // namespace stage

@@ -11,20 +11,20 @@
 namespace stage {
 
 class NullAudioOutput : public AudioOutput {
-public:
-    explicit NullAudioOutput(AudioMixer& mixer) : m_mixer(mixer) {}
+ public:
+  explicit NullAudioOutput(AudioMixer& mixer) : mixer_(mixer) {}
 
-    std::string name() const override { return "null"; }
-    void advance(double seconds) override;
+  std::string name() const override { return "null"; }
+  void advance(double seconds) override;
 
-    int64_t consumedFrames() const { return m_consumedFrames; }
-    double elapsedSeconds() const { return m_elapsedSeconds; }
+  int64_t consumedFrames() const { return consumedFrames_; }
+  double elapsedSeconds() const { return elapsedSeconds_; }
 
-private:
-    AudioMixer& m_mixer;
-    double m_elapsedSeconds = 0.0;
-    int64_t m_consumedFrames = 0;
-    std::vector<float> m_scratch;
+ private:
+  AudioMixer& mixer_;
+  double elapsedSeconds_ = 0.0;
+  int64_t consumedFrames_ = 0;
+  std::vector<float> scratch_;
 };
 
 }  // namespace stage
