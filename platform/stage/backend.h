@@ -1,0 +1,47 @@
+// Back ends of the director: where frames are shown, where input comes from and which clock
+// drives the frames. Each registers under a name ("headless", later "sdl2"); the view picks one
+// by name, by $KV_STAGE_BACKEND, or "headless". Scene code never knows which one runs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/stage/geometry.h"
+
+namespace stage {
+
+class Scene;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual std::string getName() const = 0;
+
+  // Window
+  virtual bool open(const std::string& title, const Size& frameSize) = 0;
+  virtual void close() = 0;
+  virtual void setFrameSize(const Size& frameSize) = 0;
+  virtual bool isCloseRequested() const = 0;
+
+  // Frame
+  // Turns the platform's pending input into engine events (start of a frame).
+  virtual void pollEvents() = 0;
+  // Shows the finished frame.
+  virtual void present(Scene* runningScene) = 0;
+  // True when frames follow the wall clock; false for the manual clock of tests.
+  virtual bool hasRealClock() const = 0;
+};
+
+using BackendFactory = std::function<std::unique_ptr<Backend>()>;
+
+// Registration replaces an earlier factory of the same name.
+void registerBackend(const std::string& name, BackendFactory factory);
+// name "" means $KV_STAGE_BACKEND, or "headless" when that is unset. Null (logged) for an
+// unknown name.
+std::unique_ptr<Backend> createBackend(const std::string& name);
+std::vector<std::string> getBackendNames();
+
+}  // namespace stage
