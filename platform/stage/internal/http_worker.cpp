@@ -52,9 +52,7 @@ std::unique_ptr<Running> start(HttpTransfer& transfer) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &running->result.body);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, transfer.connectTimeoutSeconds);
-  // A read time-out is a stall: less than one byte a second for that long.
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, transfer.readTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.readTimeoutSeconds);
   // Certificate and host name are always checked; a CA file adds to the system's roots.
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -19,7 +19,7 @@ struct HttpTransfer {
   std::vector<std::string> headers;
   std::string body;
   long connectTimeoutSeconds = 30;
-  long readTimeoutSeconds = 60;  // longest wait without a byte arriving
+  long readTimeoutSeconds = 60;  // the whole exchange, connecting included
   std::string caFile;            // extra trusted certificates; empty for the system's alone
 };
 
