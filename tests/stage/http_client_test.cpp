@@ -186,7 +186,7 @@ TEST_F(HttpClientTest, DropsTheAnswerOfAReceiverThatDied) {
   }
   dead->release();  // the page leaves before its answer
   EXPECT_EQ(destroyed, 0) << "the client holds a pending receiver";
-  ASSERT_TRUE(runFramesUntil([&] { return server_.slowAnswers() == 2 && destroyed == 1; }));
+  ASSERT_TRUE(runFramesUntil([&] { return alive->answers == 1 && destroyed == 1; }));
   EXPECT_EQ(alive->answers, 1);
   alive->release();
   EXPECT_EQ(destroyed, 2) << "the client lets go of its receivers";

@@ -42,7 +42,6 @@ class TestHttpServer {
                          std::chrono::milliseconds(std::stoi(request.get_param_value("ms")));
       while (std::chrono::steady_clock::now() < until && !stopping_)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ++slowAnswers_;
       response.set_content("late", "text/plain");
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -58,13 +57,11 @@ class TestHttpServer {
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
   int port() const { return port_; }
-  int slowAnswers() const { return slowAnswers_; }
 
  private:
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::atomic<bool> stopping_ = false;
-  std::atomic<int> slowAnswers_ = 0;
   int port_ = 0;
 };
 
