@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
 #include "platform/stage/log.h"
 #include "tests/stage/sound_files.h"
 #include "tests/stage/stage_fixture.h"
@@ -145,6 +150,50 @@ TEST_F(AudioEngineTest, UncachingAFileStopsItsSounds) {
   EXPECT_GE(AudioEngine::getCurrentTime(clicks), 0.0);
   AudioEngine::uncacheAll();
   EXPECT_LT(AudioEngine::getCurrentTime(clicks), 0.0);
+}
+
+// Sets environment variables for one scope and restores them.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* before = std::getenv(name);
+      saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+      ::setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_)
+      value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(AudioEngineTest, PlaysThroughSdlAudioOnItsOwnThread) {
+  ScopedEnvironment environment{{"KV_AUDIO_OUTPUT", "sdl2"}, {"SDL_AUDIODRIVER", "dummy"}};
+  const int clicks = AudioEngine::play2d(path("clicks.wav"), true);
+  ASSERT_EQ(AudioEngine::getOutputName(), "sdl2");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (AudioEngine::getCurrentTime(clicks) < 0.2 && std::chrono::steady_clock::now() < until) {
+    director->tick(1.0f / 60);  // the frame clock does not move an SDL output
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(AudioEngine::getCurrentTime(clicks), 0.2);
+}
+
+TEST_F(AudioEngineTest, FallsBackToTheNullOutputWithoutASoundDevice) {
+  ScopedEnvironment environment{{"KV_AUDIO_OUTPUT", "sdl2"}, {"SDL_AUDIODRIVER", "no-such-driver"}};
+  std::vector<std::string> lines;
+  LogSink previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+  const int clicks = AudioEngine::play2d(path("clicks.wav"));
+  setLogSink(previous);
+  EXPECT_EQ(AudioEngine::getOutputName(), "null");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr("sounds play silently"));
+  tickFrames(2, 0.25f);
+  EXPECT_DOUBLE_EQ(AudioEngine::getCurrentTime(clicks), 0.5);
 }
 
 }  // namespace
