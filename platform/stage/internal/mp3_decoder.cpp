@@ -68,19 +68,24 @@ PcmLoad decodeMp3(std::span<const uint8_t> bytes) {
     return PcmLoad::failure(std::string("mp3: ") + mpg123_strerror(handle.get()));
 
   PcmBuffer pcm;
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK)
+    return PcmLoad::failure("no MPEG audio frames found");
+  pcm.sampleRate = static_cast<int>(rate);
+  pcm.channels = channels;
+  // The length is known from the stream's header or a scan; it spares the regrowing copies.
+  if (off_t frames = mpg123_length(handle.get()); frames > 0)
+    pcm.samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(channels));
   std::vector<unsigned char> chunk(64 * 1024);
   for (;;) {
     size_t produced = 0;
     int result = mpg123_read(handle.get(), chunk.data(), chunk.size(), &produced);
     if (result == MPG123_NEW_FORMAT) {
-      long rate = 0;
-      int channels = 0;
-      int encoding = 0;
       mpg123_getformat(handle.get(), &rate, &channels, &encoding);
-      if (pcm.sampleRate != 0 && (rate != pcm.sampleRate || channels != pcm.channels))
+      if (rate != pcm.sampleRate || channels != pcm.channels)
         return PcmLoad::failure("mp3 changes its format in the middle");
-      pcm.sampleRate = static_cast<int>(rate);
-      pcm.channels = channels;
     }
     const auto* samples = reinterpret_cast<const int16_t*>(chunk.data());
     pcm.samples.insert(pcm.samples.end(), samples, samples + produced / sizeof(int16_t));
