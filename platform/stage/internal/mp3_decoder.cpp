@@ -38,7 +38,7 @@ struct MemoryStream {
 ssize_t readMemory(void* handle, void* buffer, size_t count) {
   auto* stream = static_cast<MemoryStream*>(handle);
   size_t available = std::min(count, stream->bytes.size() - stream->offset);
-  std::memcpy(buffer, stream->bytes.data() + stream->offset, available);
+  if (available > 0) std::memcpy(buffer, stream->bytes.data() + stream->offset, available);
   stream->offset += available;
   return static_cast<ssize_t>(available);
 }
