@@ -39,7 +39,7 @@ std::string toHex(const std::array<std::uint8_t, 16>& digest) {
 
 }  // namespace
 
-void md5Transform(Md5Context& context, const std::uint8_t* block) {
+void md5Transform(Md5Context& context, std::span<const std::uint8_t, 64> block) {
     std::array<std::uint32_t, 16> words{};
     for (std::size_t index = 0; index < words.size(); ++index) {
         words[index] = static_cast<std::uint32_t>(block[index * 4]) |
@@ -97,7 +97,7 @@ void md5Update(Md5Context& context, const void* bytes, std::size_t length) {
         input += take;
         length -= take;
         if (filled == 64) {
-            md5Transform(context, context.buffer.data());
+            md5Transform(context, context.buffer);
             filled = 0;
         }
     }

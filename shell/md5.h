@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ struct Md5Context {
 // Feeds bytes into the context; any length, 0 included.
 void md5Update(Md5Context& context, const void* bytes, std::size_t length);
 // Runs the compression function over one 64-byte block.
-void md5Transform(Md5Context& context, const std::uint8_t* block);
+void md5Transform(Md5Context& context, std::span<const std::uint8_t, 64> block);
 // Pads the message and returns the 16 digest bytes; the context is spent afterwards.
 std::array<std::uint8_t, 16> md5Final(Md5Context& context);
 

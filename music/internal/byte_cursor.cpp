@@ -1,0 +1,57 @@
+#include "music/internal/byte_cursor.h"
+
+std::optional<std::uint8_t> ByteCursor::readByte()
+{
+    if (atEnd())
+        return std::nullopt;
+    return m_bytes[m_position++];
+}
+
+bool ByteCursor::accumulateVarLen(std::uint64_t& value)
+{
+    while (!atEnd()) {
+        const std::uint8_t byte = m_bytes[m_position++];
+        value = value << 7 | (byte & 0x7Fu);
+        if ((byte & 0x80u) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::uint64_t> ByteCursor::readVarLen()
+{
+    const std::size_t start = m_position;
+    std::uint64_t value = 0;
+    if (accumulateVarLen(value))
+        return value;
+    m_position = start;
+    return std::nullopt;
+}
+
+std::uint64_t ByteCursor::readVarLenOrPartial()
+{
+    std::uint64_t value = 0;
+    accumulateVarLen(value);
+    return value;
+}
+
+std::uint8_t ByteCursor::readByteOrZero() { return readByte().value_or(0); }
+
+std::optional<std::uint64_t> ByteCursor::readBigEndian(std::size_t count)
+{
+    if (count > 8 || count > remaining())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = value << 8 | m_bytes[m_position++];
+    return value;
+}
+
+std::optional<std::span<const std::uint8_t>> ByteCursor::readSpan(std::uint64_t count)
+{
+    if (count > remaining())
+        return std::nullopt;
+    const auto span = m_bytes.subspan(m_position, static_cast<std::size_t>(count));
+    m_position += static_cast<std::size_t>(count);
+    return span;
+}
