@@ -69,12 +69,13 @@ OpenAudio& audio() {
   return *audioState.open;
 }
 
-// The director's media step: the null output consumes the frame's time, then the sounds that
-// ended hear about it.
+// The director's media step: the null output consumes the frame's time, the frame's changes
+// start from here, and the sounds that ended hear about it.
 void runMediaStep(float dt) {
   AudioState& audioState = state();
   if (!audioState.open) return;
   audioState.open->output->advance(dt);
+  audioState.open->mixer.markFrame();
   for (int id : audioState.open->mixer.takeFinished()) {
     // The callback may call back into the engine (even end()), so nothing is held across it.
     if (!state().open) return;

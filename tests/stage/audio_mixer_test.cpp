@@ -86,6 +86,7 @@ TEST(AudioMixer, MovesAPausedSoundWithoutPlayingIt) {
   EXPECT_TRUE(mixer.setPosition(1, 4.0 / kRate));
   mixFrames(mixer, 3);
   EXPECT_DOUBLE_EQ(mixer.position(1), 4.0 / kRate);
+  mixer.markFrame();  // a new frame: what follows starts here
   mixer.setPaused(1, false);
   out = mixFrames(mixer, 1);
   EXPECT_FLOAT_EQ(out[0], 400.0f / 32768.0f);
@@ -94,6 +95,26 @@ TEST(AudioMixer, MovesAPausedSoundWithoutPlayingIt) {
     EXPECT_FALSE(mixer.setPosition(1, bad)) << bad;
   EXPECT_FALSE(mixer.setPosition(99, 0.0));
   EXPECT_DOUBLE_EQ(mixer.position(1), 5.0 / kRate);
+}
+
+TEST(AudioMixer, AppliesTheChangesOfOneFrameTogetherWhateverTheOutputPulledBetween) {
+  AudioMixer mixer(kRate);
+  mixer.add(1, constant(kRate, 1000), Looping::Once, 1.0f);
+  mixer.add(2, constant(kRate, 1000), Looping::Once, 1.0f);
+  mixer.setPaused(1, true);
+  mixer.setPaused(2, true);
+  mixFrames(mixer, 300);
+  mixer.markFrame();
+  mixer.setPaused(1, false);
+  mixFrames(mixer, 512);  // the output's thread pulls between the two calls
+  mixer.setPaused(2, false);
+  mixFrames(mixer, 512);
+  EXPECT_DOUBLE_EQ(mixer.position(1), 1024.0 / kRate);
+  EXPECT_DOUBLE_EQ(mixer.position(2), 1024.0 / kRate);
+
+  mixFrames(mixer, kRate / 5);  // no frames run: the mark is stale, changes count from now
+  EXPECT_TRUE(mixer.setPosition(1, 0.5));
+  EXPECT_DOUBLE_EQ(mixer.position(1), 0.5);
 }
 
 TEST(NullAudioOutput, ConsumesTheFramesOfTheClockCarryingFractions) {

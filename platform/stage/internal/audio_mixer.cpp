@@ -15,6 +15,7 @@ void AudioMixer::add(int id, std::shared_ptr<const PcmBuffer> sound, Looping loo
   voice.sound = std::move(sound);
   voice.looping = looping;
   voice.volume = std::clamp(volume, 0.0f, 1.0f);
+  voice.anchorFrame = changeFrame();
   voices_[id] = std::move(voice);
 }
 
@@ -33,16 +34,14 @@ bool AudioMixer::has(int id) const {
   return voices_.contains(id);
 }
 
-std::vector<int> AudioMixer::ids() const {
-  std::lock_guard lock(mutex_);
-  std::vector<int> result;
-  for (const auto& entry : voices_) result.push_back(entry.first);
-  return result;
-}
-
 void AudioMixer::setPaused(int id, bool paused) {
   std::lock_guard lock(mutex_);
-  if (auto found = voices_.find(id); found != voices_.end()) found->second.paused = paused;
+  auto found = voices_.find(id);
+  if (found == voices_.end() || found->second.paused == paused) return;
+  Voice& voice = found->second;
+  const int64_t frame = changeFrame();
+  voice.reanchor(voice.sourceFrameAt(frame), frame);
+  voice.paused = paused;
 }
 
 bool AudioMixer::isPaused(int id) const {
@@ -69,7 +68,7 @@ bool AudioMixer::setPosition(int id, double seconds) {
   if (found == voices_.end()) return false;
   Voice& voice = found->second;
   if (!(seconds >= 0.0) || seconds >= voice.sound->duration()) return false;
-  voice.reanchor(seconds * voice.sound->sampleRate);
+  voice.reanchor(seconds * voice.sound->sampleRate, changeFrame());
   return true;
 }
 
@@ -77,7 +76,7 @@ double AudioMixer::position(int id) const {
   std::lock_guard lock(mutex_);
   auto found = voices_.find(id);
   if (found == voices_.end()) return -1.0;
-  return found->second.sourceFrame() / found->second.sound->sampleRate;
+  return found->second.sourceFrameAt(mixedFrames_) / found->second.sound->sampleRate;
 }
 
 double AudioMixer::duration(int id) const {
@@ -97,6 +96,7 @@ void AudioMixer::mix(float* out, int64_t frameCount) {
       entry = voices_.erase(entry);
     }
   }
+  mixedFrames_ += frameCount;
   for (int64_t index = 0; index < 2 * frameCount; ++index) out[index] = std::clamp(out[index], -1.0f, 1.0f);
 }
 
@@ -105,18 +105,28 @@ std::vector<int> AudioMixer::takeFinished() {
   return std::exchange(finished_, {});
 }
 
-bool AudioMixer::mixVoice(Voice& voice, float* out, int64_t frameCount) {
+void AudioMixer::markFrame() {
+  std::lock_guard lock(mutex_);
+  markedFrame_ = mixedFrames_;
+}
+
+int64_t AudioMixer::changeFrame() const {
+  return mixedFrames_ - markedFrame_ <= outputRate_ / 10 ? markedFrame_ : mixedFrames_;
+}
+
+bool AudioMixer::mixVoice(Voice& voice, float* out, int64_t frameCount) const {
   const PcmBuffer& sound = *voice.sound;
   const int64_t length = sound.frameCount();
+  const auto end = static_cast<double>(length);
   const int16_t* samples = sound.samples.data();
   const bool stereo = sound.channels == 2;
   const bool loops = voice.looping == Looping::Forever;
   const float gain = voice.volume / 32768.0f;
   for (int64_t index = 0; index < frameCount; ++index) {
-    double frame = voice.sourceFrame();
-    if (frame >= static_cast<double>(length)) {
+    double frame = voice.sourceFrameAt(mixedFrames_ + index);
+    if (frame >= end) {
       if (!loops || length == 0) return false;
-      voice.reanchor(std::fmod(frame, static_cast<double>(length)));
+      voice.reanchor(std::fmod(frame, end), mixedFrames_ + index);
       frame = voice.anchor;
     }
     // Linear interpolation between this frame and the next (the first again when looping).
@@ -133,12 +143,12 @@ bool AudioMixer::mixVoice(Voice& voice, float* out, int64_t frameCount) {
     }
     out[2 * index] += left * gain;
     out[2 * index + 1] += right * gain;
-    ++voice.framesSinceAnchor;
   }
-  const double end = voice.sourceFrame();
-  if (end < static_cast<double>(length)) return true;
+  const int64_t after = mixedFrames_ + frameCount;
+  const double reached = voice.sourceFrameAt(after);
+  if (reached < end) return true;
   if (!loops || length == 0) return false;
-  voice.reanchor(std::fmod(end, static_cast<double>(length)));
+  voice.reanchor(std::fmod(reached, end), after);
   return true;
 }
 

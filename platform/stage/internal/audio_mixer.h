@@ -1,6 +1,6 @@
 // Mixes the playing sounds into interleaved stereo float frames at the output's rate. Positions
-// are kept in source frames as double precision, anchored where a sound started, was paused or
-// was moved, so long plays do not drift from the frames the output consumed.
+// are kept in source frames as double precision, anchored to an output frame where a sound
+// started, was paused or was moved, so long plays do not drift from the frames consumed.
 #pragma once
 
 #include "platform/stage/internal/pcm_buffer.h"
@@ -16,6 +16,11 @@ namespace stage {
 enum class Looping { Once, Forever };
 
 // Safe to call from the main thread and the output's thread at once.
+//
+// Changes take effect as of the mark, the output frame where the main thread's current frame
+// began (markFrame), not as of the frames mixed since: an output thread that pulls between two
+// calls of one frame cannot put two sounds started or resumed together out of step. A mark
+// older than a tenth of a second (no frames are running) counts as now.
 class AudioMixer {
  public:
   explicit AudioMixer(int outputRate);
@@ -27,7 +32,6 @@ class AudioMixer {
   void remove(int id);
   void removeAll();
   bool has(int id) const;
-  std::vector<int> ids() const;
 
   void setPaused(int id, bool paused);
   bool isPaused(int id) const;
@@ -43,6 +47,8 @@ class AudioMixer {
   void mix(float* out, int64_t frameCount);
   // Ids of the sounds that ended by themselves since the last call, in the order they ended.
   std::vector<int> takeFinished();
+  // Main thread, at the start of each frame's changes.
+  void markFrame();
 
  private:
   struct Voice {
@@ -50,24 +56,31 @@ class AudioMixer {
     Looping looping = Looping::Once;
     float volume = 1.0f;
     bool paused = false;
-    double anchor = 0.0;            // source frame where the voice was last started, paused or moved
-    int64_t framesSinceAnchor = 0;  // output frames mixed since then
-    double step = 1.0;              // source frames per output frame
+    double anchor = 0.0;      // source frame at anchorFrame; where a paused voice stands
+    int64_t anchorFrame = 0;  // output frame
+    double step = 1.0;        // source frames per output frame
 
-    double sourceFrame() const { return anchor + static_cast<double>(framesSinceAnchor) * step; }
-    void reanchor(double frame) {
+    double sourceFrameAt(int64_t outputFrame) const {
+      if (paused || outputFrame <= anchorFrame) return anchor;
+      return anchor + static_cast<double>(outputFrame - anchorFrame) * step;
+    }
+    void reanchor(double frame, int64_t outputFrame) {
       anchor = frame;
-      framesSinceAnchor = 0;
+      anchorFrame = outputFrame;
     }
   };
 
+  // The output frame at which a change made now takes effect.
+  int64_t changeFrame() const;
   // Returns false when the voice reached its end.
-  static bool mixVoice(Voice& voice, float* out, int64_t frameCount);
+  bool mixVoice(Voice& voice, float* out, int64_t frameCount) const;
 
   const int outputRate_;
   mutable std::mutex mutex_;
   std::map<int, Voice> voices_;
   std::vector<int> finished_;
+  int64_t mixedFrames_ = 0;
+  int64_t markedFrame_ = 0;
 };
 
 }  // namespace stage
