@@ -114,6 +114,14 @@ TEST_F(HttpClientTest, DeliversEachAnswerInAFrameWithStatusBodyAndTag) {
   }
 }
 
+TEST_F(HttpClientTest, SendsLargeBodiesByteForByte) {
+  std::string body = "{\"realName\":\"\u5c0f\u660e \xE5\xB0\x8F\xE6\x98\x8E\",\"ico\":\"";
+  body += std::string(1, '\0') + std::string(200 * 1024, 'A') + "\"}";
+  post(url("/echo"), body);
+  ASSERT_TRUE(runFramesUntil([&] { return !answers_.empty(); }));
+  EXPECT_EQ(answers_[0].body, body);
+}
+
 TEST_F(HttpClientTest, DeliversTransportFailuresWithStatusZeroAndTheirError) {
   std::string refusedUrl;
   {

@@ -27,7 +27,7 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-std::unique_ptr<Running> start(HttpTransfer& transfer) {
+std::unique_ptr<Running> start(const HttpTransfer& transfer) {
   auto running = std::make_unique<Running>();
   running->result.number = transfer.number;
   CURL* easy = curl_easy_init();
@@ -35,10 +35,9 @@ std::unique_ptr<Running> start(HttpTransfer& transfer) {
   if (easy == nullptr) return running;
   for (const auto& line : transfer.headers) {
     curl_slist* grown = curl_slist_append(running->headers.get(), line.c_str());
-    if (grown != nullptr) {
-      running->headers.release();
-      running->headers.reset(grown);
-    }
+    if (grown == nullptr) break;  // out of memory: the lines so far go
+    (void)running->headers.release();  // grown is the same list, now one line longer
+    running->headers.reset(grown);
   }
   curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
