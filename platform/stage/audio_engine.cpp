@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/stage/director.h"
+#include "platform/stage/file_utils.h"
 #include "platform/stage/internal/audio_mixer.h"
 #include "platform/stage/internal/audio_output.h"
 #include "platform/stage/log.h"
@@ -20,9 +21,10 @@ using FinishCallback = std::function<void(int, const std::string&)>;
 struct OpenAudio {
   AudioMixer mixer{kOutputRate};
   std::unique_ptr<AudioOutput> output;
-  std::map<std::string, std::shared_ptr<const PcmBuffer>> cache;
+  std::map<std::string, std::shared_ptr<const PcmBuffer>> cache;  // by full path
   struct Sound {
-    std::string filePath;
+    std::string filePath;  // as the caller named it
+    std::string fullPath;
     FinishCallback onFinish;
   };
   std::map<int, Sound> sounds;  // what the mixer plays, by id
@@ -87,15 +89,21 @@ void runMediaStep(float dt) {
   }
 }
 
-std::shared_ptr<const PcmBuffer> load(OpenAudio& open, const std::string& filePath) {
-  if (auto cached = open.cache.find(filePath); cached != open.cache.end()) return cached->second;
-  PcmLoad loaded = loadSoundFile(filePath);
+// A name found in the resource search paths, else the name itself (whose load then fails).
+std::string fullPathOf(const std::string& filePath) {
+  const FileUtils* files = FileUtils::getInstance();
+  return files->isFileExist(filePath) ? files->fullPathForFilename(filePath) : filePath;
+}
+
+std::shared_ptr<const PcmBuffer> load(OpenAudio& open, const std::string& fullPath) {
+  if (auto cached = open.cache.find(fullPath); cached != open.cache.end()) return cached->second;
+  PcmLoad loaded = loadSoundFile(fullPath);
   if (!loaded.pcm) {
     log("AudioEngine: %s", loaded.error.c_str());
     return nullptr;
   }
   auto sound = std::make_shared<const PcmBuffer>(std::move(*loaded.pcm));
-  open.cache.emplace(filePath, sound);
+  open.cache.emplace(fullPath, sound);
   return sound;
 }
 
@@ -103,10 +111,11 @@ std::shared_ptr<const PcmBuffer> load(OpenAudio& open, const std::string& filePa
 
 int AudioEngine::play2d(const std::string& filePath, bool loop, float volume) {
   OpenAudio& open = audio();
-  auto sound = load(open, filePath);
+  std::string fullPath = fullPathOf(filePath);
+  auto sound = load(open, fullPath);
   if (!sound) return INVALID_AUDIO_ID;
   const int id = state().nextId++;
-  open.sounds[id] = OpenAudio::Sound{filePath, nullptr};
+  open.sounds[id] = OpenAudio::Sound{filePath, std::move(fullPath), nullptr};
   open.mixer.add(id, std::move(sound), loop ? Looping::Forever : Looping::Once, volume);
   return id;
 }
@@ -140,19 +149,22 @@ void AudioEngine::setFinishCallback(int audioId, const FinishCallback& callback)
   if (auto found = open.sounds.find(audioId); found != open.sounds.end()) found->second.onFinish = callback;
 }
 
-bool AudioEngine::preload(const std::string& filePath) { return load(audio(), filePath) != nullptr; }
+bool AudioEngine::preload(const std::string& filePath) {
+  return load(audio(), fullPathOf(filePath)) != nullptr;
+}
 
 void AudioEngine::uncache(const std::string& filePath) {
   OpenAudio& open = audio();
+  const std::string fullPath = fullPathOf(filePath);
   for (auto sound = open.sounds.begin(); sound != open.sounds.end();) {
-    if (sound->second.filePath == filePath) {
+    if (sound->second.fullPath == fullPath) {
       open.mixer.remove(sound->first);
       sound = open.sounds.erase(sound);
     } else {
       ++sound;
     }
   }
-  open.cache.erase(filePath);
+  open.cache.erase(fullPath);
 }
 
 void AudioEngine::uncacheAll() {

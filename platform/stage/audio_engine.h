@@ -14,7 +14,8 @@ class AudioEngine {
 
   // Playback
   // Starts the sound at once (decoding it first unless it is cached) and returns its id, or
-  // INVALID_AUDIO_ID (logged) when the file cannot be read. Volume clamps to 0..1.
+  // INVALID_AUDIO_ID (logged) when the file cannot be read. Names are looked up in FileUtils'
+  // search paths. Volume clamps to 0..1.
   static int play2d(const std::string& filePath, bool loop = false, float volume = 1.0f);
   // The id becomes invalid; its finish callback is not called.
   static void stop(int audioId);

@@ -72,10 +72,6 @@ void HttpClient::send(HttpRequest* request) {
   transfer.readTimeoutSeconds = timeoutForRead_;
   transfer.caFile = caFile_;
   pending_.emplace(number, request);
-  if (Ref* target = request->getTarget()) {
-    target->retain();
-    ++heldTargets_[target];
-  }
   worker_->submit(std::move(transfer));
 }
 
@@ -88,26 +84,17 @@ void HttpClient::deliver() {
     if (!result.error.empty())
       log("HttpClient: %s failed: %s", request->getUrl().c_str(), result.error.c_str());
 
-    // Alive means held by something besides this client's pending requests. The extra
-    // reference keeps the target whole while its own callback runs.
-    RefPtr<Ref> target(request->getTarget());
-    const bool targetAlive = !target || target->getReferenceCount() > heldTargets_[target.get()] + 1u;
-    if (!targetAlive) {
+    if (request->isTargetDeleted()) {
       log("HttpClient: answer from %s dropped, its receiver is gone", request->getUrl().c_str());
-    } else if (request->getResponseCallback()) {
-      RefPtr<HttpResponse> response = makeRef<HttpResponse>(request.get(), result.status,
-                                                            std::move(result.body), std::move(result.error));
-      request->getResponseCallback()(this, response.get());
+      continue;
     }
-    if (abandoned_) return;  // the callback destroyed this client, which let go of everything
-    if (target) letGoOfTarget(target.get());
+    if (!request->getResponseCallback()) continue;
+    RefPtr<Ref> target(request->getTarget());  // whole while its own callback runs
+    RefPtr<HttpResponse> response =
+        makeRef<HttpResponse>(request.get(), result.status, std::move(result.body), std::move(result.error));
+    request->getResponseCallback()(this, response.get());
+    if (abandoned_) return;  // the callback destroyed this client
   }
-}
-
-void HttpClient::letGoOfTarget(Ref* target) {
-  auto held = heldTargets_.find(target);
-  if (--held->second == 0) heldTargets_.erase(held);
-  target->release();
 }
 
 void HttpClient::abandon() {
@@ -115,8 +102,6 @@ void HttpClient::abandon() {
   abandoned_ = true;
   worker_.reset();  // stops the transfers before anything they answer goes away
   pending_.clear();
-  for (auto& [target, count] : std::exchange(heldTargets_, {}))
-    for (int index = 0; index < count; ++index) target->release();
 }
 
 }  // namespace stage

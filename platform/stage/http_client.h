@@ -57,12 +57,9 @@ class HttpClient {
   static void dispatchResponses();
   void deliver();
   void abandon();
-  // Drops the client's hold on the request's target.
-  void letGoOfTarget(Ref* target);
 
   std::unique_ptr<HttpWorker> worker_;
   std::map<std::uint64_t, RefPtr<HttpRequest>> pending_;
-  std::map<Ref*, int> heldTargets_;  // target -> pending requests holding one reference each
   std::uint64_t nextNumber_ = 1;
   bool abandoned_ = false;
   int timeoutForConnect_ = 30;

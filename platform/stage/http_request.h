@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,11 @@ class HttpRequest : public Ref {
 
   // Answer
   // The callback runs on the main thread during a frame. With a target, the answer is dropped
-  // when nothing but pending requests holds the target any more (the page is gone); the client
-  // keeps the target alive until then, so the callback never meets a deleted object.
+  // when the target has been deleted by then (the page is gone).
   void setResponseCallback(const HttpResponseCallback& callback) { setResponseCallback(nullptr, callback); }
   void setResponseCallback(Ref* target, const HttpResponseCallback& callback) {
     target_ = target;
+    targetAlive_ = target != nullptr ? target->getAliveToken() : std::weak_ptr<const void>();
     callback_ = callback;
   }
   // handler is a member function of target: setResponseCallback(this, &LoginPage::onHttpResponse).
@@ -52,7 +53,8 @@ class HttpRequest : public Ref {
     });
   }
   const HttpResponseCallback& getResponseCallback() const { return callback_; }
-  Ref* getTarget() const { return target_; }
+  bool isTargetDeleted() const { return target_ != nullptr && targetAlive_.expired(); }
+  Ref* getTarget() const { return isTargetDeleted() ? nullptr : target_; }
 
  private:
   Type type_ = Type::GET;
@@ -61,6 +63,7 @@ class HttpRequest : public Ref {
   std::string data_;
   std::string tag_;
   Ref* target_ = nullptr;
+  std::weak_ptr<const void> targetAlive_;
   HttpResponseCallback callback_;
 };
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/stage/file_utils.h"
 #include "platform/stage/log.h"
 #include "tests/stage/sound_files.h"
 #include "tests/stage/stage_fixture.h"
@@ -137,6 +138,22 @@ TEST_F(AudioEngineTest, CallsTheFinishCallbackInTheFrameTheSoundEnds) {
   tickFrames(30);
   EXPECT_EQ(finished.size(), 1u) << "neither a stopped nor a looping sound finishes";
   EXPECT_GE(AudioEngine::getCurrentTime(looping), 0.0);
+}
+
+TEST_F(AudioEngineTest, FindsSoundsInTheResourceSearchPaths) {
+  FileUtils* files = FileUtils::getInstance();
+  const std::vector<std::string> searchPaths = files->getSearchPaths();
+  files->addSearchPath(folder_->path().string() + "/");
+  std::vector<std::pair<int, std::string>> finished;
+  const int click = AudioEngine::play2d("click.wav");
+  AudioEngine::setFinishCallback(click,
+                                 [&](int id, const std::string& name) { finished.emplace_back(id, name); });
+  tickFrames(6);
+  EXPECT_THAT(finished, ElementsAre(std::make_pair(click, std::string("click.wav")))) << "named as given";
+  const int looping = AudioEngine::play2d(path("click.wav"), true);
+  AudioEngine::uncache("click.wav");  // the same file as the full path
+  EXPECT_LT(AudioEngine::getCurrentTime(looping), 0.0);
+  files->setSearchPaths(searchPaths);
 }
 
 TEST_F(AudioEngineTest, UncachingAFileStopsItsSounds) {

@@ -192,12 +192,15 @@ TEST_F(HttpClientTest, DropsTheAnswerOfAReceiverThatDied) {
     HttpClient::getInstance()->send(request);
     request->release();
   }
-  dead->release();  // the page leaves before its answer
-  EXPECT_EQ(destroyed, 0) << "the client holds a pending receiver";
-  ASSERT_TRUE(runFramesUntil([&] { return alive->answers == 1 && destroyed == 1; }));
-  EXPECT_EQ(alive->answers, 1);
+  std::vector<std::string> lines;
+  LogSink previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+  dead->release();  // the page goes before its answer arrives
+  EXPECT_EQ(destroyed, 1) << "a pending request does not keep its receiver";
+  const bool answered = runFramesUntil([&] { return alive->answers == 1 && lines.size() == 1; });
+  setLogSink(previous);
+  ASSERT_TRUE(answered);
+  EXPECT_THAT(lines[0], HasSubstr("dropped, its receiver is gone"));
   alive->release();
-  EXPECT_EQ(destroyed, 2) << "the client lets go of its receivers";
 }
 
 TEST_F(HttpClientTest, NeverLogsARequestBody) {
