@@ -17,7 +17,7 @@ void FaultSwitches::clear() {
 std::optional<Fault> FaultSwitches::take(const std::string& path) {
     const std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (path.find(it->path) == std::string::npos) {
+        if (path.size() < it->path.size() || path.compare(path.size() - it->path.size(), it->path.size(), it->path) != 0) {
             continue;
         }
         Fault fault = *it;

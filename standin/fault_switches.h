@@ -1,7 +1,7 @@
 // Switches with which tests make the stand-in misbehave: answer a path with another HTTP
 // status, with a body that is not JSON, with another result code, after a delay, or cut a
-// download off after a number of bytes. A switch matches every request whose path contains its path text, for a number
-// of requests or until cleared. Thread-safe.
+// download off after a number of bytes. A switch matches every request whose path ends with
+// its path text, for a number of requests or until cleared. Thread-safe.
 #pragma once
 
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <vector>
 
 struct Fault {
-    std::string path;                      // matched as a part of the request path
+    std::string path;                      // matches request paths that end with it
     int status = 0;                        // 0: the normal status
     bool notJson = false;                  // answer a body that does not parse as JSON
     std::optional<int> code;               // answer this result code instead of doing the request

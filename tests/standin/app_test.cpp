@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/curl_down.h"
 #include "standin_process.h"
 
 namespace {
@@ -190,6 +191,19 @@ TEST_F(AppApi, ResumesACutDownloadToTheExactPackage) {
     const ResumedDownload again = resumeDownload(*server_, url, body, file);
     EXPECT_EQ(again.status, 416);
     EXPECT_EQ(file, package(kSongPath));
+}
+
+TEST_F(AppApi, GivesTheGamesDownloadTheExactPackageThroughCuts) {
+    const std::string token = server_->childToken(1, "aus.parent@example.com");
+    const std::string file = server_->dataFolder() + "-download.zip";
+    std::filesystem::remove(file);
+    server_->setFault(R"({"path":"/downloadSources","cutAfterBytes":7000,"times":3})");
+    CurlDown download;
+    EXPECT_TRUE(download.download(file, server_->appBase(1) + "/kovaro-app/app/downloadSources",
+                                  jsonBody({{"tokenId", token}, {"path", kSongPath}})));
+    EXPECT_TRUE(download.mDone);
+    EXPECT_EQ(readFile(file), package(kSongPath));
+    std::filesystem::remove(file);
 }
 
 TEST_F(AppApi, ResumesFromARangeHeaderToo) {
