@@ -4,12 +4,14 @@
 #include <mpg123.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <tuple>
 
 #include "music/kova_reader.h"
 #include "music/midi_file_reader.h"
 #include "standin/song_maker/score.h"
+#include "upgrader/zip_front.h"
 #include "standin_process.h"
 
 namespace {
@@ -184,8 +186,21 @@ TEST(ScoreText, ReadsChordsRestsDotsFingersAndBlackKeys) {
 
 namespace {
 
-TEST(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName) {
-    const StandinProcess server({}, {"--content", std::string(KV_STANDIN_SONGS) + "/.."});
+// The server with the built demo content; packing every song takes a while, so it is shared.
+class DemoLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new StandinProcess({}, {"--content", std::string(KV_STANDIN_SONGS) + "/.."}); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    static StandinProcess* server_;
+};
+
+StandinProcess* DemoLibrary::server_ = nullptr;
+
+TEST_F(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName) {
+    const StandinProcess& server = *server_;
     const std::string token = server.childToken(0, "13800138000");
     const std::string url = server.appBase(0) + "/kovaro-app/app/downloadSources";
     for (const char* path : {"songs/teach/book1/March1x1.zip", "songs/teach/book3/Morning3x6.zip",
@@ -198,6 +213,47 @@ TEST(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName) {
             EXPECT_NE(zip.body.find(base + suffix), std::string::npos) << base << suffix;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoLibrary, PackagesUnpackIntoSongsTheGameCanLoad) {
+    const StandinProcess& server = *server_;
+    const std::string token = server.childToken(2, "my.parent@example.com");
+    const HttpReply zip = server.post(server.appBase(2) + "/kovaro-app/app/downloadSources",
+                                      jsonBody({{"tokenId", token}, {"path", "songs/level/book1/March1x2.zip"}}));
+    ASSERT_EQ(zip.status, 200);
+    const std::string zipPath = server.dataFolder() + "-song.zip";
+    std::ofstream(zipPath, std::ios::binary) << zip.body;
+    const std::string folder = server.dataFolder() + "-res/Song/level/book1/";
+    std::filesystem::create_directories(folder);
+    {
+        zipfront::ZipHandle archive = zipfront::zipOpen(std::wstring(zipPath.begin(), zipPath.end()));
+        ASSERT_NE(archive, nullptr);
+        ASSERT_EQ(zipfront::zipSetBaseFolder(archive.get(), std::wstring(folder.begin(), folder.end())),
+                  zipfront::ZipResult::Ok);
+        zipfront::ZipItem count;
+        ASSERT_EQ(zipfront::zipGetItem(archive.get(), -1, count), zipfront::ZipResult::Ok);
+        EXPECT_EQ(count.index, 6);
+        for (int i = 0; i < count.index; ++i) {
+            zipfront::ZipItem item;
+            ASSERT_EQ(zipfront::zipGetItem(archive.get(), i, item), zipfront::ZipResult::Ok);
+            EXPECT_EQ(zipfront::zipExtractItem(archive.get(), i, item.name), zipfront::ZipResult::Ok);
+        }
+        zipfront::zipClose(std::move(archive));
+    }
+    const MidiSong song = loadMidiFile(folder + "March1x2.mid");
+    EXPECT_FALSE(song.notesOfTrack("piano1R").empty());
+    const std::unique_ptr<Kova> kova = Kova::load(folder + "March1x2.kova");
+    ASSERT_NE(kova, nullptr);
+    EXPECT_EQ(headsOf(kova->getRoots(Kova::RootList::Treble)), notesOf(song, "piano1R"));
+    for (const char* suffix : {".mp3", "slow.mp3", "t.mp3", "slowt.mp3"}) {
+        EXPECT_GT(decodeMp3(folder + "March1x2" + suffix).seconds, 10.0) << suffix;
+    }
+    std::filesystem::remove(zipPath);
+    std::filesystem::remove_all(server.dataFolder() + "-res");
 }
 
 }  // namespace
