@@ -55,6 +55,17 @@ SynthOptions optionsFor(AudioOutput output) {
   return options;
 }
 
+bool waitForFrames(const Synthesizer& synth, std::int64_t frames) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (synth.framesRendered() < frames) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 TEST(Synthesizer, RendersNotesToAFileStartingWithinOnePeriodOfTheNoteOn) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("midiport-synth-" + std::to_string(::getpid()) + ".wav");
@@ -68,16 +79,18 @@ TEST(Synthesizer, RendersNotesToAFileStartingWithinOnePeriodOfTheNoteOn) {
     ASSERT_EQ(synth.output(), AudioOutput::File);
     ASSERT_TRUE(synth.hasSoundFont());
     period = synth.periodFrames();
-    std::this_thread::sleep_for(60ms);
+    // Waits on the render thread's progress, not on the clock, so a loaded machine only makes
+    // the test slower.
+    ASSERT_TRUE(waitForFrames(synth, 1));
     before = synth.framesRendered();
     synth.send(kNoteOn);
     after = synth.framesRendered();
     for (const auto& note : kChord) {
       synth.send(note);
     }
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitForFrames(synth, after + 8 * period));
     synth.send(kNoteOff);
-    std::this_thread::sleep_for(40ms);
+    ASSERT_TRUE(waitForFrames(synth, synth.framesRendered() + 2 * period));
   }
   const auto samples = readWavFrames(path);
   std::filesystem::remove(path);
