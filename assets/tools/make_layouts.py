@@ -31,6 +31,27 @@ def all_layouts():
     return result
 
 
+def holds_nodes(value):
+    if isinstance(value, dict):
+        return "children" in value or any(holds_nodes(item) for item in value.values())
+    return isinstance(value, list) and any(holds_nodes(item) for item in value)
+
+
+def dump(value, depth=0):
+    """JSON with one node key a line, and short values (numbers lists, key frames, leaf nodes
+    that fit) on one line, so a layout reads like a tree."""
+    flat = json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
+    if not isinstance(value, (dict, list)) or (len(flat) <= 96 and not holds_nodes(value)):
+        return flat
+    pad = " " * (depth + 1)
+    if isinstance(value, dict):
+        lines = ["%s%s: %s" % (pad, json.dumps(key, ensure_ascii=False), dump(item, depth + 1))
+                 for key, item in value.items()]
+        return "{\n" + ",\n".join(lines) + "\n" + " " * depth + "}"
+    lines = [pad + dump(item, depth + 1) for item in value]
+    return "[\n" + ",\n".join(lines) + "\n" + " " * depth + "]"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", type=pathlib.Path,
@@ -39,7 +60,7 @@ def main():
     for path, layout in sorted(all_layouts().items()):
         target = out / path
         target.parent.mkdir(parents=True, exist_ok=True)
-        target.write_text(json.dumps(layout, ensure_ascii=False, indent=1) + "\n",
+        target.write_text(dump(layout) + "\n",
                           encoding="utf-8")
 
 

@@ -132,7 +132,9 @@ def code_button(english, y, tab):
 
 def register_page(english, overseas):
     w = lambda zh, en: words(english, zh, en)
-    ys = [1580, 1400, 1220, 1040, 860]
+    # Rows from the top; without the e-mail row (China server) the other rows move up.
+    ys = [1580, 1400, 1220, 1040, 860] if overseas else [1560, 1560, 1360, 1160, 960]
+    agree_y = 620 if overseas else 700
     hint_x = 760
     account_hint = w("用户名(可选)", "User name (optional)") if overseas else \
         w("手机号或邮箱", "Phone number or e-mail")
@@ -156,7 +158,7 @@ def register_page(english, overseas):
                  width=1150, x=895),
         *points,
         code_button(english, ys[4], "tab5"),
-        panel("agree", (520, 620), (1400, 110), [
+        panel("agree", (520, agree_y), (1400, 110), [
             text("agreeText", (0, 55), w("注册即表示同意", "By registering you accept the"), 50,
                  BROWN, anchor=[0, 0.5]),
             button("agreement", (1100, 55), (500, 100), title=w("《用户协议》", "User Agreement"),
