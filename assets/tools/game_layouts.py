@@ -198,7 +198,7 @@ def result_screen(english):
     bottom = sprite("Sprite_bottom", (1320, 560), folder + "jiesuan-panel.png", (900, 720), [
         text("Label_rate", (450, 650), w("得分", "Score"), 48),
         text("Text_rate", (450, 570), "0", 80, [255, 214, 90]),
-        node("liuwei", (560, 300)),
+        node("liuwei", (600, 260)),
         *counts,
     ])
     main = panel("Panel_main", (0, 0), SCREEN, [
