@@ -1,0 +1,177 @@
+"""The child profile pages: child choice and its cards, add and edit forms, picture
+editor, information card."""
+
+from layout_kit import (BROWN, WHITE, button, checkbox, hint, image, panel, region, ring,
+                        root, scroll_view, sprite, text)
+from signin_layouts import LOGIN, SCREEN, backdrop, board, words
+
+ADD = LOGIN + "addUser/"
+
+
+def user_select(english):
+    w = lambda zh, en: words(english, zh, en)
+    notebook = board(LOGIN + "userSelect/notebook.png", [
+        text("title", (1220, 1380), w("选择孩子", "Choose a child"), 80, BROWN),
+        button("back", (220, 1380), (260, 110), LOGIN + "backUp.png", LOGIN + "backDown.png",
+               children=[ring("tab0", (260, 110))]),
+        scroll_view("userView", (150, 230), (2140, 770), "horizontal", bounce=True),
+    ], size=(2440, 1500))
+    return root(SCREEN, [backdrop([notebook])])
+
+
+def user_card(english):
+    """One child's card; the page places its origin in the scroll view."""
+    folder = LOGIN + "userSelect/"
+    background = image("background", (0, 40), folder + "card.png", (420, 600), [
+        sprite("head", (210, 380), folder + "defaultHead.png", (100, 100)),
+        image("nameground", (210, 130), folder + "nameground.png", (360, 80), [
+            panel("Panel", (90, 0), (180, 80), clipping=True),
+        ]),
+        ring("tab1", (420, 600)),
+    ])
+    check = button("check", (0, -320), (300, 100), folder + "checkUp.png", folder + "checkDown.png",
+                   words(english, "查看", "Details"), 44, WHITE, [ring("tab2", (300, 100))])
+    return root((420, 770), [background, check])
+
+
+def add_card():
+    folder = LOGIN + "userSelect/"
+    return root((420, 770), [
+        button("button", (0, 40), (420, 600), folder + "addCard.png", folder + "addCardDown.png"),
+        ring("tab1", (420, 600)),
+    ])
+
+
+def date_line(name, x, width, field, field_hint, click_region):
+    size = (width, 140)
+    return image(name, (x, 120), ADD + "dateLine.png", size, [
+        hint(field, (40, 70), field_hint, 50),
+        region(click_region, (0, 0), size),
+        sprite("lineWrong", (width / 2, 70), LOGIN + "userRegister/lineWrong.png",
+               (width + 30, 170), visible=False),
+        ring("lineTab", size),
+    ])
+
+
+def child_form(english, editing):
+    """The add-child form, or with `editing` the edit-child form (no code row)."""
+    w = lambda zh, en: words(english, zh, en)
+    sex_folder = ADD if not english else LOGIN + "addUserEn/"
+    head_children = [sprite("head", (200, 200), ADD + "head.png", (200, 200))]
+    if editing:
+        head_children.append(sprite("shade", (200, 60), ADD + "shade.png", (400, 120)))
+    head_children.append(ring("tab1", (400, 400)))
+    name_size = (1800, 140)
+    info = panel("infoName", (320, 700), (1800, 650), [
+        image("line1", (900, 560), LOGIN + "userRegister/inputLine.png", name_size, [
+            text("nameLabel", (40, 70), w("姓名", "Name"), 56, BROWN, anchor=[0, 0.5]),
+            hint("name", (400, 70), w("请输入孩子的名字", "Child's name"), 56),
+            region("NameClickRegion", (0, 0), name_size),
+            sprite("lineWrong1", (900, 70), LOGIN + "userRegister/lineWrong.png", (1840, 180),
+                   visible=False),
+            ring("tab2", name_size),
+        ]),
+        text("sexLabel", (40, 380), w("性别", "Sex"), 56, BROWN, anchor=[0, 0.5]),
+        region("MaleClickRegion", (420, 310), (500, 140), [
+            text("maleText", (400, 70), w("男", "Boy"), 56, BROWN)]),
+        region("FemaleClickRegion", (1020, 310), (500, 140), [
+            text("femaleText", (400, 70), w("女", "Girl"), 56, BROWN)]),
+        checkbox("manCheckBox", (500, 380), (80, 80), [
+            sprite("man", (170, 40), sex_folder + "manBig.png", (120, 120)),
+            button("manButton", (120, 40), (260, 140)),
+        ], selected=True),
+        checkbox("womanCheckBox", (1100, 380), (80, 80), [
+            sprite("woman", (170, 40), sex_folder + "womanSmall.png", (120, 120)),
+            button("womanButton", (120, 40), (260, 140)),
+        ]),
+        ring("tab3", (1800, 150), at=(900, 380)),
+        panel("DatePanel", (0, 0), (1800, 240), [
+            text("birthLabel", (40, 120), w("生日", "Birthday"), 56, BROWN, anchor=[0, 0.5]),
+            date_line("line2Year", 560, 360, "year", w("年", "YYYY"), "YearClickRegion"),
+            date_line("line2Month", 1000, 240, "month", w("月", "MM"), "MonthClickRegion"),
+            date_line("line2Day", 1380, 240, "day", w("日", "DD"), "DayClickRegion"),
+        ]),
+    ])
+    children = [
+        text("title", (1220, 1800), w("编辑资料", "Edit profile") if editing
+             else w("添加孩子", "Add a child"), 80, BROWN),
+        button("headBtn", (1220, 1480), (400, 400), ADD + "headFrame.png", ADD + "headFrame.png",
+               children=head_children),
+        info,
+    ]
+    if not editing:
+        code_size = (1100, 140)
+        children.append(panel("yanzhengma", (320, 430), (1800, 160), [
+            image("line3", (550, 80), LOGIN + "userRegister/inputLine.png", code_size, [
+                hint("message", (40, 70), w("验证码", "Code"), 56, areaSize=[600, 80]),
+                region("VerifyClickRegion", (0, 0), code_size),
+                sprite("lineWrong3", (550, 70), LOGIN + "userRegister/lineWrong.png",
+                       (1140, 180), visible=False),
+                ring("tab5", code_size),
+            ]),
+            button("messageBtn", (1500, 80), (520, 140), ADD + "messageUp.png",
+                   ADD + "messageDown.png", w("获取验证码", "Get code"), 52, WHITE,
+                   [ring("tab6", (520, 140))]),
+        ]))
+    back_tab, add_tab = ("tab5", "tab6") if editing else ("tab7", "tab8")
+    children += [
+        button("back", (820, 220), (560, 150), LOGIN + "buttonUp.png", LOGIN + "buttonDown.png",
+               w("返回", "Back"), 60, WHITE, [ring(back_tab, (560, 150))]),
+        button("add", (1620, 220), (560, 150), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
+               w("保存", "Save") if editing else w("添加", "Add"), 60, WHITE,
+               [ring(add_tab, (560, 150))]),
+    ]
+    return root(SCREEN, [backdrop([board(ADD + "notebook.png", children, size=(2440, 2000))])])
+
+
+def picture_editor(english):
+    w = lambda zh, en: words(english, zh, en)
+    folder = LOGIN + "uploadHeadPortrait/"
+    notebook = board(folder + "notebook.png", [
+        text("title", (1220, 1800), w("裁剪头像", "Crop the picture"), 80, BROWN),
+        panel("blackgroundsmall", (1220, 1000), (1400, 1300), anchor=[0.5, 0.5],
+              backgroundColor=[0, 0, 0], backgroundOpacity=255),
+        button("back", (820, 180), (560, 150), LOGIN + "buttonUp.png", LOGIN + "buttonDown.png",
+               w("返回", "Back"), 60, WHITE, [ring("tab1", (560, 150))]),
+        button("add", (1620, 180), (560, 150), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
+               w("确定", "Done"), 60, WHITE, [ring("tab2", (560, 150))]),
+    ], size=(2440, 2000))
+    return root(SCREEN, [backdrop([notebook])])
+
+
+def child_card(english):
+    w = lambda zh, en: words(english, zh, en)
+    folder = LOGIN + "getInfo/"
+    head_ground = image("headground", (700, 820), folder + "headground.png", (1000, 1100), [
+        sprite("headprotrait", (500, 800), LOGIN + "userSelect/defaultHead.png", (100, 100)),
+        image("nameground", (500, 560), folder + "nameground.png", (500, 90), [
+            panel("PanelName", (155, 5), (190, 80), clipping=True)]),
+        image("classground", (500, 440), folder + "nameground.png", (500, 90), [
+            panel("PanelClass", (145, 5), (210, 80), clipping=True)]),
+        panel("info", (100, 120), (800, 220), [
+            text("sexualDistinction", (200, 110), w("男", "male"), 56, BROWN),
+            text("age", (600, 110), w("8岁", "8 years old"), 56, BROWN),
+        ]),
+    ])
+    notebook = board(folder + "notebook.png", [
+        text("title", (1220, 1500), w("孩子信息", "Child information"), 80, BROWN),
+        button("back", (220, 1500), (260, 110), LOGIN + "backUp.png", LOGIN + "backDown.png",
+               children=[ring("tab1", (260, 110))]),
+        head_ground,
+        sprite("sixpowerBackground", (1750, 820), folder + "sixpower.png", (800, 800)),
+        button("edit", (1750, 220), (500, 140), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
+               w("编辑", "Edit"), 60, WHITE, [ring("tab2", (500, 140))]),
+    ], size=(2440, 1650))
+    return root(SCREEN, [backdrop([notebook])])
+
+
+def layouts():
+    result = {"passport/AddAccount.csb": add_card()}
+    for suffix, english in [("", False), ("En", True)]:
+        result["passport/UserSelect%s.csb" % suffix] = user_select(english)
+        result["passport/UserAccount%s.csb" % suffix] = user_card(english)
+        result["passport/AddUser%s.csb" % suffix] = child_form(english, False)
+        result["passport/EditUser%s.csb" % suffix] = child_form(english, True)
+        result["passport/UploadHeadPortrait%s.csb" % suffix] = picture_editor(english)
+        result["passport/GetInfo%s.csb" % suffix] = child_card(english)
+    return result
