@@ -54,12 +54,6 @@ Request toRequest(http::request<http::string_body>&& message, const tcp::endpoin
   return request;
 }
 
-// Answers of the server itself, for requests no handler gets to see.
-std::string plainAnswer(std::string_view statusLine, std::string_view message) {
-  return std::string(statusLine) + "\r\nContent-Length: " + std::to_string(message.size()) + "\r\n\r\n" +
-         std::string(message);
-}
-
 asio::awaitable<void> discardUntilEnd(boost::beast::tcp_stream& stream, std::chrono::seconds timeout) {
   constexpr std::size_t kDiscardLimit = 16 * 1024 * 1024;
   std::vector<char> sink(64 * 1024);
@@ -169,13 +163,13 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
     Response response(stream, config_.timeoutContent, contentBuffer);
     if (error == http::error::body_limit) {
       const auto limit = std::to_string(config_.maxRequestBody);
-      response.write(plainAnswer("HTTP/1.1 413 Payload Too Large", "Request body larger than " + limit + " bytes"));
+      response.writeAnswer("HTTP/1.1 413 Payload Too Large", "Request body larger than " + limit + " bytes");
       response.closeConnection();
     } else if (error == http::error::end_of_stream || error == boost::beast::error::timeout ||
                error == asio::error::eof || error == asio::error::connection_reset) {
       break;
     } else if (error) {
-      response.write(plainAnswer("HTTP/1.1 400 Bad Request", "Malformed request: " + error.message()));
+      response.writeAnswer("HTTP/1.1 400 Bad Request", "Malformed request: " + error.message());
       response.closeConnection();
     } else {
       const bool isKeepAlive = parser.keep_alive();
@@ -189,7 +183,7 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
           response.closeConnection();
         }
       } else {
-        response.write(plainAnswer("HTTP/1.1 404 Not Found", "No handler for " + request.method + " " + request.path));
+        response.writeAnswer("HTTP/1.1 404 Not Found", "No handler for " + request.method + " " + request.path);
       }
       if (!isKeepAlive) {
         response.closeConnection();

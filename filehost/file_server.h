@@ -28,7 +28,7 @@ struct FileServerConfig {
   std::string address;  // empty: every IPv4 address of the machine
   bool reuseAddress = true;
   std::chrono::seconds timeoutRequest{5};    // to read a request, header and body
-  std::chrono::seconds timeoutContent{300};  // to send each flushed piece of an answer
+  std::chrono::seconds timeoutContent{300};  // to send each flushed chunk of an answer
   std::size_t maxRequestBody = 1024 * 1024;  // larger bodies are answered 413 unread
 };
 

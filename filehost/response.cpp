@@ -1,6 +1,7 @@
 #include "filehost/response.h"
 
 #include <array>
+#include <string>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -20,9 +21,15 @@ std::span<char> Response::contentBuffer(std::size_t size) {
 
 void Response::write(std::string_view text) { queued_ += text; }
 
-boost::asio::awaitable<bool> Response::flush(std::string_view piece) {
-  // One gathered write keeps a header and the first piece of a body in one packet.
-  const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(queued_), boost::asio::buffer(piece)};
+void Response::writeAnswer(std::string_view statusLine, std::string_view body) {
+  write(statusLine);
+  write("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+  write(body);
+}
+
+boost::asio::awaitable<bool> Response::flush(std::string_view chunk) {
+  // One gathered write keeps a header and the first chunk of a body in one packet.
+  const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(queued_), boost::asio::buffer(chunk)};
   boost::system::error_code error;
   stream_.expires_after(timeoutContent_);
   co_await boost::asio::async_write(stream_, buffers,

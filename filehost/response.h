@@ -19,10 +19,12 @@ public:
   Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent, std::vector<char>& contentBuffer);
 
   void write(std::string_view text);  // queued until the next flush
+  // Queues a whole answer whose only header is Content-Length.
+  void writeAnswer(std::string_view statusLine, std::string_view body);
 
-  // Sends the queued text followed by piece, within the content time-out. False when the
+  // Sends the queued text followed by chunk, within the content time-out. False when the
   // client is gone or too slow; the connection is then closed.
-  [[nodiscard]] boost::asio::awaitable<bool> flush(std::string_view piece = {});
+  [[nodiscard]] boost::asio::awaitable<bool> flush(std::string_view chunk = {});
 
   // size bytes to fill with content before flushing them; reused by every answer on the
   // connection, so a large file costs one buffer and a small one no allocation.

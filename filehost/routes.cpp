@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string answer(std::string_view statusLine, std::string_view body) {
-  return std::string(statusLine) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-         std::string(body);
-}
-
 // The JSON reader descends once per nesting level; a deep body must not exhaust the stack.
 void checkJsonDepth(std::string_view text) {
   int depth = 0;
@@ -52,17 +47,17 @@ std::string jsonNames(const std::string& body) {
   return tree.get<std::string>("firstName") + " " + tree.get<std::string>("lastName");
 }
 
-// Sends count bytes of file from offset in pieces; the header text is already queued.
+// Sends count bytes of file from offset in chunks; the header text is already queued.
 boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile& file, std::uint64_t offset,
                                              std::uint64_t count) {
-  const auto piece = response.contentBuffer(kFilePieceSize);
+  const auto chunk = response.contentBuffer(kFileChunkSize);
   while (count > 0) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, piece.size()));
-    const auto got = file.readAt(offset, piece.first(wanted));
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk.size()));
+    const auto got = file.readAt(offset, chunk.first(wanted));
     if (got == 0) {
       break;
     }
-    if (!co_await response.flush({piece.data(), got})) {
+    if (!co_await response.flush({chunk.data(), got})) {
       std::cerr << "Connection interrupted, closing file\n";
       co_return;
     }
@@ -95,15 +90,15 @@ std::string htmlEscaped(std::string_view text) {
 }  // namespace
 
 boost::asio::awaitable<void> handleStringPost(Response& response, const Request& request) {
-  response.write(answer("HTTP/1.1 200 OK", request.body));
+  response.writeAnswer("HTTP/1.1 200 OK", request.body);
   co_return;
 }
 
 boost::asio::awaitable<void> handleJsonPost(Response& response, const Request& request) {
   try {
-    response.write(answer("HTTP/1.1 200 OK", jsonNames(request.body)));
+    response.writeAnswer("HTTP/1.1 200 OK", jsonNames(request.body));
   } catch (const std::exception& failure) {
-    response.write(answer("HTTP/1.1 400 Bad Request", failure.what()));
+    response.writeAnswer("HTTP/1.1 400 Bad Request", failure.what());
   }
   co_return;
 }
@@ -115,19 +110,19 @@ boost::asio::awaitable<void> handleInfoGet(Response& response, const Request& re
   for (const auto& [name, value] : request.headers) {
     page += htmlEscaped(name) + ": " + htmlEscaped(value) + "<br>";
   }
-  response.write(answer("HTTP/1.1 200 OK", page));
+  response.writeAnswer("HTTP/1.1 200 OK", page);
   co_return;
 }
 
 boost::asio::awaitable<void> handleMatchGet(Response& response, const Request& request) {
-  response.write(answer("HTTP/1.1 200 OK", request.pathMatch.at(1)));
+  response.writeAnswer("HTTP/1.1 200 OK", request.pathMatch.at(1));
   co_return;
 }
 
 boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request) {
   const auto file = openWebFile(request.path);
   if (!file) {
-    response.write(answer("HTTP/1.1 400 Bad Request", "Could not open path " + request.path));
+    response.writeAnswer("HTTP/1.1 400 Bad Request", "Could not open path " + request.path);
     co_return;
   }
   const auto length = file->length();

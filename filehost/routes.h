@@ -10,7 +10,7 @@
 
 #include "filehost/file_server.h"
 
-inline constexpr std::size_t kFilePieceSize = 131072;  // bytes read and sent at a time
+inline constexpr std::size_t kFileChunkSize = 131072;  // bytes read and sent at a time
 inline constexpr int kMaxJsonDepth = 64;               // deeper bodies are refused unparsed
 
 boost::asio::awaitable<void> handleStringPost(Response& response, const Request& request);

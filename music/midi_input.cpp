@@ -1,7 +1,7 @@
 #include "music/midi_input.h"
 
+#include "music/internal/midi_device_list.h"
 #include "music/midi_error.h"
-#include "platform/os/text_encoding.h"
 #include "platform/stage/log.h"
 
 namespace {
@@ -13,27 +13,15 @@ void logDropped(MidiErrorCode code) {
 }  // namespace
 
 std::vector<MidiDeviceInfo> MidiInput::deviceList() {
-    std::vector<MidiDeviceInfo> devices;
-    const unsigned count = midiport::midiInGetNumDevs();
-    for (unsigned id = 0; id < count; ++id) {
-        midiport::MidiInCaps caps;
-        const midiport::MMRESULT result = midiport::midiInGetDevCaps(id, caps);
-        checkMidiResult(result);
-        if (result != midiport::MMSYSERR_NOERROR) {
-            break;  // the list shrank while it was read
-        }
-        devices.push_back(MidiDeviceInfo{static_cast<int>(id), os::utf8ToWide(caps.name)});
-    }
-    return devices;
+    return readMidiDeviceList(&midiport::midiInGetNumDevs, &midiport::midiInGetDevCaps);
 }
 
 std::unique_ptr<MidiInput> MidiInput::open(int n) {
-    auto devices = deviceList();
-    if (n < 0 || static_cast<std::size_t>(n) >= devices.size()) {
-        checkMidiResult(midiport::MMSYSERR_BADDEVICEID);
+    auto device = takeMidiDevice(deviceList(), n);
+    if (!device) {
         return nullptr;
     }
-    auto input = std::make_unique<MidiInput>(Key{}, std::move(devices[static_cast<std::size_t>(n)]));
+    auto input = std::make_unique<MidiInput>(Key{}, std::move(*device));
     MidiInput* port = input.get();
     midiport::MMRESULT result =
         midiport::midiInOpen(input->m_handle, static_cast<unsigned>(n),

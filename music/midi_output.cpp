@@ -1,29 +1,17 @@
 #include "music/midi_output.h"
 
-#include "platform/os/text_encoding.h"
+#include "music/internal/midi_device_list.h"
 
 std::vector<MidiDeviceInfo> MidiOutput::deviceList() {
-    std::vector<MidiDeviceInfo> devices;
-    const unsigned count = midiport::midiOutGetNumDevs();
-    for (unsigned id = 0; id < count; ++id) {
-        midiport::MidiOutCaps caps;
-        const midiport::MMRESULT result = midiport::midiOutGetDevCaps(id, caps);
-        checkMidiResult(result);
-        if (result != midiport::MMSYSERR_NOERROR) {
-            break;  // the list shrank while it was read
-        }
-        devices.push_back(MidiDeviceInfo{static_cast<int>(id), os::utf8ToWide(caps.name)});
-    }
-    return devices;
+    return readMidiDeviceList(&midiport::midiOutGetNumDevs, &midiport::midiOutGetDevCaps);
 }
 
 std::unique_ptr<MidiOutput> MidiOutput::open(int n) {
-    auto devices = deviceList();
-    if (n < 0 || static_cast<std::size_t>(n) >= devices.size()) {
-        checkMidiResult(midiport::MMSYSERR_BADDEVICEID);
+    auto device = takeMidiDevice(deviceList(), n);
+    if (!device) {
         return nullptr;
     }
-    auto output = std::make_unique<MidiOutput>(Key{}, std::move(devices[static_cast<std::size_t>(n)]));
+    auto output = std::make_unique<MidiOutput>(Key{}, std::move(*device));
     const midiport::MMRESULT result = midiport::midiOutOpen(output->m_handle, static_cast<unsigned>(n));
     checkMidiResult(result);
     if (result != midiport::MMSYSERR_NOERROR) {

@@ -26,19 +26,37 @@ std::int32_t unlockedBook(std::int32_t grade, std::int32_t book, std::int32_t bo
     return clampToInt32(std::max<std::int64_t>(1, std::int64_t{book} + std::int64_t{booksPerGrade} * (std::int64_t{grade} - 1)));
 }
 
+// Where a course package's progress object goes in the record.
 struct CoursePackage {
-    std::int32_t unlockedBook;
-    std::int32_t unlockedLesson;
-    std::int32_t grade;
-    std::int32_t courseIndex;
+    const char* name;  // member of "progress"
+    std::int32_t booksPerGrade;
+    std::int32_t flag;
+    std::int32_t ChildRecord::*unlockedBook;
+    std::int32_t ChildRecord::*unlockedLesson;
+    std::int32_t ChildRecord::*grade;
+    std::int32_t ChildRecord::*courseIndex;
 };
 
-CoursePackage readPackage(const JsonDocument& package, std::int32_t booksPerGrade) {
-    const std::int32_t book = jsonGetInt(package, "book");
-    const std::int32_t lesson = jsonGetInt(package, "lesson");
-    const std::int32_t grade = jsonGetInt(package, "grade");
-    const std::int32_t courseIndex = jsonGetInt(package, "courseIndex");
-    return {unlockedBook(grade, book, booksPerGrade), unlockedLesson(grade, book, lesson), grade, courseIndex};
+constexpr CoursePackage kCoursePackages[] = {
+    {"KVPK-BT-JR", 4, kJuniorPackageFlag, &ChildRecord::jrUnlockedBook, &ChildRecord::jrUnlockedLesson,
+     &ChildRecord::jrGrade, &ChildRecord::jrCourseIndex},
+    {"KVPK-BT-SR", 2, kSeniorPackageFlag, &ChildRecord::srUnlockedBook, &ChildRecord::srUnlockedLesson,
+     &ChildRecord::srGrade, &ChildRecord::srCourseIndex},
+};
+
+void readPackage(const JsonDocument& progress, const CoursePackage& package, ChildRecord& record) {
+    const JsonDocument found = jsonGetObject(progress, package.name);
+    if (!found.isParsed()) {
+        return;
+    }
+    const std::int32_t book = jsonGetInt(found, "book");
+    const std::int32_t lesson = jsonGetInt(found, "lesson");
+    const std::int32_t grade = jsonGetInt(found, "grade");
+    record.*package.unlockedBook = unlockedBook(grade, book, package.booksPerGrade);
+    record.*package.unlockedLesson = unlockedLesson(grade, book, lesson);
+    record.*package.grade = grade;
+    record.*package.courseIndex = jsonGetInt(found, "courseIndex");
+    record.packageFlags |= package.flag;
 }
 
 // Narrowed to float within its range: a larger double has no float value.
@@ -77,21 +95,8 @@ ChildRecord readChild(const JsonDocument& child) {
     record.unlockedLesson = unlockedLesson(record.grade, book, lesson);
 
     const JsonDocument progress = jsonGetObject(child, "progress");
-    if (const JsonDocument junior = jsonGetObject(progress, "KVPK-BT-JR"); junior.isParsed()) {
-        const CoursePackage package = readPackage(junior, 4);
-        record.jrUnlockedBook = package.unlockedBook;
-        record.jrUnlockedLesson = package.unlockedLesson;
-        record.jrGrade = package.grade;
-        record.jrCourseIndex = package.courseIndex;
-        record.packageFlags |= kJuniorPackageFlag;
-    }
-    if (const JsonDocument senior = jsonGetObject(progress, "KVPK-BT-SR"); senior.isParsed()) {
-        const CoursePackage package = readPackage(senior, 2);
-        record.srUnlockedBook = package.unlockedBook;
-        record.srUnlockedLesson = package.unlockedLesson;
-        record.srGrade = package.grade;
-        record.srCourseIndex = package.courseIndex;
-        record.packageFlags |= kSeniorPackageFlag;
+    for (const CoursePackage& package : kCoursePackages) {
+        readPackage(progress, package, record);
     }
 
     const JsonDocument rankingList = jsonGetObject(child, "rankingList");

@@ -164,14 +164,14 @@ bool ServerSC::handshake(SocketHandle client)
 {
     setReceiveTimeout(client, mHandshakeTimeout);
     std::string request;
-    std::array<char, 512> piece{};
+    std::array<char, 512> chunk{};
     while (!isCompleteHandshakeRequest(request)) {
         long got = 0;
-        if (request.size() >= kMaxHandshakeRequest || !recv(client, piece.data(), piece.size(), &got)) {
+        if (request.size() >= kMaxHandshakeRequest || !recv(client, chunk.data(), chunk.size(), &got)) {
             os::logLine("ServerSC: handshake request incomplete, connection dropped");
             return false;
         }
-        request.append(piece.data(), static_cast<std::size_t>(got));
+        request.append(chunk.data(), static_cast<std::size_t>(got));
     }
     setReceiveTimeout(client, std::chrono::milliseconds(0));
     const HandshakeAnswer answer = answerHandshake(request, mAllowedOrigins);

@@ -1,4 +1,4 @@
-// The song's costs at the sizes of a long piece: parsing a 1 MB file of 16 tracks and about
+// The song's costs at the sizes of a long score: parsing a 1 MB file of 16 tracks and about
 // 200k events into a complete song, advancing the play cursor by one 60 Hz frame, seeking, and
 // the peak heap a parse needs (counted by replacing the global allocation functions).
 #include <benchmark/benchmark.h>

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <utility>
+#include <variant>
 
 #include "platform/midiport/internal/backend.h"
 #include "platform/midiport/internal/log.h"
@@ -156,15 +157,11 @@ class DeviceSystem {
 
   MMRESULT openInput(HMIDIIN& handle, unsigned deviceId, MidiInProc callback) {
     std::unique_lock lock(m_mutex);
-    const auto devices = list(&Backend::inputNames);
-    if (deviceId >= devices.size()) {
-      return MMSYSERR_BADDEVICEID;
+    auto free = freeDevice(&Backend::inputNames, deviceId);
+    if (const auto* failure = std::get_if<MMRESULT>(&free)) {
+      return *failure;
     }
-    const Device& device = devices[deviceId];
-    std::string key = device.backend->name() + "/" + device.name;
-    if (m_allocated.contains(key)) {
-      return MMSYSERR_ALLOCATED;
-    }
+    auto& [device, key] = std::get<FreeDevice>(free);
     const auto newHandle = static_cast<HMIDIIN>(m_nextHandle++);
     auto channel = std::make_shared<InputChannel>(newHandle, std::move(callback));
     auto opened = device.backend->openInput(
@@ -219,15 +216,11 @@ class DeviceSystem {
 
   MMRESULT openOutput(HMIDIOUT& handle, unsigned deviceId) {
     const std::lock_guard lock(m_mutex);
-    const auto devices = list(&Backend::outputNames);
-    if (deviceId >= devices.size()) {
-      return MMSYSERR_BADDEVICEID;
+    auto free = freeDevice(&Backend::outputNames, deviceId);
+    if (const auto* failure = std::get_if<MMRESULT>(&free)) {
+      return *failure;
     }
-    const Device& device = devices[deviceId];
-    std::string key = device.backend->name() + "/" + device.name;
-    if (m_allocated.contains(key)) {
-      return MMSYSERR_ALLOCATED;
-    }
+    auto& [device, key] = std::get<FreeDevice>(free);
     auto opened = device.backend->openOutput(device.index);
     if (const auto* failure = std::get_if<MMRESULT>(&opened)) {
       return *failure;
@@ -270,7 +263,28 @@ class DeviceSystem {
  private:
   DeviceSystem() : m_backends(makeBackends()) {}
 
-  std::vector<Device> list(std::vector<std::string> (Backend::*names)()) {
+  using DeviceNames = std::vector<std::string> (Backend::*)();
+
+  struct FreeDevice {
+    Device device;
+    std::string key;  // its entry in m_allocated
+  };
+
+  // The device deviceId of a list when it exists and no port has it open.
+  std::variant<FreeDevice, MMRESULT> freeDevice(DeviceNames names, unsigned deviceId) {
+    auto devices = list(names);
+    if (deviceId >= devices.size()) {
+      return MMSYSERR_BADDEVICEID;
+    }
+    Device& device = devices[deviceId];
+    std::string key = device.backend->name() + "/" + device.name;
+    if (m_allocated.contains(key)) {
+      return MMSYSERR_ALLOCATED;
+    }
+    return FreeDevice{std::move(device), std::move(key)};
+  }
+
+  std::vector<Device> list(DeviceNames names) {
     std::vector<Device> devices;
     for (const auto& backend : m_backends) {
       auto found = ((*backend).*names)();
@@ -289,6 +303,15 @@ class DeviceSystem {
   std::uint32_t m_nextHandle = 1;
 };
 
+template <typename Caps>
+MMRESULT readCaps(const std::vector<Device>& devices, unsigned deviceId, Caps& caps) {
+  if (deviceId >= devices.size()) {
+    return MMSYSERR_BADDEVICEID;
+  }
+  caps.name = devices[deviceId].name;
+  return MMSYSERR_NOERROR;
+}
+
 }  // namespace
 
 unsigned midiInGetNumDevs() {
@@ -296,12 +319,7 @@ unsigned midiInGetNumDevs() {
 }
 
 MMRESULT midiInGetDevCaps(unsigned deviceId, MidiInCaps& caps) {
-  const auto devices = DeviceSystem::instance().inputs();
-  if (deviceId >= devices.size()) {
-    return MMSYSERR_BADDEVICEID;
-  }
-  caps.name = devices[deviceId].name;
-  return MMSYSERR_NOERROR;
+  return readCaps(DeviceSystem::instance().inputs(), deviceId, caps);
 }
 
 unsigned midiOutGetNumDevs() {
@@ -309,12 +327,7 @@ unsigned midiOutGetNumDevs() {
 }
 
 MMRESULT midiOutGetDevCaps(unsigned deviceId, MidiOutCaps& caps) {
-  const auto devices = DeviceSystem::instance().outputs();
-  if (deviceId >= devices.size()) {
-    return MMSYSERR_BADDEVICEID;
-  }
-  caps.name = devices[deviceId].name;
-  return MMSYSERR_NOERROR;
+  return readCaps(DeviceSystem::instance().outputs(), deviceId, caps);
 }
 
 MMRESULT midiInOpen(HMIDIIN& handle, unsigned deviceId, MidiInProc callback) {

@@ -107,6 +107,34 @@ bool readValue(int fd, T& value)
     return got == static_cast<ssize_t>(sizeof value);
 }
 
+// The argument vector of a program: its name, then the arguments, then null.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        mTexts.reserve(arguments.size() + 1);
+        mTexts.push_back(program);
+        mTexts.insert(mTexts.end(), arguments.begin(), arguments.end());
+        for (std::string& text : mTexts) {
+            mPointers.push_back(text.data());
+        }
+        mPointers.push_back(nullptr);
+    }
+    ArgumentVector(const ArgumentVector&) = delete;
+    ArgumentVector& operator=(const ArgumentVector&) = delete;
+    char* const* data() { return mPointers.data(); }
+
+private:
+    std::vector<std::string> mTexts;
+    std::vector<char*> mPointers;  // into mTexts
+};
+
+// A program name without a folder is looked up in PATH.
+std::optional<std::string> programFile(const std::string& program)
+{
+    return program.find('/') == std::string::npos ? findInPath(program) : std::optional(program);
+}
+
 }  // namespace
 
 bool isSameProgramName(std::string_view left, std::string_view right)
@@ -201,26 +229,14 @@ std::optional<std::string> findInPath(std::string_view program)
 std::optional<pid_t> startDetached(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::string& workingFolder)
 {
-    std::string file = program;
-    if (program.find('/') == std::string::npos) {
-        auto found = findInPath(program);
-        if (!found) {
-            logLine("startDetached: " + program + " not found in PATH");
-            return std::nullopt;
-        }
-        file = std::move(*found);
+    const auto file = programFile(program);
+    if (!file) {
+        logLine("startDetached: " + program + " not found in PATH");
+        return std::nullopt;
     }
     // Everything the children need is prepared here: between fork and exec only
     // async-signal-safe calls are allowed.
-    std::vector<std::string> texts;
-    texts.reserve(arguments.size() + 1);
-    texts.push_back(program);
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, arguments);
     const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
 
     Pipe pidPipe;    // the middle child sends the grandchild's pid
@@ -242,7 +258,7 @@ std::optional<pid_t> startDetached(const std::string& program, const std::vector
             if (folder != nullptr && ::chdir(folder) != 0) {
                 error = errno;
             } else {
-                ::execv(file.c_str(), argv.data());
+                ::execv(file->c_str(), argv.data());
                 error = errno;
             }
             [[maybe_unused]] const ssize_t written = ::write(errorPipe.write, &error, sizeof error);
@@ -271,17 +287,11 @@ std::optional<pid_t> startDetached(const std::string& program, const std::vector
 
 std::optional<FinishedProgram> runAndRead(const std::string& program, const std::vector<std::string>& arguments)
 {
-    const auto file = program.find('/') == std::string::npos ? findInPath(program) : std::optional(program);
+    const auto file = programFile(program);
     if (!file) {
         return std::nullopt;
     }
-    std::vector<std::string> texts{program};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, arguments);
     Pipe output;
     if (!output.isOpen()) {
         return std::nullopt;

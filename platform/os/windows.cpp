@@ -52,25 +52,43 @@ struct XFreer {
     void operator()(T* data) const { XFree(data); }
 };
 
+struct WindowProperty {
+    std::unique_ptr<unsigned char, XFreer<unsigned char>> data;
+    unsigned long count = 0;  // items of the property's format
+};
+
+// A property of a window, up to maxLength 32-bit units; nothing when it is missing or has
+// another format.
+std::optional<WindowProperty> windowProperty(Display* display, Window window, Atom name, Atom type, long maxLength,
+                                             int wantedFormat)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, name, 0, maxLength, False, type, &actualType, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    WindowProperty property{std::unique_ptr<unsigned char, XFreer<unsigned char>>(data), count};
+    if (format != wantedFormat) {
+        return std::nullopt;
+    }
+    return property;
+}
+
 std::vector<Window> topLevelWindows(Display* display)
 {
     const Window root = DefaultRootWindow(display);
     std::vector<Window> windows;
     const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", True);
     if (clientList != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, root, clientList, 0, 65536, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
-            data != nullptr) {
-            const std::unique_ptr<unsigned char, XFreer<unsigned char>> owned(data);
-            if (format == 32) {
-                const auto* ids = reinterpret_cast<const unsigned long*>(data);
-                windows.assign(ids, ids + count);
-            }
+        if (const auto list = windowProperty(display, root, clientList, XA_WINDOW, 65536, 32)) {
+            // Xlib hands 32-bit items out as longs.
+            const auto* ids = reinterpret_cast<const unsigned long*>(list->data.get());
+            windows.assign(ids, ids + list->count);
         }
     }
     if (windows.empty()) {  // no window manager: the root's children are the top level
@@ -90,18 +108,8 @@ std::optional<std::string> windowTitle(Display* display, Window window)
 {
     const Atom utf8Name = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, utf8Name, 0, 4096, False, utf8String, &type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr) {
-        const std::unique_ptr<unsigned char, XFreer<unsigned char>> owned(data);
-        if (format == 8) {
-            return std::string(reinterpret_cast<const char*>(data), count);
-        }
+    if (const auto name = windowProperty(display, window, utf8Name, utf8String, 4096, 8)) {
+        return std::string(reinterpret_cast<const char*>(name->data.get()), name->count);
     }
     char* name = nullptr;
     if (XFetchName(display, window, &name) != 0 && name != nullptr) {

@@ -112,7 +112,7 @@ struct RangeCase {
 };
 
 TEST_F(FileAnswer, AnswersRangesWithTheBytesTheyAnnounce) {
-  constexpr std::size_t length = 300000;  // three pieces
+  constexpr std::size_t length = 300000;  // three chunks
   const auto bytes = patternBytes(length);
   writeFile(web() / "range.bin", bytes);
   const std::vector<RangeCase> cases = {

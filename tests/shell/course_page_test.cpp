@@ -62,7 +62,7 @@ protected:
         return page;
     }
 
-    // Sends each piece as its own read (with a pause longer than the poll interval).
+    // Sends each chunk as its own read (with a pause longer than the poll interval).
     void sendReads(SocketPeer& page, const std::vector<std::string>& reads)
     {
         for (const std::string& read : reads) {

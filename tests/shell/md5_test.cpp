@@ -42,7 +42,7 @@ TEST(Md5, MatchesTheRfc1321TestSuite) {
     }
 }
 
-// Random lengths around the block and padding boundaries, fed in random pieces.
+// Random lengths around the block and padding boundaries, fed in random chunks.
 TEST(Md5, MatchesCryptoPlusPlusOnRandomInputsFedInPieces) {
     std::mt19937 random(20261216);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -57,9 +57,9 @@ TEST(Md5, MatchesCryptoPlusPlusOnRandomInputsFedInPieces) {
 
         Md5Context context;
         for (std::size_t offset = 0; offset < length;) {
-            const std::size_t piece = std::min<std::size_t>(random() % 100, length - offset);
-            md5Update(context, bytes.data() + offset, piece);
-            offset += piece;
+            const std::size_t chunk = std::min<std::size_t>(random() % 100, length - offset);
+            md5Update(context, bytes.data() + offset, chunk);
+            offset += chunk;
         }
         const std::array<std::uint8_t, 16> digest = md5Final(context);
         char hex[33] = {};

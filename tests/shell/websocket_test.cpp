@@ -169,7 +169,7 @@ TEST(FrameReader, JoinsSplitFramesAndSeparatesSeveralInOneRead)
     WebsocketFrameReader reader;
     Websocket_Request request;
     std::vector<std::string> texts;
-    // Delivered in pieces that cut through headers, mask keys and payloads.
+    // Delivered in chunks that cut through headers, mask keys and payloads.
     for (size_t at = 0; at < stream.size(); at += 7) {
         reader.append(bytesOf(std::string_view(stream).substr(at, 7)));
         while (reader.next(request) == FrameStatus::Complete) {
