@@ -31,6 +31,18 @@ bool isServablePath(const std::string& path)
     return true;
 }
 
+// Takes one from a positive count; false when it is used up.
+bool takeOne(std::atomic<int>& count)
+{
+    int left = count.load();
+    while (left > 0) {
+        if (count.compare_exchange_weak(left, left - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 UpdateServer::UpdateServer(std::string root) : mRoot(std::move(root))
@@ -76,11 +88,10 @@ void UpdateServer::registerRoutes(httplib::Server& server)
             const std::lock_guard lock(mMutex);
             missing = mMissing.count(request.path) != 0;
         }
-        if (mFailingRequests.fetch_sub(1) > 0) {
+        if (takeOne(mFailingRequests)) {
             answer(503);
             return;
         }
-        mFailingRequests = std::max(mFailingRequests.load(), 0);
         std::error_code error;
         const std::string path = mRoot + request.path.substr(1);
         if (missing || !isServablePath(request.path) || !std::filesystem::is_regular_file(path, error)) {
@@ -99,11 +110,14 @@ void UpdateServer::registerRoutes(httplib::Server& server)
         // the requested offsets and answers 206 with Content-Range.
         answer(request.ranges.empty() ? 200 : 206);
         response.status = -1;
+        // Only a body longer than the cut point is cut (and counted); length queries are HEADs.
+        const std::size_t first = request.ranges.empty() || request.ranges.front().first < 0
+                                      ? 0
+                                      : static_cast<std::size_t>(request.ranges.front().first);
         long cutAfter = -1;
-        if (mCutBodies.fetch_sub(1) > 0) {
+        if (request.method != "HEAD" && size - first > static_cast<std::size_t>(mCutAfter.load()) &&
+            takeOne(mCutBodies)) {
             cutAfter = mCutAfter;
-        } else {
-            mCutBodies = std::max(mCutBodies.load(), 0);
         }
         auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
         auto sent = std::make_shared<long>(0);

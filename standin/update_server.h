@@ -26,7 +26,8 @@ public:
     // Switches
     void failNextRequests(int count) { mFailingRequests = count; }  // answered 503
     void setBodyPause(std::chrono::milliseconds pause) { mBodyPauseMs = pause.count(); }  // per 16 KiB piece
-    void cutNextBodies(int count, long afterBytes);  // the connection closes after that many body bytes
+    // The next count bodies longer than afterBytes end (the connection closes) after that many bytes.
+    void cutNextBodies(int count, long afterBytes);
     void setMissing(const std::string& path, bool missing);  // answered 404
 
     struct SeenRequest {

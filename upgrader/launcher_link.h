@@ -23,6 +23,11 @@ inline constexpr std::string_view kSuccessSecondSendFailed = "提示异常（10�
 inline constexpr std::string_view kSuccessRecvFailed = "提示异常（11）";
 inline constexpr std::string_view kSuccessReplyNotJson = "提示异常（11a）";
 inline constexpr std::string_view kSuccessNotOpened = "提示异常（12）";
+inline constexpr std::string_view kPackageDamaged = "由于网络原因，您下载的\n安装文件已损坏，请尝试\n重新下载";
+inline constexpr std::string_view kDecryptFailed = "文件解析失败";
+inline constexpr std::string_view kRemoveFailed = "删除文件失败";
+inline constexpr std::string_view kUnzipFailed = "解压失败";
+inline constexpr std::string_view kMoveFailed = "拷贝文件失败";
 }  // namespace launcher_errors
 
 // Messages

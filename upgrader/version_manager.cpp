@@ -1,6 +1,7 @@
 #include "upgrader/version_manager.h"
 
 #include "upgrader/json_text.h"
+#include "upgrader/package_cipher.h"
 #include "upgrader/package_passphrase.h"
 
 #include <algorithm>
@@ -319,4 +320,9 @@ void VersionManager::eraseRemoveEntry(const std::string& version)
 std::string VersionManager::readPackageCode() const
 {
     return packagePassphrase(stringOf(readJsonFile(mCodeFilePath), "code"));
+}
+
+bool VersionManager::decryptPackage(const std::string& kvPath, const std::string& zipPath) const
+{
+    return decryptPackageFile(kvPath, zipPath, readPackageCode());
 }

@@ -67,7 +67,8 @@ public:
     [[nodiscard]] bool downloadVersionFile();
     // Fetches the update list of the first waiting version.
     [[nodiscard]] bool downloadUpdateList();
-    // Deletes the file, then one download of at most 10 seconds; false on any failure.
+    // Deletes the file, then one download of at most 10 seconds; false (and no file) on any
+    // failure, an error status included.
     [[nodiscard]] static bool downloadToFile(const std::string& url, const std::string& path);
 
     // Reads version.json and the version list and rewrites temp.json with the waiting
@@ -87,6 +88,9 @@ public:
 
     // The passphrase of the packages, from the code file; recomputed on each call.
     std::string readPackageCode() const;
+    // Decrypts a ".kv" package into a zip and checks its MAC; false on any failure (a partial
+    // zip may remain).
+    bool decryptPackage(const std::string& kvPath, const std::string& zipPath) const;
 
 private:
     void buildPaths();
