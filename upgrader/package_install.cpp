@@ -141,6 +141,11 @@ bool UpdateEngine::installPackages()
             break;
         }
     }
+    return finishInstall();
+}
+
+bool UpdateEngine::finishInstall()
+{
     if (mVersions->installedVersion() == mVersions->targetVersion()) {
         return reportUpdateSuccess();
     }

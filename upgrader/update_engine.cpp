@@ -82,7 +82,9 @@ bool UpdateEngine::connectAndIdentify(const std::string& edition)
         return false;
     }
     if (!testNetwork()) {
-        writeLog("error = no network", kFallbackVersion);
+        if (logsNetworkFailures()) {
+            writeLog("error = no network", kFallbackVersion);
+        }
         startMainProgram();
         reportExit();
         return false;
@@ -141,7 +143,9 @@ bool UpdateEngine::checkVersionFile()
     if (mVersions->downloadVersionFile()) {
         return true;
     }
-    writeLog("error = download versionck", kFallbackVersion);
+    if (logsNetworkFailures()) {
+        writeLog("error = download versionck", kFallbackVersion);
+    }
     reportNetworkFailure();
     pause(std::chrono::milliseconds(200));
     return false;
@@ -213,7 +217,7 @@ std::string UpdateEngine::packageFolder() const
     return mWorkFolder + mVersions->code() + "/";
 }
 
-bool UpdateEngine::scanPackages()
+void UpdateEngine::collectPackages()
 {
     mPackages.clear();
     mDiskSearch.search(packageFolder(), "*.kv");
@@ -241,6 +245,11 @@ bool UpdateEngine::scanPackages()
     });
     dropIf([&](const PackageFile& package) { return !versionLess(package.name, target); });
     dropIf([&](const PackageFile& package) { return versionLess(package.name, installed); });
+}
+
+bool UpdateEngine::scanPackages()
+{
+    collectPackages();
     if (!mPackages.empty()) {
         const UpdateState state = mVersions->readUpdateState(mPackages.back().name);
         if (state.state == "false") {
@@ -340,15 +349,17 @@ void UpdateEngine::startSelfUpdater()
     }
 }
 
-int runUpdateEngine(const std::string& argument, UpdateEngineOptions options)
+int runEngine(UpdateEngine& engine, const std::string& argument)
 {
-    if (argument.empty()) {
-        return 0;
-    }
-    UpdateEngine engine(std::move(options));
-    if (engine.start(argument) && engine.checkVersionFile()) {
+    if (!argument.empty() && engine.start(argument) && engine.checkVersionFile()) {
         engine.step();
         pause(std::chrono::milliseconds(500));
     }
     return 0;
+}
+
+int runUpdateEngine(const std::string& argument, UpdateEngineOptions options)
+{
+    UpdateEngine engine(std::move(options));
+    return runEngine(engine, argument);
 }

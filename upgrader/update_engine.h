@@ -40,11 +40,14 @@ struct PackageFile {
 class UpdateEngine {
 public:
     explicit UpdateEngine(UpdateEngineOptions options);
+    virtual ~UpdateEngine() = default;
+    UpdateEngine(const UpdateEngine&) = delete;
+    UpdateEngine& operator=(const UpdateEngine&) = delete;
 
     // Flow
     bool start(const std::string& argument);
     bool checkVersionFile();
-    bool step();
+    virtual bool step();
 
     // Start
     void loadNetworkConfig();
@@ -59,7 +62,7 @@ public:
     bool offerInstall();
     void openNextEdition();
     void runEdition();
-    bool scanPackages();
+    virtual bool scanPackages();
 
     // Packages
     bool downloadPackages();
@@ -91,9 +94,17 @@ public:
     const std::vector<PackageFile>& packages() const { return mPackages; }
     bool handedOver() const { return mHandedOver; }
 
-private:
+protected:
+    // What differs in the install-only engine.
+    virtual bool logsNetworkFailures() const { return true; }
+    // After the packages are installed: success at the target, else the next step.
+    virtual bool finishInstall();
+
     void openVersionManager(const std::string& code);
     std::string packageFolder() const;
+    // Lists the packages of the edition's folder that lie after the installed version and not
+    // after the target; the others are deleted.
+    void collectPackages();
 
     UpdateEngineOptions mOptions;
     DiskInfo mDiskSearch;
@@ -121,4 +132,5 @@ private:
 bool isPlainProgramName(const std::string& name);
 
 // The engine's entry after the argument is built: start, check, step. Returns the exit code.
+int runEngine(UpdateEngine& engine, const std::string& argument);
 int runUpdateEngine(const std::string& argument, UpdateEngineOptions options);

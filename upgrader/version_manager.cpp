@@ -128,7 +128,7 @@ std::optional<Json::Value> VersionManager::versionEntries(std::string_view listT
     return versions;
 }
 
-bool VersionManager::buildUpdateList()
+bool VersionManager::buildUpdateList(Waiting rule)
 {
     const std::string listText = readWholeFile(mVersionListPath);
 
@@ -136,7 +136,7 @@ bool VersionManager::buildUpdateList()
     if (mInstalledVersion.empty()) {
         writeIdFile(kDefaultVersion);
     }
-    if (versionLess(mProcessedVersion, mInstalledVersion)) {
+    if (rule == Waiting::AfterProcessed && versionLess(mProcessedVersion, mInstalledVersion)) {
         mProcessedVersion = mInstalledVersion;
     }
 

@@ -72,8 +72,11 @@ public:
     [[nodiscard]] static bool downloadToFile(const std::string& url, const std::string& path);
 
     // Reads version.json and the version list and rewrites temp.json with the waiting
-    // versions. False (and nothing but the installed version changes) when the list is bad.
-    bool buildUpdateList();
+    // versions: those after the processed version, or with Every (the install-only engine)
+    // every listed version. False (and nothing but the installed version changes) when the
+    // list is bad.
+    enum class Waiting { AfterProcessed, Every };
+    bool buildUpdateList(Waiting waiting = Waiting::AfterProcessed);
     // "Link" of the first waiting version (the previous one when none waits).
     std::string firstPendingLink();
     void dropFirstPending();

@@ -1,4 +1,4 @@
-#include "tests/upgrader/engine_fixture.h"
+#include "tests/support/update_bench/engine_fixture.h"
 
 #include <filesystem>
 #include <sys/stat.h>

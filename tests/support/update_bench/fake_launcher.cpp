@@ -1,4 +1,4 @@
-#include "tests/upgrader/fake_launcher.h"
+#include "tests/support/update_bench/fake_launcher.h"
 
 #include "upgrader/json_text.h"
 #include "upgrader/launcher_link.h"

@@ -5,7 +5,7 @@
 #include "standin/update_package.h"
 #include "standin/update_server.h"
 #include "tests/support/temp_folder/temp_folder.h"
-#include "tests/upgrader/fake_launcher.h"
+#include "tests/support/update_bench/fake_launcher.h"
 #include "upgrader/json_text.h"
 #include "upgrader/update_engine.h"
 
