@@ -32,10 +32,9 @@ void logFormat(const char* format, ...) {
 }
 
 // Tests and local installations trust their own certificate authority through this
-// setting; the checks themselves stay on.
-const std::string& caFile() {
-    static const std::string file = DeploymentSettings::installed().value("caFile", "KV_CA_FILE", "");
-    return file;
+// setting; the checks themselves stay on. Read per request, as the environment may change.
+std::string caFile() {
+    return DeploymentSettings::installed().value("caFile", "KV_CA_FILE", "");
 }
 
 void initialiseCurlOnce() {
@@ -54,8 +53,8 @@ void setCommonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     // Time-outs must not raise signals in a program with threads.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (!caFile().empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile().c_str());
+    if (const std::string authority = caFile(); !authority.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, authority.c_str());
     }
 }
 

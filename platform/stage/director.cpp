@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/stage/internal/scope_exit.h"
 #include "platform/stage/action_manager.h"
+#include "platform/stage/event_dispatcher.h"
 #include "platform/stage/log.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/scheduler.h"
@@ -16,7 +18,10 @@ Director* Director::getInstance() {
   return instance;
 }
 
-Director::Director() : scheduler_(makeRef<Scheduler>()), actionManager_(makeRef<ActionManager>()) {}
+Director::Director()
+    : scheduler_(makeRef<Scheduler>()),
+      actionManager_(makeRef<ActionManager>()),
+      eventDispatcher_(makeRef<EventDispatcher>()) {}
 
 // ---- Scenes
 
@@ -79,6 +84,7 @@ void Director::purge() {
   scheduler_->unscheduleAll();
   scheduler_->discardPostedFunctions();
   actionManager_->removeAllActions();
+  eventDispatcher_->removeAllEventListeners();
   AutoreleasePool::getInstance()->clear();
   if (view_) view_->end();
   view_.reset();
@@ -92,6 +98,7 @@ void Director::tick(float dt) {
     return;
   }
   inFrame_ = true;
+  const ScopeExit finish([this] { inFrame_ = false; });
   deltaTime_ = dt;
   if (view_ && view_->getBackend()) view_->getBackend()->pollEvents();
   runServices(FramePhase::Input, dt);
@@ -105,8 +112,10 @@ void Director::tick(float dt) {
   if (view_ && view_->getBackend()) view_->getBackend()->present(runningScene_.get());
   ++totalFrames_;
   AutoreleasePool::getInstance()->clear();
-  inFrame_ = false;
-  if (endRequested_) purge();
+  if (endRequested_) {
+    inFrame_ = false;
+    purge();
+  }
 }
 
 int Director::mainLoop() {

@@ -7,6 +7,7 @@
 #include "platform/stage/action.h"
 #include "platform/stage/action_manager.h"
 #include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
 #include "platform/stage/log.h"
 #include "platform/stage/scene.h"
 
@@ -19,7 +20,8 @@ float radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.
 
 Node::Node()
     : scheduler_(Director::getInstance()->getScheduler()),
-      actionManager_(Director::getInstance()->getActionManager()) {}
+      actionManager_(Director::getInstance()->getActionManager()),
+      eventDispatcher_(Director::getInstance()->getEventDispatcher()) {}
 
 Node* Node::create() { return createObject<Node>(); }
 
@@ -32,6 +34,7 @@ Node::~Node() {
   }
   actionManager_->removeAllActionsFromTarget(this);
   scheduler_->unscheduleAllForTarget(this);
+  eventDispatcher_->removeEventListenersForTarget(this);
 }
 
 std::string Node::getDescription() const { return describeAs("Node"); }
@@ -300,9 +303,21 @@ bool Node::isVisibleOnScreen() const {
 }
 
 std::uint8_t Node::getDisplayedOpacity() const {
-  float opacity = 1;
-  for (const Node* node = this; node; node = node->parent_) opacity *= float(node->opacity_) / 255.0f;
+  float opacity = float(opacity_) / 255.0f;
+  for (const Node* node = parent_; node && node->cascadeOpacity_; node = node->parent_) {
+    opacity *= float(node->opacity_) / 255.0f;
+  }
   return std::uint8_t(std::lround(opacity * 255.0f));
+}
+
+Color3B Node::getDisplayedColor() const {
+  float red = color_.r, green = color_.g, blue = color_.b;
+  for (const Node* node = parent_; node && node->cascadeColor_; node = node->parent_) {
+    red *= float(node->color_.r) / 255.0f;
+    green *= float(node->color_.g) / 255.0f;
+    blue *= float(node->color_.b) / 255.0f;
+  }
+  return {std::uint8_t(std::lround(red)), std::uint8_t(std::lround(green)), std::uint8_t(std::lround(blue))};
 }
 
 // ---- Timers
@@ -310,7 +325,12 @@ std::uint8_t Node::getDisplayedOpacity() const {
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-  scheduler_->scheduleUpdate([this](float dt) { update(dt); }, this, priority, !running_);
+  scheduler_->scheduleUpdate(
+      [this](float dt) {
+        const RefPtr<Node> keepAlive(this);  // update() may remove the last reference
+        update(dt);
+      },
+      this, priority, !running_);
 }
 
 void Node::unscheduleUpdate() { scheduler_->unscheduleUpdate(this); }
@@ -327,7 +347,13 @@ void Node::schedule(SchedulerCallback callback, float interval, const std::strin
 
 void Node::schedule(SchedulerCallback callback, float interval, unsigned int repeat, float delay,
                     const std::string& key) {
-  scheduler_->schedule(std::move(callback), this, interval, repeat, delay, !running_, key);
+  // The node stays alive through its own callback, even when the callback removes it.
+  scheduler_->schedule(
+      [this, callback = std::move(callback)](float dt) {
+        const RefPtr<Node> keepAlive(this);
+        callback(dt);
+      },
+      this, interval, repeat, delay, !running_, key);
 }
 
 void Node::scheduleOnce(SchedulerCallback callback, float delay, const std::string& key) {

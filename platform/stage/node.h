@@ -1,7 +1,7 @@
 // Node: the element of the scene tree. A parent owns (retains) its children; geometry
 // (position, anchor, size, scale, rotation, skew) gives each node a transform to its parent;
 // onEnter/onExit follow the node into and out of the running scene, which is what lets its
-// timers, actions and event listeners run.
+// timers, actions and event listeners run. A node's event listeners go with the node.
 #pragma once
 
 #include <functional>
@@ -16,6 +16,8 @@ namespace stage {
 
 class Action;
 class ActionManager;
+class EventDispatcher;
+class Scene;
 
 class Node : public Ref {
  public:
@@ -63,7 +65,7 @@ class Node : public Ref {
   int getLocalZOrder() const { return localZOrder_; }
   void setLocalZOrder(int localZOrder);
   // The scene at the root of this node's tree, or null.
-  class Scene* getScene() const;
+  Scene* getScene() const;
 
   // Lifecycle (called by the tree; overrides must call the base version)
   virtual void onEnter();
@@ -136,8 +138,15 @@ class Node : public Ref {
   virtual void setColor(const Color3B& color) { color_ = color; }
   std::uint8_t getOpacity() const { return opacity_; }
   virtual void setOpacity(std::uint8_t opacity) { opacity_ = opacity; }
-  // Opacity multiplied down the tree, as drawn.
+  // As drawn: multiplied by the parent's displayed value while the parent cascades it.
   std::uint8_t getDisplayedOpacity() const;
+  Color3B getDisplayedColor() const;
+  // Whether this node's opacity and colour reach its children (off for plain nodes, layers
+  // and sprites; widgets switch it on).
+  bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
+  void setCascadeOpacityEnabled(bool enabled) { cascadeOpacity_ = enabled; }
+  bool isCascadeColorEnabled() const { return cascadeColor_; }
+  void setCascadeColorEnabled(bool enabled) { cascadeColor_ = enabled; }
 
   // Timers (keys are per node)
   // update(dt) every frame.
@@ -170,6 +179,7 @@ class Node : public Ref {
   // Services this node uses (those of the director when the node was made).
   Scheduler* getScheduler() const { return scheduler_.get(); }
   ActionManager* getActionManager() const { return actionManager_.get(); }
+  EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
 
  protected:
   // "Kind \"name\" tag=n": the start of every description.
@@ -205,9 +215,12 @@ class Node : public Ref {
   bool visible_ = true;
   Color3B color_;
   std::uint8_t opacity_ = 255;
+  bool cascadeOpacity_ = false;
+  bool cascadeColor_ = false;
 
   RefPtr<Scheduler> scheduler_;
   RefPtr<ActionManager> actionManager_;
+  RefPtr<EventDispatcher> eventDispatcher_;
 };
 
 }  // namespace stage

@@ -26,7 +26,8 @@ class Scheduler : public Ref {
   Scheduler();
   ~Scheduler() override;
 
-  // Timers
+  // Timers (target is a key, not retained: an object that is not a Node must unschedule
+  // itself before it goes; nodes do it in their destructor)
   // Runs callback every interval seconds (0: every frame) under key for target, first after
   // delay seconds. A frame longer than the interval runs the callback once per elapsed interval.
   // Scheduling a key that target already has keeps the running timer and its callback and only
@@ -35,7 +36,8 @@ class Scheduler : public Ref {
                 float delay, bool paused, const std::string& key);
   void schedule(SchedulerCallback callback, const void* target, float interval, bool paused,
                 const std::string& key);
-  // Safe from inside the timer's own callback: it is never called again.
+  // Safe from inside the timer's own callback: it is never called again. During its last
+  // run a timer counts as unscheduled already, so the callback may schedule its key anew.
   void unschedule(const std::string& key, const void* target);
   // Timers, update and pause state of target: for targets that go away.
   void unscheduleAllForTarget(const void* target);

@@ -136,6 +136,19 @@ TEST_F(CurlDownTest, RestartsTheFileWhenAResumeIsAnsweredWithTheWholeFile) {
     EXPECT_EQ(received(), package);
 }
 
+TEST_F(CurlDownTest, FinishesAWholeFileWithoutATransferAndRestartsALongerOne) {
+    folder.write("song.zip", package);
+    EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
+    EXPECT_EQ(server.packageRequestCount(), 0u);
+    EXPECT_EQ(down.finishedCalls, 1);
+    EXPECT_DOUBLE_EQ(down.mPercent, 100.0);
+
+    folder.write("song.zip", package + "trailing bytes");
+    EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
+    EXPECT_EQ(received(), package);
+    EXPECT_EQ(server.packageRequestCount(), 1u);
+}
+
 TEST_F(CurlDownTest, KeepsErrorPagesOutOfTheFile) {
     for (const int status : {404, 403, 416, 500, 503}) {
         SCOPED_TRACE(status);
