@@ -1,6 +1,13 @@
 #include "tests/support/update_bench/engine_fixture.h"
 
+#include "shell/md5.h"
+#include "upgrader/package_cipher.h"
+#include "upgrader/package_passphrase.h"
+
+#include <minizip/zip.h>
+
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 
 using ::testing::Contains;
@@ -222,4 +229,35 @@ TEST_F(PackageFlow, RemoveSelfGoesStraightToTheInstallOffer)
     EXPECT_THAT(logSteps(), ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload"));
     EXPECT_THAT(launcher.lines(), Contains("{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,"
                                            "\"Version_Info\":true}"));
+}
+
+TEST_F(PackageFlow, APackageWithHostileNamesIsReportedAndNotInstalled)
+{
+    const PublishedPackage published = publish("1.0.2", {"res/old.png"});
+    const TempFolder work;
+    const std::string zip = work.path() + "hostile.zip";
+    zipFile archive = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(archive, nullptr);
+    for (const char* name : {"res/fine.png", "../escape.txt", "res/../../escape2.txt"}) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip(archive, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(archive, "x", 1), ZIP_OK);
+        zipCloseFileInZip(archive);
+    }
+    zipClose(archive, nullptr);
+    ASSERT_TRUE(encryptPackageFile(zip, published.packagePath, packagePassphrase(kCodeText)));
+    std::string list = mServer.read("KV_Keyplay/1.0.2/update_list.json");
+    list.replace(list.find(published.md5), 32, md5HexOfFile(published.packagePath).value());
+    mServer.write("KV_Keyplay/1.0.2/update_list.json", list);
+    FakeLauncher launcher(acceptingLauncher());
+
+    run(launcher);
+    EXPECT_THAT(logSteps(), ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload", "1.0.2   StartInstall",
+                                        "1.0.2   Unzip is error"));
+    EXPECT_EQ(launcher.lines().back(), "{\"Error\":true,\"ErrorString\":\"\xbd\xe2\xd1\xb9\xca\xa7\xb0\xdc\"}");
+    EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"1.0.1\"}");
+    EXPECT_TRUE(exists("KV_Keyplay/1.0.2.kv"));
+    EXPECT_FALSE(exists("KV_Keyplay/1.0.2.zip"));
+    EXPECT_FALSE(fs::exists(fs::path(mInstall.path()).parent_path().parent_path() / "escape.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(mInstall.path()).parent_path().parent_path() / "escape2.txt"));
 }
