@@ -1,5 +1,6 @@
 #include "tests/support/update_bench/engine_fixture.h"
 
+#include "platform/os/process.h"
 #include "shell/md5.h"
 #include "upgrader/package_cipher.h"
 #include "upgrader/package_passphrase.h"
@@ -24,7 +25,7 @@ const std::string kCodeText = "KVCODE-2026-0001";
 // A launcher that accepts everything: the update, the install and the start.
 FakeLauncher::Answer acceptingLauncher()
 {
-    return FakeLauncher::standard("KV_Keyplay", "{\"IsUpdate\":true,\"IsInstall\":true}");
+    return FakeLauncher::standard(kTestProgram, "{\"IsUpdate\":true,\"IsInstall\":true}");
 }
 
 class PackageFlow : public UpdateEngineFlow {
@@ -91,10 +92,14 @@ TEST_F(PackageFlow, UpdatesOverTwoVersionsAndStartsTheNewProgram)
 {
     publish("1.0.2", {"res/old.png", "../outside.txt", "/etc/hostname", "", ".", "res/../.."});
     publish("1.0.3");
-    const TempFolder outside;
+    // The running main program is ended before the install.
+    const std::string running = mInstall.path() + kTestProgram + ".exe";
+    fs::copy_file("/bin/sleep", running);
+    ASSERT_TRUE(os::startDetached(running, {"30"}, mInstall.path()));
     FakeLauncher launcher(acceptingLauncher());
 
     run(launcher);
+    EXPECT_FALSE(os::isProcessRunning(kTestProgram + ".exe"));
 
     EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"1.0.3\"}");
     EXPECT_EQ(mInstall.read(kVersionBase + "UpdateInfo/temp.json"), "");
@@ -170,7 +175,7 @@ TEST_F(PackageFlow, ACutConnectionResumesWithARangeRequest)
         if (messageName(message) == "Version_Info" && message["UpdateState"].asBool()) {
             mUpdates.cutNextBodies(1, 1000);
         }
-        return FakeLauncher::standard("KV_Keyplay", "{\"IsUpdate\":true,\"IsInstall\":true}")(message);
+        return FakeLauncher::standard(kTestProgram, "{\"IsUpdate\":true,\"IsInstall\":true}")(message);
     });
 
     run(launcher);
@@ -187,7 +192,7 @@ TEST_F(PackageFlow, PausesAndResumesOnTheLaunchersWord)
     publish("1.0.2");
     mUpdates.setBodyPause(std::chrono::milliseconds(30));
     auto replies = std::make_shared<int>(0);
-    auto standard = FakeLauncher::standard("KV_Keyplay", "{\"IsUpdate\":true,\"IsInstall\":true}");
+    auto standard = FakeLauncher::standard(kTestProgram, "{\"IsUpdate\":true,\"IsInstall\":true}");
     FakeLauncher launcher([replies, standard](const Json::Value& message) -> std::optional<std::string> {
         if (messageName(message) == "Update_Progress" && message["UpdateState"].asBool() &&
             progressWantsReply(message["UpdateProgress"].asDouble())) {
@@ -223,7 +228,7 @@ TEST_F(PackageFlow, RemoveSelfGoesStraightToTheInstallOffer)
 {
     publish("1.0.2", {}, "remove_self");
     publish("1.0.3");
-    FakeLauncher launcher(FakeLauncher::standard("KV_Keyplay", "{\"IsUpdate\":true}"));
+    FakeLauncher launcher(FakeLauncher::standard(kTestProgram, "{\"IsUpdate\":true}"));
 
     run(launcher);
     EXPECT_THAT(logSteps(), ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload"));

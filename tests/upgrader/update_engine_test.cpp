@@ -9,7 +9,7 @@ TEST_F(UpdateEngineFlow, UpToDateStartsTheMainProgramAndSaysExit)
 {
     install("1.0.3");
     publishVersions({"1.0.1", "1.0.2", "1.0.3"});
-    FakeLauncher launcher(FakeLauncher::standard("KV_Keyplay", kDecline));
+    FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline));
 
     EXPECT_EQ(run(launcher), 0);
     EXPECT_THAT(launcher.lines(), ElementsAre("{\"Software_Info\":true}", "{\"Exit\":true}"));
@@ -25,7 +25,7 @@ TEST_F(UpdateEngineFlow, WithoutNetworkLogsAndStartsTheMainProgram)
     publishVersions({"1.0.1", "1.0.2"});
     // The test file answers with a 404 page: an error status is no passed test.
     mUpdates.setMissing("/KV_Beat/KVPK-BT-JR.json", true);
-    FakeLauncher launcher(FakeLauncher::standard("KV_Keyplay", kDecline));
+    FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline));
 
     run(launcher);
     EXPECT_THAT(launcher.names(), ElementsAre("Software_Info", "Exit"));
@@ -39,7 +39,7 @@ TEST_F(UpdateEngineFlow, WithoutVersionFileReportsNetworkAnomalies)
     install("1.0.1");
     mUpdates.setMissing("/KV_Keyplay/KV_Keyplay.json", true);
     mServer.write("KV_Keyplay/KV_Keyplay.json", "<html>404</html>");
-    FakeLauncher launcher(FakeLauncher::standard("KV_Keyplay", kDecline));
+    FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline));
 
     run(launcher);
     EXPECT_THAT(launcher.names(), ElementsAre("Software_Info", "Network_Anomalies"));
@@ -73,7 +73,7 @@ TEST_F(UpdateEngineFlow, AnUpdateOfferedAndDeclinedEndsTheEngine)
 {
     install("1.0.1");
     publishVersions({"1.0.1", "1.0.2", "1.0.10"});
-    FakeLauncher launcher(FakeLauncher::standard("KV_Keyplay", "{\"Exit\":true,\"IsInstall\":true}"));
+    FakeLauncher launcher(FakeLauncher::standard(kTestProgram, "{\"Exit\":true,\"IsInstall\":true}"));
 
     run(launcher);
     EXPECT_THAT(launcher.lines(),
@@ -95,7 +95,7 @@ TEST_F(UpdateEngineFlow, ReadyPackagesAreOfferedForInstallBeforeAnyUpdate)
     mInstall.write("KV_Keyplay/1.0.4.kv", "too new");
     mInstall.write("KV_Keyplay/notes.kv.old", "not a package");
     mInstall.write(kVersionBase + "UpdateInfo/updateState.json", "{\"1.0.2\":[{\"state\":\"true\"},{\"update\":\"false\"}]}");
-    FakeLauncher launcher(FakeLauncher::standard("KV_Keyplay", kDecline));
+    FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline));
 
     run(launcher);
     EXPECT_THAT(launcher.lines(),
@@ -113,7 +113,7 @@ TEST_F(UpdateEngineFlow, APackageWhoseDownloadIsUnfinishedIsNotOffered)
     publishVersions({"1.0.1", "1.0.2"});
     mInstall.write("KV_Keyplay/1.0.2.kv", "partial");
     mInstall.write(kVersionBase + "UpdateInfo/updateState.json", "{\"1.0.2\":[{\"state\":\"false\"},{\"update\":\"false\"}]}");
-    FakeLauncher launcher(FakeLauncher::standard("KV_Keyplay", kDecline));
+    FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline));
 
     run(launcher);
     EXPECT_THAT(launcher.names(), ElementsAre("Software_Info", "Version_Info"));
@@ -146,7 +146,7 @@ TEST_F(UpdateEngineFlow, WithoutALauncherTheEngineEndsQuietly)
     install("1.0.1");
     std::uint16_t closedPort = 0;
     {
-        FakeLauncher gone(FakeLauncher::standard("KV_Keyplay", kDecline));
+        FakeLauncher gone(FakeLauncher::standard(kTestProgram, kDecline));
         closedPort = gone.port();
     }
     UpdateEngineOptions options;

@@ -72,7 +72,7 @@ protected:
 
 FakeLauncher::Answer accepting()
 {
-    return FakeLauncher::standard("KV_Keyplay", "{\"IsUpdate\":true,\"IsInstall\":true}");
+    return FakeLauncher::standard(kTestProgram, "{\"IsUpdate\":true,\"IsInstall\":true}");
 }
 
 }  // namespace

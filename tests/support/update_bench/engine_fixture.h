@@ -14,10 +14,15 @@
 #include <httplib.h>
 
 #include <mutex>
+#include <string>
+#include <unistd.h>
 #include <thread>
 
 
 inline const std::string kVersionBase = "res/Version/KV_Keyplay/";
+// The main program's name the fake launcher gives: unique to the test process, because the
+// install ends every process of that name.
+inline const std::string kTestProgram = "KV_KeyplayTest" + std::to_string(::getpid());
 inline const std::string kDecline = "{\"Exit\":true}";
 
 struct StartedProgram {
@@ -101,7 +106,7 @@ protected:
     {
         const auto programs = started();
         ASSERT_EQ(programs.size(), 1U);
-        EXPECT_EQ(programs[0].program, mInstall.path() + "KV_Keyplay.exe");
+        EXPECT_EQ(programs[0].program, mInstall.path() + kTestProgram + ".exe");
         EXPECT_THAT(programs[0].arguments, ::testing::ElementsAre("UpdateSuccess"));
         EXPECT_EQ(programs[0].folder, mInstall.path());
     }
