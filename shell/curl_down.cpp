@@ -164,7 +164,18 @@ bool CurlDown::download(const std::string& localPath, const std::string& url, co
         return false;
     }
 
-    const Request request{&body, 0, true};
+    if (!runAttempts(Request{&body, 0, true}, true)) {
+        return false;
+    }
+    if (mPercent < 100) {
+        mPercent = 100;
+        onProgress(100);
+    }
+    onFinished(true);
+    return true;
+}
+
+bool CurlDown::runAttempts(const Request& request, bool giveUpOnRefusal) {
     for (;;) {
         const long existing = localFileLength(mLocalPath);
         if (existing > mFileLenth) {
@@ -179,19 +190,68 @@ bool CurlDown::download(const std::string& localPath, const std::string& url, co
         }
         logFormat("----ret--------->%d", outcome == Outcome::Complete ? 1 : 0);
         if (outcome == Outcome::Complete) {
-            break;
+            return true;
         }
-        if (outcome == Outcome::Refused || mAbort) {
+        if ((outcome == Outcome::Refused && giveUpOnRefusal) || mAbort) {
             return false;
         }
         std::this_thread::sleep_for(kRetryPause);
     }
-    if (mPercent < 100) {
+}
+
+bool CurlDown::downloadWithProgress(const std::function<void(double)>& progress, const std::string& url,
+                                    const std::string& localPath) {
+    mUrl = url;
+    mLocalPath = localPath;
+    mDone = false;
+    mFileLenth = 0;
+    mStop = false;
+    mPercent = 0;
+    mCountFileWhenIdle = true;
+    std::thread reporter([this, &progress] {
+        for (;;) {
+            progress(mPercent);
+            if (mDone || mAbort) {
+                return;
+            }
+        }
+    });
+    while (!mAbort) {
+        const double length = queryContentLength(url);
+        if (length > 0) {
+            mFileLenth = length;
+            break;
+        }
+        std::this_thread::sleep_for(kRetryPause);
+    }
+    const bool complete = !mAbort && runAttempts(Request{nullptr, 0, true}, false);
+    if (complete) {
         mPercent = 100;
         onProgress(100);
+        onFinished(true);
     }
-    onFinished(true);
-    return true;
+    reporter.join();
+    return complete;
+}
+
+double CurlDown::queryContentLength(const std::string& url) {
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        return -1;
+    }
+    setCommonOptions(curl, url);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl_easy_cleanup(curl);
+    if (result != CURLE_OK || status != 200) {
+        logFormat("length of %s: %s, status %ld", url.c_str(), curl_easy_strerror(result), status);
+        return -1;
+    }
+    return static_cast<double>(length);
 }
 
 bool CurlDown::downloadSync(int timeoutSeconds, const std::string& localPath, const std::string& url) {
@@ -369,6 +429,9 @@ int CurlDown::progressCallback(void* user, double dltotal, double dlnow, double,
         percent = std::clamp((self->mFileLenth - dltotal + dlnow) / self->mFileLenth * 100, 0.0, 100.0);
         logFormat("zhengchangxiazai-- %f", percent);
     } else {
+        if (self->mCountFileWhenIdle && self->mFileLenth > 0) {
+            percent = std::clamp(localFileLength(self->mLocalPath) / self->mFileLenth * 100, 0.0, 100.0);
+        }
         logFormat("curlDown || curlDown->mFileLenth == 0 || nowDownloaded == 0 -- %f", percent);
     }
     self->mPercent = percent;

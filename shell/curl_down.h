@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,17 @@ public:
     // (0 or less, unreachable), the server refuses the transfer with a client error status,
     // or mAbort is set. Blocks; run it on a worker thread.
     bool download(const std::string& localPath, const std::string& url, const std::string& body);
+
+    // The update engine's package download: the length is the content length of a HEAD of the
+    // url, asked every 500 ms until it is above 0; then plain GETs resume from the file's end
+    // every 500 ms until the file is complete; only mAbort gives up. A progress thread calls
+    // progress with the percent (counting the bytes on disk while none arrive) until the
+    // download is done; it is joined before this returns. True once the file is complete.
+    bool downloadWithProgress(const std::function<void(double)>& progress, const std::string& url,
+                              const std::string& localPath);
+
+    // The content length of a HEAD of url; -1 when it cannot be asked or the status is not 200.
+    double queryContentLength(const std::string& url);
 
     // One plain GET (no body, no header lines of ours) resuming at the local file's length,
     // with libcurl's total time-out; no length query, no retry. True when the transfer
@@ -68,11 +80,15 @@ private:
     enum class Outcome { Complete, Retry, Refused };
     struct Request;
     Outcome transfer(const Request& request);
+    // Attempts every 500 ms until the file holds mFileLenth bytes; false when mAbort is set or,
+    // with giveUpOnRefusal, the server refuses.
+    bool runAttempts(const Request& request, bool giveUpOnRefusal);
     bool acceptAnswer();
 
     long mOffset = 0;          // bytes on disk when the attempt began
     long mStatus = 0;          // HTTP status of the attempt's answer, once its first bytes came
     bool mRestarted = false;   // the answer is the whole file: the local file was emptied
+    bool mCountFileWhenIdle = false;  // percent from the file's length while no bytes arrive
 };
 
 // The speed as the progress log writes it: "1.50KB" for 1536 bytes a second. Units change

@@ -417,18 +417,29 @@ ZipResult ZipArchive::extract(int index, const std::wstring& name)
     if ((entry->item.attributes & kZipReadOnly) != 0) {
         mode &= ~static_cast<mode_t>(0222);
     }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+    // The entry is written beside its target and renamed over it: a program that runs keeps
+    // its old file, and a failed entry leaves the old file as it was.
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+        return ZipResult::CannotCreate;  // a link in the archive's place is never replaced
+    }
+    const std::string part = target + ".kvpart";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         return ZipResult::CannotCreate;
     }
-    const ZipResult unpacked = unpackTo(fd, entry->uncompressedSize);
+    ZipResult unpacked = unpackTo(fd, entry->uncompressedSize);
     if (unpacked == ZipResult::Ok) {
         const std::array<timespec, 2> times{timespecOf(entry->item.accessTime), timespecOf(entry->item.writeTime)};
         ::futimens(fd, times.data());
+        ::fchmod(fd, mode);
     }
     ::close(fd);
+    if (unpacked == ZipResult::Ok && ::rename(part.c_str(), target.c_str()) != 0) {
+        unpacked = ZipResult::CannotCreate;
+    }
     if (unpacked != ZipResult::Ok) {
-        ::unlink(target.c_str());
+        ::unlink(part.c_str());
     }
     return unpacked;
 }

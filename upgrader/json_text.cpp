@@ -1,0 +1,58 @@
+#include "upgrader/json_text.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+std::string writeJsonCompact(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;  // bytes at or above 0x80 pass unchanged
+    return Json::writeString(builder, value);
+}
+
+std::string writeJsonLine(const Json::Value& value)
+{
+    return writeJsonCompact(value) + "\n";
+}
+
+std::optional<Json::Value> readJsonText(std::string_view text)
+{
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {};
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+bool writeWholeFile(const std::string& path, std::string_view content)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    file.close();
+    return !file.fail();
+}
+
+Json::Value readJsonFile(const std::string& path)
+{
+    return readJsonText(readWholeFile(path)).value_or(Json::Value());
+}

@@ -1,0 +1,26 @@
+// JSON texts and files of the update chain, on JsonCpp. Objects are written compactly with
+// their members in ascending byte order of the names, and strings keep their bytes as held
+// (code page 936 texts included), where JsonCpp's fast writer would escape them wrongly.
+#pragma once
+
+#include <json/value.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The value without spaces, e.g. {"id":"1.0.0"}.
+std::string writeJsonCompact(const Json::Value& value);
+// The same followed by "\n": the launcher messages and most update files.
+std::string writeJsonLine(const Json::Value& value);
+
+// The first JSON value of the text (anything after it is ignored); nothing when the text
+// does not start with one.
+std::optional<Json::Value> readJsonText(std::string_view text);
+
+// A whole file; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+// Replaces a file's content; false when it cannot be written.
+bool writeWholeFile(const std::string& path, std::string_view content);
+// The file's first JSON value; a null value when the file is missing or holds none.
+Json::Value readJsonFile(const std::string& path);
