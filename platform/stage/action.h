@@ -20,7 +20,7 @@ class Action : public Ref {
   virtual void step(float dt) = 0;
   // Applies the state at progress t (0 at the start, 1 at the end).
   virtual void update(float t);
-  // A fresh copy that can run on another target.
+  // A fresh autoreleased copy that can run on another target.
   virtual Action* clone() const = 0;
 
   Node* getTarget() const { return target_; }  // valid between startWithTarget() and stop()

@@ -33,6 +33,9 @@ class Backend {
   virtual void present(Scene* runningScene) = 0;
   // True when frames follow the wall clock; false for the manual clock of tests.
   virtual bool hasRealClock() const = 0;
+
+  // Dialogs: shown without blocking the frame loop.
+  virtual void showMessageBox(const std::string& title, const std::string& message) = 0;
 };
 
 using BackendFactory = std::function<std::unique_ptr<Backend>()>;

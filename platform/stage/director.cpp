@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/stage/action_manager.h"
+#include "platform/stage/event_dispatcher.h"
 #include "platform/stage/log.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/scheduler.h"
@@ -16,7 +17,10 @@ Director* Director::getInstance() {
   return instance;
 }
 
-Director::Director() : scheduler_(makeRef<Scheduler>()), actionManager_(makeRef<ActionManager>()) {}
+Director::Director()
+    : scheduler_(makeRef<Scheduler>()),
+      actionManager_(makeRef<ActionManager>()),
+      eventDispatcher_(makeRef<EventDispatcher>()) {}
 
 // ---- Scenes
 
@@ -79,6 +83,7 @@ void Director::purge() {
   scheduler_->unscheduleAll();
   scheduler_->discardPostedFunctions();
   actionManager_->removeAllActions();
+  eventDispatcher_->removeAllEventListeners();
   AutoreleasePool::getInstance()->clear();
   if (view_) view_->end();
   view_.reset();

@@ -1,5 +1,5 @@
 // The director: the one running scene, the frame loop and the services every node uses
-// (scheduler, action manager). One frame, in this order:
+// (scheduler, action manager, event dispatcher). One frame, in this order:
 //   Input (back-end events, input services) -> functions posted from other threads ->
 //   Network services (HTTP answers) -> Media services (audio clocks) -> timers -> actions ->
 //   scene swap -> Render services and present -> autorelease pool.
@@ -18,6 +18,7 @@
 namespace stage {
 
 class ActionManager;
+class EventDispatcher;
 class Scene;
 class Scheduler;
 
@@ -81,6 +82,7 @@ class Director {
   // Services
   Scheduler* getScheduler() const { return scheduler_.get(); }
   ActionManager* getActionManager() const { return actionManager_.get(); }
+  EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
 
  private:
   Director();
@@ -98,6 +100,7 @@ class Director {
 
   RefPtr<Scheduler> scheduler_;
   RefPtr<ActionManager> actionManager_;
+  RefPtr<EventDispatcher> eventDispatcher_;
   RefPtr<GLView> view_;
   RefPtr<Scene> runningScene_;
   RefPtr<Scene> nextScene_;

@@ -7,6 +7,7 @@
 #include "platform/stage/action.h"
 #include "platform/stage/action_manager.h"
 #include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
 #include "platform/stage/log.h"
 #include "platform/stage/scene.h"
 
@@ -19,7 +20,8 @@ float radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.
 
 Node::Node()
     : scheduler_(Director::getInstance()->getScheduler()),
-      actionManager_(Director::getInstance()->getActionManager()) {}
+      actionManager_(Director::getInstance()->getActionManager()),
+      eventDispatcher_(Director::getInstance()->getEventDispatcher()) {}
 
 Node* Node::create() { return createObject<Node>(); }
 
@@ -32,6 +34,7 @@ Node::~Node() {
   }
   actionManager_->removeAllActionsFromTarget(this);
   scheduler_->unscheduleAllForTarget(this);
+  eventDispatcher_->removeEventListenersForTarget(this);
 }
 
 std::string Node::getDescription() const { return describeAs("Node"); }

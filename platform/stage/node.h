@@ -1,7 +1,7 @@
 // Node: the element of the scene tree. A parent owns (retains) its children; geometry
 // (position, anchor, size, scale, rotation, skew) gives each node a transform to its parent;
 // onEnter/onExit follow the node into and out of the running scene, which is what lets its
-// timers, actions and event listeners run.
+// timers, actions and event listeners run. A node's event listeners go with the node.
 #pragma once
 
 #include <functional>
@@ -16,6 +16,7 @@ namespace stage {
 
 class Action;
 class ActionManager;
+class EventDispatcher;
 
 class Node : public Ref {
  public:
@@ -170,6 +171,7 @@ class Node : public Ref {
   // Services this node uses (those of the director when the node was made).
   Scheduler* getScheduler() const { return scheduler_.get(); }
   ActionManager* getActionManager() const { return actionManager_.get(); }
+  EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
 
  protected:
   // "Kind \"name\" tag=n": the start of every description.
@@ -208,6 +210,7 @@ class Node : public Ref {
 
   RefPtr<Scheduler> scheduler_;
   RefPtr<ActionManager> actionManager_;
+  RefPtr<EventDispatcher> eventDispatcher_;
 };
 
 }  // namespace stage

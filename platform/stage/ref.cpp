@@ -18,6 +18,11 @@ void Ref::release() {
   if (--referenceCount_ == 0) delete this;
 }
 
+std::weak_ptr<const void> Ref::getAliveToken() const {
+  if (!aliveToken_) aliveToken_ = std::make_shared<char>(0);
+  return aliveToken_;
+}
+
 Ref* Ref::autorelease() {
   AutoreleasePool::getInstance()->addObject(this);
   return this;

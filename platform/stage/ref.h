@@ -21,12 +21,16 @@ class Ref {
   // Hands one reference to the current pool, which releases it after the frame.
   Ref* autorelease();
   unsigned int getReferenceCount() const { return referenceCount_; }
+  // Expires when the object is deleted: lets a later callback (a notification, an HTTP
+  // answer) find out that its target is gone. Main thread only.
+  std::weak_ptr<const void> getAliveToken() const;
 
  protected:
   Ref() = default;
 
  private:
   unsigned int referenceCount_ = 1;
+  mutable std::shared_ptr<const void> aliveToken_;
 };
 
 // The pool of the main thread. Objects added during a frame are released once when the

@@ -26,7 +26,8 @@ class Scheduler : public Ref {
   Scheduler();
   ~Scheduler() override;
 
-  // Timers
+  // Timers (target is a key, not retained: an object that is not a Node must unschedule
+  // itself before it goes; nodes do it in their destructor)
   // Runs callback every interval seconds (0: every frame) under key for target, first after
   // delay seconds. A frame longer than the interval runs the callback once per elapsed interval.
   // Scheduling a key that target already has keeps the running timer and its callback and only

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/stage/action.h"
+#include "platform/stage/application.h"
 #include "platform/stage/director.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/scheduler.h"
@@ -34,10 +35,15 @@ class RecordingAction : public stage::ActionInterval {
  public:
   explicit RecordingAction(std::vector<std::string>* log) : log_(log) { initWithDuration(10); }
   void update(float) override { log_->push_back("action"); }
-  RecordingAction* clone() const override { return new RecordingAction(log_); }
+  RecordingAction* clone() const override { return stage::createObject<RecordingAction>(log_); }
+  RecordingAction() = default;
+  bool init(std::vector<std::string>* log) {
+    log_ = log;
+    return initWithDuration(10);
+  }
 
  private:
-  std::vector<std::string>* log_;
+  std::vector<std::string>* log_ = nullptr;
 };
 
 class DirectorTest : public StageTest {
@@ -102,7 +108,7 @@ TEST_F(DirectorTest, FrameRunsItsStepsInOrder) {
   const auto input = director->addFrameService(FramePhase::Input, [&](float) { order.push_back("input"); });
   director->getScheduler()->performFunctionInMainThread([&] { order.push_back("posted"); });
   scene->schedule([&](float) { order.push_back("timer"); }, "timer");
-  scene->runAction(new RecordingAction(&order))->release();
+  scene->runAction(stage::makeRef<RecordingAction>(&order).get());
   ProbeScene* next = ProbeScene::create();
   next->schedule([&](float) { order.push_back("next scene timer"); }, "timer");
   director->replaceScene(next);
@@ -197,6 +203,35 @@ TEST_F(DirectorTest, DesignResolutionPolicies) {
 
 TEST_F(DirectorTest, UnknownBackEndGivesNoView) {
   EXPECT_EQ(stage::GLView::createWithRect("x", stage::Rect(0, 0, 10, 10), 1.0f, "no-such-backend"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class QuickApp : public stage::Application {
+ public:
+  explicit QuickApp(bool launches) : launches_(launches) {}
+  bool applicationDidFinishLaunching() override {
+    if (!launches_) return false;
+    auto* scene = stage::Scene::create();
+    scene->scheduleOnce([](float) { stage::Director::getInstance()->end(); }, 0.5f, "quit");
+    stage::Director::getInstance()->runWithScene(scene);
+    return true;
+  }
+
+ private:
+  bool launches_;
+};
+
+TEST_F(DirectorTest, ApplicationRunsFramesUntilTheDirectorEnds) {
+  QuickApp app(true);
+  EXPECT_EQ(stage::Application::getInstance(), &app);
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_GE(director->getTotalFrames(), 30u);
+  EXPECT_TRUE(director->isEnded());
+  QuickApp failing(false);
+  EXPECT_EQ(failing.run(), 1);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // through Director::tick and the test driver.
 //
 // Implemented: window size bookkeeping, close requests, the manual clock.
-// Missing: drawing and PNG capture of the frame (come with the renderer).
+// Missing: drawing and PNG capture of the frame (come with the renderer); message boxes are
+// only logged.
 #pragma once
 
 #include "platform/stage/backend.h"
@@ -21,6 +22,8 @@ class HeadlessBackend : public Backend {
   void pollEvents() override {}
   void present(Scene*) override {}
   bool hasRealClock() const override { return false; }
+
+  void showMessageBox(const std::string&, const std::string&) override {}
 };
 
 }  // namespace stage
