@@ -308,6 +308,27 @@ std::uint8_t Node::getDisplayedOpacity() const {
   return std::uint8_t(std::lround(opacity * 255.0f));
 }
 
+// ---- Drawing
+
+void Node::visit() {
+  const float parentOpacity = parent_ ? float(parent_->getDisplayedOpacity()) / 255.0f : 1.0f;
+  visit(Director::getInstance()->getRenderer(), AffineTransform::IDENTITY, parentOpacity);
+}
+
+void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, float parentOpacity) {
+  if (!visible_) return;
+  const AffineTransform transform = parentTransform.concat(getNodeToParentTransform());
+  const float opacity = parentOpacity * float(opacity_) / 255.0f;
+  std::size_t index = 0;
+  for (; index < children_.size() && children_[index]->localZOrder_ < 0; ++index) {
+    children_[index]->visit(renderer, transform, opacity);
+  }
+  draw(renderer, transform, opacity);
+  for (; index < children_.size(); ++index) children_[index]->visit(renderer, transform, opacity);
+}
+
+void Node::draw(Renderer&, const AffineTransform&, float) {}
+
 // ---- Timers
 
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }

@@ -17,6 +17,7 @@ namespace stage {
 class Action;
 class ActionManager;
 class EventDispatcher;
+class Renderer;
 
 class Node : public Ref {
  public:
@@ -139,6 +140,16 @@ class Node : public Ref {
   virtual void setOpacity(std::uint8_t opacity) { opacity_ = opacity; }
   // Opacity multiplied down the tree, as drawn.
   std::uint8_t getDisplayedOpacity() const;
+
+  // Drawing
+  // Draws the node and its visible children into the director's renderer's current target
+  // (a render texture between begin and end), the parent's transform taken as the identity.
+  void visit();
+  // Children below z-order 0, the node itself, then the other children. parentTransform maps
+  // the parent's points to target points; parentOpacity is the parent's displayed opacity (0..1).
+  virtual void visit(Renderer& renderer, const AffineTransform& parentTransform, float parentOpacity);
+  // The node's own picture; a plain node has none. transform maps node points to target points.
+  virtual void draw(Renderer& renderer, const AffineTransform& transform, float opacity);
 
   // Timers (keys are per node)
   // update(dt) every frame.
