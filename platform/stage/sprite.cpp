@@ -152,23 +152,26 @@ std::string Sprite::getDescription() const {
 
 // ---- Drawing
 
-Color4B Sprite::tintFor(float opacity) const {
-  const Color3B& color = getColor();
-  return {color.r, color.g, color.b, std::uint8_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f))};
-}
-
-void Sprite::drawPicture(Renderer& renderer, const AffineTransform& transform, float opacity, const Rect& source,
-                         const Rect& destination) const {
-  if (!texture_) return;
-  renderer.drawTexture(*texture_, source, destination, transform, tintFor(opacity), isFlippedX(), isFlippedY());
-}
-
 void Sprite::draw(Renderer& renderer, const AffineTransform& transform, float opacity) {
+  drawRegion(renderer, transform, opacity, Rect(0, 0, 1, 1));
+}
+
+void Sprite::drawRegion(Renderer& renderer, const AffineTransform& transform, float opacity, const Rect& region) {
   if (placeholder_) {
     drawPlaceholder(renderer, transform, getContentSize(), fileName_, opacity, placeholderLabel_);
     return;
   }
-  drawPicture(renderer, transform, opacity, textureRect_, Rect(Vec2::ZERO, textureRect_.size));
+  if (!texture_ || region.size.width <= 0 || region.size.height <= 0) return;
+  const Size& size = textureRect_.size;
+  // Texture rows run downwards: the region's top edge is its distance from the rectangle's top.
+  const Rect source(textureRect_.origin.x + region.getMinX() * size.width,
+                    textureRect_.origin.y + (1 - region.getMaxY()) * size.height, region.size.width * size.width,
+                    region.size.height * size.height);
+  const Rect destination(region.getMinX() * size.width, region.getMinY() * size.height,
+                         region.size.width * size.width, region.size.height * size.height);
+  const Color3B& color = getColor();
+  const Color4B tint{color.r, color.g, color.b, std::uint8_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f))};
+  renderer.drawTexture(*texture_, source, destination, transform, tint, isFlippedX(), isFlippedY());
 }
 
 void drawPlaceholder(Renderer& renderer, const AffineTransform& transform, const Size& size, const std::string& name,

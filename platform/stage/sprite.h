@@ -57,12 +57,9 @@ class Sprite : public Node, public FrameDisplay {
 
   std::string getDescription() const override;
   void draw(Renderer& renderer, const AffineTransform& transform, float opacity) override;
-
- protected:
-  // Shared by subclasses that draw a picture of their own choosing.
-  void drawPicture(Renderer& renderer, const AffineTransform& transform, float opacity, const Rect& source,
-                   const Rect& destination) const;
-  Color4B tintFor(float opacity) const;
+  // Draws part of the picture (unit coordinates of the rectangle, y up) at its place, for
+  // nodes that show a sprite partly (progress bars). A placeholder is drawn whole.
+  void drawRegion(Renderer& renderer, const AffineTransform& transform, float opacity, const Rect& region);
 
  private:
   bool usePictureFile(const std::string& fileName, const Rect* rect);
