@@ -1,10 +1,18 @@
 #include "music/internal/byte_cursor.h"
 
-std::optional<std::uint8_t> ByteCursor::readByte()
+std::optional<std::uint8_t> ByteCursor::peekByte() const
 {
     if (atEnd())
         return std::nullopt;
-    return m_bytes[m_position++];
+    return m_bytes[m_position];
+}
+
+std::optional<std::uint8_t> ByteCursor::readByte()
+{
+    const std::optional<std::uint8_t> byte = peekByte();
+    if (byte)
+        ++m_position;
+    return byte;
 }
 
 bool ByteCursor::accumulateVarLen(std::uint64_t& value)
@@ -54,4 +62,11 @@ std::optional<std::span<const std::uint8_t>> ByteCursor::readSpan(std::uint64_t 
     const auto span = m_bytes.subspan(m_position, static_cast<std::size_t>(count));
     m_position += static_cast<std::size_t>(count);
     return span;
+}
+
+std::size_t ByteCursor::skipAtMost(std::size_t count)
+{
+    const std::size_t skipped = count < remaining() ? count : remaining();
+    m_position += skipped;
+    return skipped;
 }

@@ -1,5 +1,6 @@
-// Bounds-checked reading of staff-file bytes: every read either fits inside the bytes it was
-// given or fails without moving, so no length in a file can make the reader run past its data.
+// Bounds-checked reading of outside bytes (MIDI and staff files): every read either fits inside
+// the bytes it was given or fails without moving, so no length in a file can make a reader run
+// past its data.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@ public:
     bool atEnd() const { return m_position == m_bytes.size(); }
     std::size_t remaining() const { return m_bytes.size() - m_position; }
 
+    std::optional<std::uint8_t> peekByte() const;
     std::optional<std::uint8_t> readByte();
     // A variable-length quantity: 7 bits a byte, most significant first, the top bit set on
     // every byte but the last; accumulated in 64 bits (higher bits drop off).
@@ -21,6 +23,8 @@ public:
     // The next count bytes (at most 8) as one big-endian number.
     std::optional<std::uint64_t> readBigEndian(std::size_t count);
     std::optional<std::span<const std::uint8_t>> readSpan(std::uint64_t count);
+    // Skips up to count bytes; answers how many were skipped.
+    std::size_t skipAtMost(std::size_t count);
 
     // For property values, whose short content reads as zeros: the value read so far, up to the
     // end of the bytes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/stage/internal/scope_exit.h"
 #include "platform/stage/action.h"
 #include "platform/stage/node.h"
 
@@ -105,6 +106,10 @@ void ActionManager::resumeTarget(Node* target) {
 
 void ActionManager::update(float dt) {
   inFrame_ = true;
+  const ScopeExit finish([this] {
+    inFrame_ = false;
+    purgeRemoved();
+  });
   // Snapshot: actions and targets added by a step wait for the next frame.
   std::vector<std::pair<Node*, std::size_t>> work;
   for (Node* target : order_) work.emplace_back(target, targets_[target].entries.size());
@@ -124,8 +129,6 @@ void ActionManager::update(float dt) {
       }
     }
   }
-  inFrame_ = false;
-  purgeRemoved();
 }
 
 void ActionManager::purgeRemoved() {

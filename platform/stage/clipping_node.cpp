@@ -39,16 +39,16 @@ std::string ClippingNode::getDescription() const {
   return describeAs("ClippingNode") + (inverted_ ? " inverted" : "");
 }
 
-void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransform, float parentOpacity) {
+void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransform) {
   if (!isVisible()) return;
   if (!stencil_) {
-    Node::visit(renderer, parentTransform, parentOpacity);
+    Node::visit(renderer, parentTransform);
     return;
   }
   renderer.beginMask(alphaThreshold_);
-  stencil_->visit(renderer, parentTransform.concat(getNodeToParentTransform()), 1.0f);
+  stencil_->visit(renderer, parentTransform.concat(getNodeToParentTransform()));
   renderer.applyMask(inverted_);
-  Node::visit(renderer, parentTransform, parentOpacity);
+  Node::visit(renderer, parentTransform);
   renderer.endMask();
 }
 

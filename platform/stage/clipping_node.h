@@ -26,7 +26,7 @@ class ClippingNode : public Node {
   void onEnter() override;
   void onExit() override;
   std::string getDescription() const override;
-  void visit(Renderer& renderer, const AffineTransform& parentTransform, float parentOpacity) override;
+  void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
  private:
   RefPtr<Node> stencil_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/stage/internal/scope_exit.h"
 #include "platform/stage/action_manager.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/log.h"
@@ -107,6 +108,7 @@ void Director::tick(float dt) {
     return;
   }
   inFrame_ = true;
+  const ScopeExit finish([this] { inFrame_ = false; });
   deltaTime_ = dt;
   if (view_ && view_->getBackend()) view_->getBackend()->pollEvents();
   runServices(FramePhase::Input, dt);
@@ -120,8 +122,10 @@ void Director::tick(float dt) {
   if (view_ && view_->getBackend()) view_->getBackend()->present(runningScene_.get());
   ++totalFrames_;
   AutoreleasePool::getInstance()->clear();
-  inFrame_ = false;
-  if (endRequested_) purge();
+  if (endRequested_) {
+    inFrame_ = false;
+    purge();
+  }
 }
 
 int Director::mainLoop() {

@@ -71,7 +71,8 @@ std::string DrawNode::getDescription() const {
   return describeAs("DrawNode") + " shapes=" + std::to_string(shapes_.size());
 }
 
-void DrawNode::draw(Renderer& renderer, const AffineTransform& transform, float opacity) {
+void DrawNode::draw(Renderer& renderer, const AffineTransform& transform) {
+  const float opacity = float(getDisplayedOpacity()) / 255.0f;
   for (const Shape& shape : shapes_) {
     Color4F color = shape.color;
     color.a *= opacity;

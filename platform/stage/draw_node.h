@@ -31,7 +31,7 @@ class DrawNode : public Node {
   void setLineWidth(float width) { lineWidth_ = width; }
 
   std::string getDescription() const override;
-  void draw(Renderer& renderer, const AffineTransform& transform, float opacity) override;
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
 
  private:
   struct Shape {

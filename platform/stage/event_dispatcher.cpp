@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/stage/internal/scope_exit.h"
 #include "platform/stage/director.h"
 #include "platform/stage/log.h"
 #include "platform/stage/node.h"
@@ -179,10 +180,14 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, int touchId, con
 
 void EventDispatcher::dispatchTouchEvent(EventTouch::EventCode code, Touch* touch) {
   ++dispatching_;
+  const ScopeExit finish([this] {
+    if (--dispatching_ == 0) purgeRemoved();
+  });
   EventTouch event(code);
   for (EventListener* base : listenersInOrder(EventListener::Type::TOUCH_ONE_BY_ONE)) {
     if (!isActive(base)) continue;
     auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
+    const RefPtr<Node> keepAlive(listener->node_);  // a handler may remove its own node
     bool swallowed = false;
     if (code == EventTouch::EventCode::BEGAN) {
       if (listener->onTouchBegan && listener->onTouchBegan(touch, &event)) {
@@ -200,26 +205,32 @@ void EventDispatcher::dispatchTouchEvent(EventTouch::EventCode code, Touch* touc
     }
     if (swallowed || event.isStopped()) break;
   }
-  if (--dispatching_ == 0) purgeRemoved();
 }
 
 void EventDispatcher::dispatchKeyboardEvent(EventKeyboard* event) {
   ++dispatching_;
+  const ScopeExit finish([this] {
+    if (--dispatching_ == 0) purgeRemoved();
+  });
   for (EventListener* base : listenersInOrder(EventListener::Type::KEYBOARD)) {
     if (!isActive(base)) continue;
     auto* listener = static_cast<EventListenerKeyboard*>(base);
+    const RefPtr<Node> keepAlive(listener->node_);
     const auto& handler = event->isPressed() ? listener->onKeyPressed : listener->onKeyReleased;
     if (handler) handler(event->getKeyCode(), event);
     if (event->isStopped()) break;
   }
-  if (--dispatching_ == 0) purgeRemoved();
 }
 
 void EventDispatcher::dispatchMouseEvent(EventMouse* event) {
   ++dispatching_;
+  const ScopeExit finish([this] {
+    if (--dispatching_ == 0) purgeRemoved();
+  });
   for (EventListener* base : listenersInOrder(EventListener::Type::MOUSE)) {
     if (!isActive(base)) continue;
     auto* listener = static_cast<EventListenerMouse*>(base);
+    const RefPtr<Node> keepAlive(listener->node_);
     switch (event->getMouseEventType()) {
       case EventMouse::MouseEventType::MOUSE_DOWN:
         if (listener->onMouseDown) listener->onMouseDown(event);
@@ -236,7 +247,6 @@ void EventDispatcher::dispatchMouseEvent(EventMouse* event) {
     }
     if (event->isStopped()) break;
   }
-  if (--dispatching_ == 0) purgeRemoved();
 }
 
 }  // namespace stage

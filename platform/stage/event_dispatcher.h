@@ -1,7 +1,8 @@
 // The event dispatcher: hands each input event to the registered listeners in priority
 // order. Negative fixed priorities come first, then scene-graph listeners from the topmost
 // node down (drawing order reversed; of one node, the later listener first), then positive
-// fixed priorities. Listeners of nodes that are not running are skipped.
+// fixed priorities. Listeners of nodes that are not running are skipped. A listener's node
+// stays alive until its handler returns, even when the handler removes it.
 #pragma once
 
 #include <map>

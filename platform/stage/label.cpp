@@ -173,11 +173,11 @@ std::string Label::getDescription() const { return describeAs("Label") + " \"" +
 
 // ---- Drawing
 
-void Label::draw(Renderer& renderer, const AffineTransform& transform, float opacity) {
+void Label::draw(Renderer& renderer, const AffineTransform& transform) {
   const Size& size = getContentSize();
   if (text_.empty() || size.width <= 0 || size.height <= 0) return;
-  const Color3B& color = getColor();
-  const std::uint8_t alpha = std::uint8_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+  const Color3B color = getDisplayedColor();
+  const std::uint8_t alpha = getDisplayedOpacity();
   if (!charMap_) {
     if (!renderedIsCurrent_) {
       rendered_ = renderText(font_, layout_, size, hAlignment_, vAlignment_);

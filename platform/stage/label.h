@@ -81,7 +81,7 @@ class Label : public Node {
   void setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
 
   std::string getDescription() const override;
-  void draw(Renderer& renderer, const AffineTransform& transform, float opacity) override;
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
 
  private:
   void relayout();

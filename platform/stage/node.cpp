@@ -303,38 +303,51 @@ bool Node::isVisibleOnScreen() const {
 }
 
 std::uint8_t Node::getDisplayedOpacity() const {
-  float opacity = 1;
-  for (const Node* node = this; node; node = node->parent_) opacity *= float(node->opacity_) / 255.0f;
+  float opacity = float(opacity_) / 255.0f;
+  for (const Node* node = parent_; node && node->cascadeOpacity_; node = node->parent_) {
+    opacity *= float(node->opacity_) / 255.0f;
+  }
   return std::uint8_t(std::lround(opacity * 255.0f));
+}
+
+Color3B Node::getDisplayedColor() const {
+  float red = color_.r, green = color_.g, blue = color_.b;
+  for (const Node* node = parent_; node && node->cascadeColor_; node = node->parent_) {
+    red *= float(node->color_.r) / 255.0f;
+    green *= float(node->color_.g) / 255.0f;
+    blue *= float(node->color_.b) / 255.0f;
+  }
+  return {std::uint8_t(std::lround(red)), std::uint8_t(std::lround(green)), std::uint8_t(std::lround(blue))};
 }
 
 // ---- Drawing
 
-void Node::visit() {
-  const float parentOpacity = parent_ ? float(parent_->getDisplayedOpacity()) / 255.0f : 1.0f;
-  visit(Director::getInstance()->getRenderer(), AffineTransform::IDENTITY, parentOpacity);
-}
+void Node::visit() { visit(Director::getInstance()->getRenderer(), AffineTransform::IDENTITY); }
 
-void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, float parentOpacity) {
+void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
   if (!visible_) return;
   const AffineTransform transform = parentTransform.concat(getNodeToParentTransform());
-  const float opacity = parentOpacity * float(opacity_) / 255.0f;
   std::size_t index = 0;
   for (; index < children_.size() && children_[index]->localZOrder_ < 0; ++index) {
-    children_[index]->visit(renderer, transform, opacity);
+    children_[index]->visit(renderer, transform);
   }
-  draw(renderer, transform, opacity);
-  for (; index < children_.size(); ++index) children_[index]->visit(renderer, transform, opacity);
+  draw(renderer, transform);
+  for (; index < children_.size(); ++index) children_[index]->visit(renderer, transform);
 }
 
-void Node::draw(Renderer&, const AffineTransform&, float) {}
+void Node::draw(Renderer&, const AffineTransform&) {}
 
 // ---- Timers
 
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-  scheduler_->scheduleUpdate([this](float dt) { update(dt); }, this, priority, !running_);
+  scheduler_->scheduleUpdate(
+      [this](float dt) {
+        const RefPtr<Node> keepAlive(this);  // update() may remove the last reference
+        update(dt);
+      },
+      this, priority, !running_);
 }
 
 void Node::unscheduleUpdate() { scheduler_->unscheduleUpdate(this); }
@@ -351,7 +364,13 @@ void Node::schedule(SchedulerCallback callback, float interval, const std::strin
 
 void Node::schedule(SchedulerCallback callback, float interval, unsigned int repeat, float delay,
                     const std::string& key) {
-  scheduler_->schedule(std::move(callback), this, interval, repeat, delay, !running_, key);
+  // The node stays alive through its own callback, even when the callback removes it.
+  scheduler_->schedule(
+      [this, callback = std::move(callback)](float dt) {
+        const RefPtr<Node> keepAlive(this);
+        callback(dt);
+      },
+      this, interval, repeat, delay, !running_, key);
 }
 
 void Node::scheduleOnce(SchedulerCallback callback, float delay, const std::string& key) {

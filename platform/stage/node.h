@@ -18,6 +18,7 @@ class Action;
 class ActionManager;
 class EventDispatcher;
 class Renderer;
+class Scene;
 
 class Node : public Ref {
  public:
@@ -65,7 +66,7 @@ class Node : public Ref {
   int getLocalZOrder() const { return localZOrder_; }
   void setLocalZOrder(int localZOrder);
   // The scene at the root of this node's tree, or null.
-  class Scene* getScene() const;
+  Scene* getScene() const;
 
   // Lifecycle (called by the tree; overrides must call the base version)
   virtual void onEnter();
@@ -138,18 +139,26 @@ class Node : public Ref {
   virtual void setColor(const Color3B& color) { color_ = color; }
   std::uint8_t getOpacity() const { return opacity_; }
   virtual void setOpacity(std::uint8_t opacity) { opacity_ = opacity; }
-  // Opacity multiplied down the tree, as drawn.
+  // As drawn: multiplied by the parent's displayed value while the parent cascades it.
   std::uint8_t getDisplayedOpacity() const;
+  Color3B getDisplayedColor() const;
+  // Whether this node's opacity and colour reach its children (off for plain nodes, layers
+  // and sprites; widgets switch it on).
+  bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
+  void setCascadeOpacityEnabled(bool enabled) { cascadeOpacity_ = enabled; }
+  bool isCascadeColorEnabled() const { return cascadeColor_; }
+  void setCascadeColorEnabled(bool enabled) { cascadeColor_ = enabled; }
 
   // Drawing
   // Draws the node and its visible children into the director's renderer's current target
   // (a render texture between begin and end), the parent's transform taken as the identity.
   void visit();
   // Children below z-order 0, the node itself, then the other children. parentTransform maps
-  // the parent's points to target points; parentOpacity is the parent's displayed opacity (0..1).
-  virtual void visit(Renderer& renderer, const AffineTransform& parentTransform, float parentOpacity);
-  // The node's own picture; a plain node has none. transform maps node points to target points.
-  virtual void draw(Renderer& renderer, const AffineTransform& transform, float opacity);
+  // the parent's points to target points.
+  virtual void visit(Renderer& renderer, const AffineTransform& parentTransform);
+  // The node's own picture, with its displayed colour and opacity; a plain node has none.
+  // transform maps node points to target points.
+  virtual void draw(Renderer& renderer, const AffineTransform& transform);
 
   // Timers (keys are per node)
   // update(dt) every frame.
@@ -218,6 +227,8 @@ class Node : public Ref {
   bool visible_ = true;
   Color3B color_;
   std::uint8_t opacity_ = 255;
+  bool cascadeOpacity_ = false;
+  bool cascadeColor_ = false;
 
   RefPtr<Scheduler> scheduler_;
   RefPtr<ActionManager> actionManager_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/stage/internal/scope_exit.h"
 #include "platform/stage/log.h"
 
 namespace stage {
@@ -72,6 +73,9 @@ void NotificationCenter::postNotification(const std::string& name) { postNotific
 
 void NotificationCenter::postNotification(const std::string& name, Ref* object) {
   ++posting_;
+  const ScopeExit finish([this] {
+    if (--posting_ == 0) purgeRemoved();
+  });
   const std::vector<std::shared_ptr<Observer>> snapshot = observers_;
   for (const auto& observer : snapshot) {
     if (observer->removed || observer->name != name) continue;
@@ -80,9 +84,9 @@ void NotificationCenter::postNotification(const std::string& name, Ref* object) 
       continue;
     }
     if (observer->sender && (observer->senderAlive.expired() || observer->sender != object)) continue;
+    const RefPtr<Ref> keepAlive(observer->target);  // the callback may release its own target
     observer->callback(object);
   }
-  if (--posting_ == 0) purgeRemoved();
 }
 
 std::size_t NotificationCenter::getObserverCount(const std::string& name) const {

@@ -49,15 +49,15 @@ Rect ProgressTimer::barRegion() const {
   return {low, Size(high.x - low.x, high.y - low.y)};
 }
 
-void ProgressTimer::draw(Renderer& renderer, const AffineTransform& transform, float opacity) {
+// The sprite is no child: its own colour and opacity are what it shows.
+void ProgressTimer::draw(Renderer& renderer, const AffineTransform& transform) {
   if (!sprite_ || percentage_ <= 0) return;
-  const float shown = opacity * float(sprite_->getOpacity()) / 255.0f;
   if (type_ == Type::BAR) {
-    sprite_->drawRegion(renderer, transform, shown, barRegion());
+    sprite_->drawRegion(renderer, transform, barRegion());
     return;
   }
   if (percentage_ >= 100) {
-    sprite_->drawRegion(renderer, transform, shown, Rect(0, 0, 1, 1));
+    sprite_->drawRegion(renderer, transform, Rect(0, 0, 1, 1));
     return;
   }
   // The swept sector as a fan of triangles, far larger than the picture, marks a mask.
@@ -75,7 +75,7 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& transform, f
     renderer.fillTriangle(centre, at(sweep * step / steps), at(sweep * (step + 1) / steps), transform, Color4F{});
   }
   renderer.applyMask(false);
-  sprite_->drawRegion(renderer, transform, shown, Rect(0, 0, 1, 1));
+  sprite_->drawRegion(renderer, transform, Rect(0, 0, 1, 1));
   renderer.endMask();
 }
 

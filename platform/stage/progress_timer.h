@@ -33,7 +33,7 @@ class ProgressTimer : public Node {
   void setBarChangeRate(const Vec2& rate) { barChangeRate_ = rate; }
 
   std::string getDescription() const override;
-  void draw(Renderer& renderer, const AffineTransform& transform, float opacity) override;
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
 
  private:
   Rect barRegion() const;

@@ -100,8 +100,8 @@ std::string RenderTexture::getDescription() const {
          std::to_string(canvas_.getHeight());
 }
 
-void RenderTexture::draw(Renderer& renderer, const AffineTransform& transform, float opacity) {
-  if (sprite_) sprite_->visit(renderer, transform, opacity);
+void RenderTexture::draw(Renderer& renderer, const AffineTransform& transform) {
+  if (sprite_) sprite_->visit(renderer, transform);
 }
 
 namespace utils {

@@ -40,7 +40,7 @@ class RenderTexture : public Node {
                   std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
 
   std::string getDescription() const override;
-  void draw(Renderer& renderer, const AffineTransform& transform, float opacity) override;
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
 
  private:
   void updateTexture();

@@ -153,7 +153,7 @@ const Canvas& Renderer::renderScene(Node* root, const Size& size) {
   screen_.clear({0, 0, 0, 255});
   if (root) {
     beginTarget(&screen_);
-    root->visit(*this, AffineTransform::IDENTITY, 1.0f);
+    root->visit(*this, AffineTransform::IDENTITY);
     endTarget();
   }
   return screen_;

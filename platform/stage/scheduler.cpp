@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/stage/internal/scope_exit.h"
 #include "platform/stage/log.h"
 
 namespace stage {
@@ -154,6 +155,10 @@ void Scheduler::runPostedFunctions() {
 void Scheduler::update(float dt) {
   const std::int64_t elapsedMicros = toMicros(dt);
   inFrame_ = true;
+  const ScopeExit finish([this] {
+    inFrame_ = false;
+    compact();
+  });
   for (std::size_t index = 0; index < updates_.size(); ++index) {
     Update& update = *updates_[index];
     if (!update.removed && !isTargetPaused(update.target)) update.callback(dt);
@@ -162,38 +167,35 @@ void Scheduler::update(float dt) {
     Timer& timer = *timers_[index];
     if (!timer.removed && !isTargetPaused(timer.target)) runTimer(timer, dt, elapsedMicros);
   }
-  inFrame_ = false;
-  compact();
 }
 
 void Scheduler::runTimer(Timer& timer, float frameSeconds, std::int64_t elapsedMicros) {
   timer.elapsedMicros += elapsedMicros;
-  const auto finishRun = [&timer] {
+  // The last run is unscheduled before its call: the callback may schedule the key afresh,
+  // and a callback that throws is not called again.
+  const auto run = [&timer](float seconds) {
     ++timer.timesRun;
     if (timer.repeat != kRepeatForever && timer.timesRun > timer.repeat) timer.removed = true;
+    timer.callback(seconds);
   };
   if (timer.waitingForDelay) {
     if (timer.elapsedMicros < timer.delayMicros) return;
     timer.waitingForDelay = false;
     timer.elapsedMicros -= timer.delayMicros;
-    timer.callback(toSeconds(timer.delayMicros));
-    if (timer.removed) return;
-    finishRun();
+    run(toSeconds(timer.delayMicros));
   }
+  if (timer.removed) return;
   if (timer.intervalMicros == 0) {
     // Every frame: one call with the frame's own dt (after a delay: the time left over).
-    if (timer.removed) return;
     const bool wholeFrame = timer.elapsedMicros == elapsedMicros;
     const std::int64_t sinceLast = timer.elapsedMicros;
     timer.elapsedMicros = 0;
-    timer.callback(wholeFrame ? frameSeconds : toSeconds(sinceLast));
-    if (!timer.removed) finishRun();
+    run(wholeFrame ? frameSeconds : toSeconds(sinceLast));
     return;
   }
   while (!timer.removed && timer.elapsedMicros >= timer.intervalMicros && !isTargetPaused(timer.target)) {
     timer.elapsedMicros -= timer.intervalMicros;
-    timer.callback(toSeconds(timer.intervalMicros));
-    if (!timer.removed) finishRun();
+    run(toSeconds(timer.intervalMicros));
   }
 }
 

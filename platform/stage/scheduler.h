@@ -36,7 +36,8 @@ class Scheduler : public Ref {
                 float delay, bool paused, const std::string& key);
   void schedule(SchedulerCallback callback, const void* target, float interval, bool paused,
                 const std::string& key);
-  // Safe from inside the timer's own callback: it is never called again.
+  // Safe from inside the timer's own callback: it is never called again. During its last
+  // run a timer counts as unscheduled already, so the callback may schedule its key anew.
   void unschedule(const std::string& key, const void* target);
   // Timers, update and pause state of target: for targets that go away.
   void unscheduleAllForTarget(const void* target);

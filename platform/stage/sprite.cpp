@@ -152,11 +152,12 @@ std::string Sprite::getDescription() const {
 
 // ---- Drawing
 
-void Sprite::draw(Renderer& renderer, const AffineTransform& transform, float opacity) {
-  drawRegion(renderer, transform, opacity, Rect(0, 0, 1, 1));
+void Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
+  drawRegion(renderer, transform, Rect(0, 0, 1, 1));
 }
 
-void Sprite::drawRegion(Renderer& renderer, const AffineTransform& transform, float opacity, const Rect& region) {
+void Sprite::drawRegion(Renderer& renderer, const AffineTransform& transform, const Rect& region) {
+  const float opacity = float(getDisplayedOpacity()) / 255.0f;
   if (placeholder_) {
     drawPlaceholder(renderer, transform, getContentSize(), fileName_, opacity, placeholderLabel_);
     return;
@@ -169,8 +170,8 @@ void Sprite::drawRegion(Renderer& renderer, const AffineTransform& transform, fl
                     region.size.height * size.height);
   const Rect destination(region.getMinX() * size.width, region.getMinY() * size.height,
                          region.size.width * size.width, region.size.height * size.height);
-  const Color3B& color = getColor();
-  const Color4B tint{color.r, color.g, color.b, std::uint8_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f))};
+  const Color3B color = getDisplayedColor();
+  const Color4B tint{color.r, color.g, color.b, getDisplayedOpacity()};
   renderer.drawTexture(*texture_, source, destination, transform, tint, isFlippedX(), isFlippedY());
 }
 

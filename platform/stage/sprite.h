@@ -56,10 +56,10 @@ class Sprite : public Node, public FrameDisplay {
   bool isPlaceholder() const { return placeholder_; }
 
   std::string getDescription() const override;
-  void draw(Renderer& renderer, const AffineTransform& transform, float opacity) override;
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
   // Draws part of the picture (unit coordinates of the rectangle, y up) at its place, for
   // nodes that show a sprite partly (progress bars). A placeholder is drawn whole.
-  void drawRegion(Renderer& renderer, const AffineTransform& transform, float opacity, const Rect& region);
+  void drawRegion(Renderer& renderer, const AffineTransform& transform, const Rect& region);
 
  private:
   bool usePictureFile(const std::string& fileName, const Rect* rect);

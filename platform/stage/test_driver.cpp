@@ -18,6 +18,7 @@ void printVisible(const Node* node, int depth, std::string& text) {
   if (!node->isVisible()) return;
   text.append(std::size_t(depth) * 2, ' ');
   text += node->getDescription();
+  if (node->getDisplayedOpacity() == 0) text += " (transparent)";
   text += '\n';
   for (const Node* child : node->getChildren()) printVisible(child, depth + 1, text);
 }

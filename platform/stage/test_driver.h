@@ -55,7 +55,8 @@ class TestDriver {
   void advanceSeconds(double seconds);
 
   // Looking
-  // One line per visible node, indented two spaces per level, with getDescription().
+  // One line per visible node, indented two spaces per level, with getDescription() and
+  // " (transparent)" when its displayed opacity is 0.
   std::string visibleTree() const;
   static std::string visibleTree(const Node* root);
   const std::vector<std::string>& logLines() const { return logLines_; }

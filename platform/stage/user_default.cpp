@@ -76,7 +76,10 @@ struct UserDefault::Store {
       log("stage: UserDefault: %s is not a JSON object; moved to %s, starting empty", path.c_str(), aside.c_str());
       return;
     }
-    for (const auto& member : document.GetObject()) {
+    // By index: the iterators' comparison is ambiguous under C++20 rules.
+    const auto members = document.MemberBegin();
+    for (rapidjson::SizeType index = 0; index < document.MemberCount(); ++index) {
+      const auto& member = members[index];
       const std::string key(member.name.GetString(), member.name.GetStringLength());
       const auto& value = member.value;
       if (value.IsString()) {

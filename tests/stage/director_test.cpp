@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,24 @@ TEST_F(DirectorTest, ApplicationRunsFramesUntilTheDirectorEnds) {
   EXPECT_TRUE(director->isEnded());
   QuickApp failing(false);
   EXPECT_EQ(failing.run(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DirectorTest, CallbackThatThrowsLeavesTheLoopUsable) {
+  auto* scene = stage::Scene::create();
+  director->runWithScene(scene);
+  tickFrames(1);
+  int calls = 0;
+  scene->scheduleOnce([](float) { throw std::runtime_error("unreadable song"); }, 0, "load");
+  scene->schedule([&calls](float) { ++calls; }, "count");
+  EXPECT_THROW(tickFrames(1), std::runtime_error);
+  EXPECT_FALSE(director->isInFrame());
+  tickFrames(3);
+  EXPECT_EQ(calls, 3) << "the throwing timer ran once and is gone; the other goes on";
+  EXPECT_FALSE(scene->isScheduled("load"));
 }
 
 }  // namespace

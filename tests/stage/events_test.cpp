@@ -184,6 +184,26 @@ TEST_F(EventsTest, HandlerMayRemoveListenersWhileAnEventIsDispatched) {
   EXPECT_EQ(dispatcher->getListenerCount(), 0u);
 }
 
+TEST_F(EventsTest, NodeThatRemovesItselfInItsHandlerLivesUntilTheHandlerReturns) {
+  struct Dialog : Layer {
+    int closes = 0;
+  };
+  auto* dialog = createObject<Dialog>();
+  scene->addChild(dialog);
+  auto* listener = EventListenerKeyboard::create();
+  listener->onKeyPressed = [dialog](KeyCode, Event* event) {
+    event->stopPropagation();
+    dialog->removeFromParent();  // the scene held the only reference
+    ++dialog->closes;            // still our own memory (checked by the sanitizer)
+  };
+  dispatcher->addEventListenerWithSceneGraphPriority(listener, dialog);
+  tickFrames(1);
+  input::keyPressed(KeyCode::KEY_ENTER);
+  input::keyPressed(KeyCode::KEY_ENTER);
+  EXPECT_EQ(scene->getChildrenCount(), 0u);
+  EXPECT_EQ(dispatcher->getListenerCount(), 0u);
+}
+
 TEST_F(EventsTest, TypedTextAndBackspaceGoToTheAttachedDelegate) {
   struct Field : IMEDelegate {
     std::string text;

@@ -166,13 +166,29 @@ TEST_F(NodeTree, LayerScalesAroundItsCentreButIsPlacedByItsCorner) {
   EXPECT_EQ(layer->convertToWorldSpace(Vec2(0, 0)), Vec2(480, 270));
 }
 
-TEST_F(NodeTree, VisibilityAndOpacityCombineDownTheTree) {
+TEST_F(NodeTree, OpacityAndColourReachChildrenOnlyThroughCascadingParents) {
+  Node* grandparent = Node::create();
+  Node* parent = Node::create();
+  Node* child = Node::create();
+  grandparent->addChild(parent);
+  parent->addChild(child);
+  grandparent->setOpacity(0);
+  parent->setOpacity(128);
+  child->setOpacity(128);
+  parent->setColor({255, 128, 0});
+  EXPECT_EQ(child->getDisplayedOpacity(), 128) << "plain nodes do not cascade";
+  parent->setCascadeOpacityEnabled(true);
+  parent->setCascadeColorEnabled(true);
+  EXPECT_EQ(child->getDisplayedOpacity(), 64) << "the grandparent does not cascade";
+  EXPECT_EQ(child->getDisplayedColor(), (stage::Color3B{255, 128, 0}));
+  grandparent->setCascadeOpacityEnabled(true);
+  EXPECT_EQ(child->getDisplayedOpacity(), 0);
+}
+
+TEST_F(NodeTree, VisibilityCombinesDownTheTree) {
   Node* parent = Node::create();
   Node* child = Node::create();
   parent->addChild(child);
-  parent->setOpacity(128);
-  child->setOpacity(128);
-  EXPECT_EQ(child->getDisplayedOpacity(), 64);
   parent->setVisible(false);
   EXPECT_TRUE(child->isVisible());
   EXPECT_FALSE(child->isVisibleOnScreen());

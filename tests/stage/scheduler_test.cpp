@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,16 @@ TEST_F(SchedulerTest, RescheduleUnderTheSameKeyInsideTheCallbackStartsAFreshTime
   EXPECT_EQ(calls, (std::vector<std::string>{"old", "new"}));
 }
 
+TEST_F(SchedulerTest, OnceCallbackMayScheduleItsOwnKeyAgain) {
+  int runs = 0;
+  std::function<void(float)> again = [&](float) {
+    if (++runs < 3) node->scheduleOnce(again, 0.5f, "delayupdate");
+  };
+  node->scheduleOnce(again, 0.5f, "delayupdate");
+  tickFrames(200);
+  EXPECT_EQ(runs, 3);
+}
+
 TEST_F(SchedulerTest, SchedulingAnExistingKeyKeepsTheRunningCallback) {
   int first = 0;
   int second = 0;
@@ -160,6 +171,25 @@ TEST_F(SchedulerTest, UpdateRunsEveryFrameBeforeTimers) {
   updating->unscheduleAllCallbacks();
   tickFrames(1);
   EXPECT_EQ(order.back(), "update") << "the per-frame update survives unscheduleAllCallbacks";
+}
+
+TEST_F(SchedulerTest, NodeThatRemovesItselfInItsTimerLivesUntilTheCallbackReturns) {
+  struct Countdown : Node {
+    int counter = 3;
+    void start() {
+      schedule(
+          [this](float) {
+            if (--counter == 0) removeFromParent();  // drops the last reference
+            counter += 0;                            // still our own memory (checked by the sanitizer)
+          },
+          1.0f, "countdown");
+    }
+  };
+  auto* countdown = stage::createObject<Countdown>();
+  scene->addChild(countdown);
+  countdown->start();
+  tickFrames(240);
+  EXPECT_EQ(scene->getChildrenCount(), 1u) << "only the fixture's node is left";
 }
 
 TEST_F(SchedulerTest, FunctionsPostedFromOtherThreadsRunOnTheMainThreadNextFrame) {

@@ -68,6 +68,9 @@ class TestDriverTest : public ::testing::Test {
     Node* hidden = Button::create("register", Rect(100, 300, 300, 80), &log);
     hidden->setVisible(false);
     notebook->addChild(hidden);
+    Node* faded = Button::create("wrongLight", Rect(0, 0, 10, 10), &log);
+    faded->setOpacity(0);
+    notebook->addChild(faded);
     scene->addChild(panel);
     driver.runScene(scene);
   }
@@ -91,7 +94,8 @@ TEST_F(TestDriverTest, PrintsTheVisibleTree) {
             "Scene\n"
             "  Node \"Panel\"\n"
             "    Node \"notebook\"\n"
-            "      Button \"login\"\n");
+            "      Button \"login\"\n"
+            "      Button \"wrongLight\" (transparent)\n");
 }
 
 TEST_F(TestDriverTest, KeysTextAndTimeReachTheScreen) {

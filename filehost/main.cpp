@@ -1,0 +1,36 @@
+// KV_Filehost.exe: serves the "web" folder of the current directory on port 8124 until the
+// process is ended.
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "filehost/file_server.h"
+#include "filehost/internal/open_file.h"
+#include "filehost/routes.h"
+
+int main() {
+  if (!OpenFile::isOpenBeneathSupported()) {
+    std::cerr << "KV_Filehost: this system cannot open files beneath a folder (openat2), which keeps "
+                 "requests inside \"web\"\n";
+    return 1;
+  }
+  FileServer server({.port = 8124,
+                     .threadPoolSize = 4,
+                     .address = "",
+                     .reuseAddress = true,
+                     .timeoutRequest = std::chrono::seconds(5),
+                     .timeoutContent = std::chrono::seconds(300)});
+  addFilehostRoutes(server);
+
+  std::optional<std::string> failure;
+  std::thread serverThread([&server, &failure] { failure = server.start(); });
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  serverThread.join();
+  if (failure) {
+    std::cerr << "KV_Filehost: " << *failure << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+#include "filehost/response.h"
+
+#include <array>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+Response::Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent,
+                   std::vector<char>& contentBuffer)
+    : stream_(stream), timeoutContent_(timeoutContent), contentBuffer_(contentBuffer) {}
+
+std::span<char> Response::contentBuffer(std::size_t size) {
+  if (contentBuffer_.size() < size) {
+    contentBuffer_.resize(size);
+  }
+  return {contentBuffer_.data(), size};
+}
+
+void Response::write(std::string_view text) { queued_ += text; }
+
+boost::asio::awaitable<bool> Response::flush(std::string_view piece) {
+  // One gathered write keeps a header and the first piece of a body in one packet.
+  const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(queued_), boost::asio::buffer(piece)};
+  boost::system::error_code error;
+  stream_.expires_after(timeoutContent_);
+  co_await boost::asio::async_write(stream_, buffers,
+                                    boost::asio::redirect_error(boost::asio::use_awaitable, error));
+  queued_.clear();
+  if (error) {
+    isKeepingConnection_ = false;
+  }
+  co_return !error;
+}

@@ -1,0 +1,143 @@
+#include "lessons/course_starter.h"
+
+#include "platform/os/log.h"
+#include "platform/os/process.h"
+#include "platform/os/text_encoding.h"
+#include "platform/os/windows.h"
+#include "shell/course_page.h"
+#include "shell/websocket.h"
+#include "upgrader/engine_argument.h"
+#include "upgrader/process_tools.h"
+
+#include <array>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t kReadSize = 4096;
+constexpr const char* kBrowserProgram = "KV_Browser.exe";
+constexpr const char* kFileHostProgram = "KV_Filehost.exe";
+constexpr const char* kGameWindowTitle = "KV_Keyplay";
+
+}  // namespace
+
+CourseContext::CourseContext(std::wstring browserArgument, std::function<void()> endCourse)
+    : mBrowserArgument(std::move(browserArgument))
+    , mEndCourse(std::move(endCourse))
+{
+}
+
+bool CourseContext::listen(std::uint16_t port)
+{
+    return mServer.start([this](SocketHandle client) { onCourseMessage(*this, client); }, port, "127.0.0.1", false,
+                         kScoketTypeWebSocket);
+}
+
+void CourseContext::endCourse()
+{
+    const std::lock_guard lock(mMutex);
+    if (mClosed) {
+        return;
+    }
+    mEndCourse();
+    mClosed = true;
+    mClosedChanged.notify_all();
+}
+
+void CourseContext::waitUntilClosed()
+{
+    std::unique_lock lock(mMutex);
+    mClosedChanged.wait(lock, [this] { return mClosed.load(); });
+}
+
+std::wstring courseArgument(int argc, const char* const* argv)
+{
+    if (argc < 2 || argv[1] == nullptr) {
+        return {};
+    }
+    std::wstring argument = os::utf8ToWide(argv[1]);
+    if (argument.starts_with(L'"')) {
+        argument.erase(0, 1);
+    }
+    if (argument.ends_with(L'"')) {
+        argument.pop_back();
+    }
+    return argument;
+}
+
+void restartBrowser(const CourseContext& context, const std::string& folder)
+{
+    killProcessByName(kFileHostProgram);
+    killProcessByName(kBrowserProgram);
+    const std::string browser = folder + kBrowserProgram;
+    if (!os::startDetached(browser, {os::wideToUtf8(context.browserArgument())}, folder)) {
+        os::logLine("KV_Lessons: could not start " + browser);
+    }
+}
+
+void onCourseMessage(CourseContext& context, SocketHandle client)
+{
+    ServerSC& server = context.server();
+    WebsocketFrameReader reader;
+    Websocket_Request request;
+    std::array<std::uint8_t, kReadSize> buffer{};
+    while (true) {
+        std::this_thread::sleep_for(context.pollInterval());
+        long received = 0;
+        if (!server.recv(client, reinterpret_cast<char*>(buffer.data()), buffer.size(), &received)) {
+            server.setState(kScoketOk);
+            return;
+        }
+        reader.append(std::span(buffer).first(static_cast<std::size_t>(received)));
+        FrameStatus status = FrameStatus::Incomplete;
+        while ((status = reader.next(request)) == FrameStatus::Complete) {
+            const std::string text = request.getText();
+            if (text.empty()) {
+                continue;
+            }
+            switch (readCoursePageMessage(text)) {
+            case CoursePageMessage::NotJson:
+                os::logLine("KV_Lessons: a course page sent no JSON; its connection is served no longer");
+                return;
+            case CoursePageMessage::CourseEnded:
+                context.endCourse();
+                return;
+            case CoursePageMessage::Other:
+                break;
+            }
+        }
+        if (status == FrameStatus::TooLarge) {
+            os::logLine("KV_Lessons: a frame too large to hold; the connection is served no longer");
+            return;
+        }
+    }
+}
+
+void closeCourse()
+{
+    killProcessByName(kFileHostProgram);
+    killProcessByName(kBrowserProgram);
+    os::showWindow(kGameWindowTitle, os::WindowShow::Maximized, os::WindowFront::Bring);
+}
+
+std::unique_ptr<CourseContext> startCourseServer(std::wstring argument)
+{
+    auto context = std::make_unique<CourseContext>(std::move(argument), closeCourse);
+    if (!context->listen(kCoursePagePort)) {
+        os::logLine("KV_Lessons: cannot listen on 127.0.0.1:" + std::to_string(kCoursePagePort) + " (state " +
+                    std::to_string(context->server().state()) + ")");
+    }
+    restartBrowser(*context, exeFolder());
+    return context;
+}
+
+int runCourseStarter(int argc, const char* const* argv)
+{
+    std::wstring argument = courseArgument(argc, argv);
+    if (argument.empty()) {
+        return 0;
+    }
+    const std::unique_ptr<CourseContext> context = startCourseServer(std::move(argument));
+    context->waitUntilClosed();
+    return 0;
+}

@@ -1,0 +1,176 @@
+#include "music/midi_track.h"
+
+#include <algorithm>
+#include <map>
+
+#include "music/tempo_map.h"
+
+void MidiTrack::append(MidiEvent event, std::uint32_t tick)
+{
+    m_events.push_back(std::move(event));
+    m_ticks.push_back(tick);
+}
+
+void MidiTrack::reserve(std::size_t eventCount)
+{
+    m_events.reserve(eventCount);
+    m_ticks.reserve(eventCount);
+}
+
+void MidiTrack::shrinkToFit()
+{
+    m_events.shrink_to_fit();
+    m_ticks.shrink_to_fit();
+}
+
+MidiTrack MidiTrack::fromTimedEvents(std::vector<std::pair<std::uint32_t, MidiEvent>> timed)
+{
+    MidiTrack track;
+    track.reserve(timed.size());
+    std::uint32_t previous = 0;
+    for (auto& [tick, event] : timed) {
+        event.m_delta = static_cast<std::int32_t>(tick - previous);
+        previous = tick;
+        track.append(std::move(event), tick);
+    }
+    return track;
+}
+
+std::vector<std::pair<std::uint32_t, MidiEvent>> MidiTrack::takeMetaEvents(std::uint8_t type)
+{
+    std::vector<std::pair<std::uint32_t, MidiEvent>> taken;
+    std::size_t kept = 0;
+    // Deltas are 32-bit tick counts: add them modulo 2^32 as the file stores them.
+    std::uint32_t carried = 0;
+    for (std::size_t i = 0; i < m_events.size(); ++i) {
+        if (m_events[i].isMeta(type)) {
+            carried += static_cast<std::uint32_t>(m_events[i].m_delta);
+            taken.emplace_back(m_ticks[i], std::move(m_events[i]));
+            continue;
+        }
+        m_events[i].m_delta =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(m_events[i].m_delta) + carried);
+        carried = 0;
+        if (kept != i) {
+            m_events[kept] = std::move(m_events[i]);
+            m_ticks[kept] = m_ticks[i];
+        }
+        ++kept;
+    }
+    m_events.resize(kept);
+    m_ticks.resize(kept);
+    return taken;
+}
+
+TrackNoteSet MidiTrack::pairNotes() const
+{
+    struct Open {
+        std::int32_t velocity;
+        std::uint8_t channel;
+        std::uint32_t tick;
+    };
+    std::map<int, Open> open;
+    std::vector<TrackNote> notes;
+    for (std::size_t i = 0; i < m_events.size(); ++i) {
+        const MidiEvent& event = m_events[i];
+        if (!event.isNote())
+            continue;
+        const int pitch = event.pitch();
+        const bool sounding = event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0;
+        // The channel takes no part: any end of the number ends the sounding note.
+        if (const auto it = open.find(pitch); it != open.end()) {
+            notes.push_back({it->second.tick, m_ticks[i], pitch, 0, it->second.channel,
+                             it->second.velocity});
+            open.erase(it);
+        }
+        if (sounding)
+            open.emplace(pitch, Open{event.m_data2, static_cast<std::uint8_t>(event.m_status & 0x0F),
+                                     m_ticks[i]});
+    }
+    TrackNoteSet set;
+    set.insertMany(std::move(notes));
+    return set;
+}
+
+void MidiTrack::computeTimes(const TempoMap& tempos)
+{
+    m_times.resize(m_ticks.size());
+    std::transform(m_ticks.begin(), m_ticks.end(), m_times.begin(),
+                   [&](std::uint32_t tick) { return tempos.ticksToMicros(tick); });
+}
+
+std::string MidiTrack::name() const
+{
+    const auto named = std::find_if(m_events.begin(), m_events.end(),
+                                    [](const MidiEvent& e) { return e.isMeta(MidiMeta::TrackName); });
+    return named == m_events.end() ? std::string() : std::string(named->text());
+}
+
+void MidiTrack::resetPlay()
+{
+    m_position = 0;
+    m_lastSent = -1;
+}
+
+void MidiTrack::setLoop(std::int64_t loopA, std::int64_t loopB, std::int64_t start, std::int64_t end)
+{
+    m_loopA = loopA;
+    m_loopB = loopB;
+    m_start = start;
+    m_end = end;
+}
+
+int MidiTrack::lastBefore(std::int64_t t) const
+{
+    const auto first = std::lower_bound(m_times.begin(), m_times.end(), t);
+    return static_cast<int>(first - m_times.begin()) - 1;
+}
+
+void MidiTrack::appendStateEvents(int trackIndex, std::vector<TrackEvent>& out) const
+{
+    for (std::size_t i = 0; i < m_events.size() && m_times[i] <= m_position; ++i) {
+        if (!m_events[i].isNote())
+            out.push_back({trackIndex, m_name, m_events[i]});
+    }
+}
+
+void MidiTrack::advance(std::int64_t d, Looping loop, int trackIndex, std::vector<TrackEvent>& out)
+{
+    m_position += d;
+    if (loop == Looping::On) {
+        if (m_loopA < m_loopB) {
+            if (m_position > m_loopB) {
+                m_lastSent = lastBefore(m_loopA);
+                m_wrapped = true;
+                m_position -= m_loopB - m_loopA;
+            }
+        } else if (m_loopA > m_loopB) {
+            // A loop across the song's end: no state is resent where the song starts over.
+            if (m_position > m_end) {
+                m_lastSent = -1;
+                m_position -= m_end - m_start;
+            } else if (m_loopB < m_position && m_position < m_loopA) {
+                m_lastSent = lastBefore(m_loopA);
+                m_wrapped = true;
+                m_position += m_loopA - m_loopB;
+            }
+        }
+    }
+    if (m_wrapped) {
+        appendStateEvents(trackIndex, out);
+        m_wrapped = false;
+    }
+    const int count = static_cast<int>(m_events.size());
+    while (m_lastSent + 1 < count && m_times[m_lastSent + 1] <= m_position) {
+        ++m_lastSent;
+        out.push_back({trackIndex, m_name, m_events[static_cast<std::size_t>(m_lastSent)]});
+    }
+}
+
+void MidiTrack::seek(std::int64_t t, int trackIndex, std::vector<TrackEvent>& out)
+{
+    m_lastSent = lastBefore(t);
+    m_position = t;
+    m_wrapped = true;
+    appendStateEvents(trackIndex, out);
+}

@@ -1,0 +1,24 @@
+#include "upgrader/engine_argument.h"
+
+#include "platform/os/program_path.h"
+
+std::wstring buildEngineArgument(std::wstring_view folder)
+{
+    return L"KV_Keyplay*" + std::wstring(folder);
+}
+
+std::wstring cutLauncherName(std::wstring_view text)
+{
+    const auto at = text.rfind(L"KV_Launcher");
+    return std::wstring(at == std::wstring_view::npos ? text : text.substr(0, at));
+}
+
+std::string exePath()
+{
+    return os::programPath();
+}
+
+std::string exeFolder()
+{
+    return os::installFolder();
+}
