@@ -41,3 +41,20 @@ TEST_F(DrawingTest, LabelWithAMissingFontFallsBackAndCharMapsMeasureByItems) {
   EXPECT_EQ(Label::createWithCharMap(digits, 0, 14, '0'), nullptr);
   EXPECT_EQ(Label::createWithCharMap((folder / "none.png").string(), 10, 14, '0'), nullptr);
 }
+
+TEST_F(DrawingTest, GeneratedDigitPicturesDrawDigitsInTheirCells) {
+  Label* number = Label::createWithCharMap(std::string(KV_BUILD_DIR) + "/res/Piano/num_staff_big.png", 30, 44, '0');
+  ASSERT_NE(number, nullptr);
+  number->setString("18");
+  number->setPosition(100, 50);  // cells 70..100 and 100..130
+  scene->addChild(number);
+  render();
+  int lit[2] = {0, 0};
+  for (int cell = 0; cell < 2; ++cell) {
+    for (int y = 28; y < 72; ++y) {
+      for (int x = 70 + cell * 30; x < 100 + cell * 30; ++x) lit[cell] += pixelAt(x, y).r > 128 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lit[0], 20);
+  EXPECT_GT(lit[1], lit[0]);  // an eight has more ink than a one
+}
