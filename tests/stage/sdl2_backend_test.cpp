@@ -140,6 +140,10 @@ TEST(Sdl2Backend, ShowsTheSceneInAWindowTakesInputAndWritesAScreenshot) {
   auto* backend = dynamic_cast<Sdl2Backend*>(view->getBackend());
   ASSERT_NE(backend, nullptr);
 
+  EXPECT_EQ(backend->getScreenSize(), Size(800, 600));  // the X server's screen
+  backend->setBorderless(true);
+  backend->setWindowPosition(0, 0);
+
   Scene* scene = Scene::create();
   const std::string picture = (std::filesystem::temp_directory_path() / "kv_sdl2_red.png").string();
   {

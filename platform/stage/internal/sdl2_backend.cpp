@@ -84,6 +84,13 @@ void Sdl2Backend::setWindowPosition(int x, int y) {
   if (window_) SDL_SetWindowPosition(window_, x, y);
 }
 
+Size Sdl2Backend::getScreenSize() const {
+  SDL_DisplayMode mode;
+  const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetDesktopDisplayMode(std::max(0, display), &mode) != 0) return Size::ZERO;
+  return {float(mode.w), float(mode.h)};
+}
+
 // ---- Input
 
 EventKeyboard::KeyCode Sdl2Backend::toKeyCode(int sdlKey) {

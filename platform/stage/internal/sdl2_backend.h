@@ -34,8 +34,10 @@ class Sdl2Backend : public Backend {
   void close() override;
   void setFrameSize(const Size& frameSize) override;
   bool isCloseRequested() const override { return closeRequested_; }
-  void setBorderless(bool borderless);
-  void setWindowPosition(int x, int y);
+  void setBorderless(bool borderless) override;
+  void setWindowPosition(int x, int y) override;
+  // The desktop size of the display the window is on.
+  Size getScreenSize() const override;
 
   // Frame
   void pollEvents() override;
