@@ -239,18 +239,34 @@ void Renderer::drawTexture(const Texture2D& texture, const Rect& source, const R
     const std::int64_t uStep = std::llround(uSign * sA * sourceWidth * 65536.0);
     const std::int64_t vStep = std::llround(vSign * tA * sourceHeight * 65536.0);
     const std::size_t rowStart = std::size_t(y) * std::size_t(canvas.getWidth());
-    for (int x = start; x < stop; ++x, u += uStep, v += vStep) {
-      const int texelX = std::clamp(int(u >> 16), texelX0, texelX1 - 1);
-      const int texelY = std::clamp(int(v >> 16), texelY0, texelY1 - 1);
-      std::uint32_t texel = texels[std::size_t(texelY) * std::size_t(texelStride) + std::size_t(texelX)];
-      const std::size_t index = rowStart + std::size_t(x);
-      if (marking) {
-        if (threshold >= 1.0f || (texel >> 24) > alphaFloor) marking[index] = 1;
-        continue;
+    if (marking || mask || tinted) {
+      for (int x = start; x < stop; ++x, u += uStep, v += vStep) {
+        const int texelX = std::clamp(int(u >> 16), texelX0, texelX1 - 1);
+        const int texelY = std::clamp(int(v >> 16), texelY0, texelY1 - 1);
+        std::uint32_t texel = texels[std::size_t(texelY) * std::size_t(texelStride) + std::size_t(texelX)];
+        const std::size_t index = rowStart + std::size_t(x);
+        if (marking) {
+          if (threshold >= 1.0f || (texel >> 24) > alphaFloor) marking[index] = 1;
+          continue;
+        }
+        if (texel == 0 || (mask && !mask[index])) continue;
+        if (tinted) texel = tintPixel(texel, factors);
+        blendOver(pixels[index], texel);
       }
-      if (mask && !mask[index]) continue;
-      if (tinted) texel = tintPixel(texel, factors);
-      blendOver(pixels[index], texel);
+    } else if (vStep == 0) {
+      // Rows of the picture map to rows of the target (no rotation): one texel row serves.
+      const std::uint32_t* texelRow =
+          texels + std::size_t(std::clamp(int(v >> 16), texelY0, texelY1 - 1)) * std::size_t(texelStride);
+      std::uint32_t* out = pixels + rowStart;
+      for (int x = start; x < stop; ++x, u += uStep) {
+        blendOver(out[x], texelRow[std::clamp(int(u >> 16), texelX0, texelX1 - 1)]);
+      }
+    } else {
+      for (int x = start; x < stop; ++x, u += uStep, v += vStep) {
+        const int texelX = std::clamp(int(u >> 16), texelX0, texelX1 - 1);
+        const int texelY = std::clamp(int(v >> 16), texelY0, texelY1 - 1);
+        blendOver(pixels[rowStart + std::size_t(x)], texels[std::size_t(texelY) * std::size_t(texelStride) + std::size_t(texelX)]);
+      }
     }
   }
 }
