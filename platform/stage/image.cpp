@@ -25,6 +25,40 @@ Image::Format sniffFormat(const std::uint8_t* data, std::size_t length) {
   return Image::Format::UNKNOWN;
 }
 
+// Width and height as the file states them, read before decoding so that a picture claiming
+// an absurd size is refused instead of allocated.
+bool statedSize(const std::uint8_t* data, std::size_t length, Image::Format format, std::uint32_t& width,
+                std::uint32_t& height) {
+  const auto bigEndian16 = [&](std::size_t at) { return std::uint32_t(data[at]) << 8 | data[at + 1]; };
+  const auto bigEndian32 = [&](std::size_t at) { return bigEndian16(at) << 16 | bigEndian16(at + 2); };
+  if (format == Image::Format::PNG) {
+    if (length < 24) return false;
+    width = bigEndian32(16);
+    height = bigEndian32(20);
+    return true;
+  }
+  // JPEG: walk the segments up to the first start-of-frame marker.
+  std::size_t at = 2;
+  while (at + 4 <= length) {
+    if (data[at] != 0xff) return false;
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0xff) {
+      ++at;
+      continue;
+    }
+    const std::size_t segment = bigEndian16(at + 2);
+    const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    if (startOfFrame) {
+      if (at + 9 > length) return false;
+      height = bigEndian16(at + 5);
+      width = bigEndian16(at + 7);
+      return true;
+    }
+    at += 2 + segment;
+  }
+  return false;
+}
+
 bool surfaceHasAlpha(const SDL_Surface& surface) {
   if (SDL_ISPIXELFORMAT_ALPHA(surface.format->format) || SDL_HasColorKey(const_cast<SDL_Surface*>(&surface))) {
     return true;
@@ -62,6 +96,13 @@ bool Image::initWithImageData(const std::uint8_t* data, std::size_t length) {
   fileType_ = data && length > 0 ? sniffFormat(data, length) : Format::UNKNOWN;
   if (fileType_ == Format::UNKNOWN) {
     log("stage: image data of %zu bytes is neither PNG nor JPEG", length);
+    return false;
+  }
+  std::uint32_t statedWidth = 0;
+  std::uint32_t statedHeight = 0;
+  if (length > std::size_t(INT32_MAX) || !statedSize(data, length, fileType_, statedWidth, statedHeight) || statedWidth == 0 || statedHeight == 0 ||
+      statedWidth > kMaxSide || statedHeight > kMaxSide || std::uint64_t(statedWidth) * statedHeight > kMaxPixels) {
+    log("stage: picture of %u x %u pixels refused", statedWidth, statedHeight);
     return false;
   }
   SDL_RWops* stream = SDL_RWFromConstMem(data, int(length));

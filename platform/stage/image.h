@@ -16,11 +16,15 @@ class Image : public Ref {
  public:
   enum class Format { UNKNOWN, PNG, JPG };
   enum class PixelFormat { RGBA8888, RGB888 };
+  // Pictures larger than these are refused before decoding.
+  static constexpr std::uint32_t kMaxSide = 8192;
+  static constexpr std::uint64_t kMaxPixels = 16ull * 1024 * 1024;
 
   Image();
   static Image* create();  // empty; fill it with an init call
 
-  // Loading; each fails (logged) and leaves the image empty when the bytes are no picture.
+  // Loading; each fails (logged) and leaves the image empty when the bytes are no picture or
+  // a picture beyond the size limits.
   bool initWithImageData(const std::uint8_t* data, std::size_t length);
   // A resource name (searched by FileUtils) or a full path.
   bool initWithImageFile(const std::string& path);

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,13 @@ TEST_F(DrawingTest, ImageDecodesJpegAndRefusesOtherBytes) {
   const std::uint8_t truncatedPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
   EXPECT_FALSE(image->initWithImageData(truncatedPng, sizeof truncatedPng));
   EXPECT_FALSE(image->initWithImageData(nullptr, 0));
+
+  // A picture that claims to be 100000 pixels wide is refused before anything is allocated.
+  std::ifstream file(folder / "source.png", std::ios::binary);
+  std::vector<std::uint8_t> bomb{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_GT(bomb.size(), 24u);
+  bomb[17] = 0x01;  // width 0x0001xxxx
+  EXPECT_FALSE(image->initWithImageData(bomb.data(), bomb.size()));
 }
 
 TEST_F(DrawingTest, TextureReadsEveryRawFormatAndRefusesShortData) {
