@@ -5,13 +5,17 @@
 #include <mutex>
 
 #include "platform/stage/internal/headless_backend.h"
+#include "platform/stage/internal/sdl2_backend.h"
 #include "platform/stage/log.h"
 
 namespace stage {
 namespace {
 
 struct Registry {
-  Registry() { factories["headless"] = [] { return std::make_unique<HeadlessBackend>(); }; }
+  Registry() {
+    factories["headless"] = [] { return std::make_unique<HeadlessBackend>(); };
+    factories["sdl2"] = [] { return std::make_unique<Sdl2Backend>(); };
+  }
 
   std::mutex mutex;
   std::map<std::string, BackendFactory> factories;

@@ -25,6 +25,11 @@ class Backend {
   virtual void close() = 0;
   virtual void setFrameSize(const Size& frameSize) = 0;
   virtual bool isCloseRequested() const = 0;
+  // Placement, for start-up code that makes its window cover the screen. Back ends without a
+  // window ignore them and have no screen (zero size).
+  virtual void setBorderless(bool) {}
+  virtual void setWindowPosition(int, int) {}
+  virtual Size getScreenSize() const { return Size::ZERO; }
 
   // Frame
   // Turns the platform's pending input into engine events (start of a frame).

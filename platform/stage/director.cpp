@@ -7,8 +7,11 @@
 #include "platform/stage/action_manager.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/log.h"
+#include "platform/stage/renderer.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/scheduler.h"
+#include "platform/stage/sprite_frame_cache.h"
+#include "platform/stage/texture_cache.h"
 
 namespace stage {
 
@@ -21,7 +24,14 @@ Director* Director::getInstance() {
 Director::Director()
     : scheduler_(makeRef<Scheduler>()),
       actionManager_(makeRef<ActionManager>()),
-      eventDispatcher_(makeRef<EventDispatcher>()) {}
+      eventDispatcher_(makeRef<EventDispatcher>()),
+      renderer_(std::make_unique<Renderer>()),
+      textureCache_(makeRef<TextureCache>()) {}
+
+void Director::purgeCachedData() {
+  SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+  textureCache_->removeUnusedTextures();
+}
 
 // ---- Scenes
 

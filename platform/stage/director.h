@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace stage {
 
 class ActionManager;
 class EventDispatcher;
+class Renderer;
+class TextureCache;
 class Scene;
 class Scheduler;
 
@@ -83,6 +86,11 @@ class Director {
   Scheduler* getScheduler() const { return scheduler_.get(); }
   ActionManager* getActionManager() const { return actionManager_.get(); }
   EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
+  // The software renderer that draws frames, captures and render textures.
+  Renderer& getRenderer() const { return *renderer_; }
+  TextureCache* getTextureCache() const { return textureCache_.get(); }
+  // Drops textures and sprite frames that nothing but their caches holds.
+  void purgeCachedData();
 
  private:
   Director();
@@ -101,6 +109,8 @@ class Director {
   RefPtr<Scheduler> scheduler_;
   RefPtr<ActionManager> actionManager_;
   RefPtr<EventDispatcher> eventDispatcher_;
+  std::unique_ptr<Renderer> renderer_;
+  RefPtr<TextureCache> textureCache_;
   RefPtr<GLView> view_;
   RefPtr<Scene> runningScene_;
   RefPtr<Scene> nextScene_;

@@ -13,6 +13,11 @@ const Color3B Color3B::WHITE{255, 255, 255};
 const Color3B Color3B::BLACK{0, 0, 0};
 const AffineTransform AffineTransform::IDENTITY{};
 
+Color4B Color4F::toColor4B() const {
+  const auto channel = [](float value) { return std::uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
+  return {channel(r), channel(g), channel(b), channel(a)};
+}
+
 float Vec2::distance(const Vec2& other) const { return std::hypot(x - other.x, y - other.y); }
 
 bool Rect::containsPoint(const Vec2& point) const {

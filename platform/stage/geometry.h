@@ -82,6 +82,17 @@ struct Color4B {
   bool operator==(const Color4B& other) const = default;
 };
 
+// A colour with channels from 0 to 1, as drawing calls take it.
+struct Color4F {
+  float r = 1;
+  float g = 1;
+  float b = 1;
+  float a = 1;
+  bool operator==(const Color4F& other) const = default;
+  // Clamps each channel to 0..1 and rounds to 0..255.
+  Color4B toColor4B() const;
+};
+
 // | a c tx |
 // | b d ty |   applied to column vectors (x, y, 1).
 struct AffineTransform {

@@ -320,6 +320,23 @@ Color3B Node::getDisplayedColor() const {
   return {std::uint8_t(std::lround(red)), std::uint8_t(std::lround(green)), std::uint8_t(std::lround(blue))};
 }
 
+// ---- Drawing
+
+void Node::visit() { visit(Director::getInstance()->getRenderer(), AffineTransform::IDENTITY); }
+
+void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+  if (!visible_) return;
+  const AffineTransform transform = parentTransform.concat(getNodeToParentTransform());
+  std::size_t index = 0;
+  for (; index < children_.size() && children_[index]->localZOrder_ < 0; ++index) {
+    children_[index]->visit(renderer, transform);
+  }
+  draw(renderer, transform);
+  for (; index < children_.size(); ++index) children_[index]->visit(renderer, transform);
+}
+
+void Node::draw(Renderer&, const AffineTransform&) {}
+
 // ---- Timers
 
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }

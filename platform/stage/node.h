@@ -17,6 +17,7 @@ namespace stage {
 class Action;
 class ActionManager;
 class EventDispatcher;
+class Renderer;
 class Scene;
 
 class Node : public Ref {
@@ -147,6 +148,17 @@ class Node : public Ref {
   void setCascadeOpacityEnabled(bool enabled) { cascadeOpacity_ = enabled; }
   bool isCascadeColorEnabled() const { return cascadeColor_; }
   void setCascadeColorEnabled(bool enabled) { cascadeColor_ = enabled; }
+
+  // Drawing
+  // Draws the node and its visible children into the director's renderer's current target
+  // (a render texture between begin and end), the parent's transform taken as the identity.
+  void visit();
+  // Children below z-order 0, the node itself, then the other children. parentTransform maps
+  // the parent's points to target points.
+  virtual void visit(Renderer& renderer, const AffineTransform& parentTransform);
+  // The node's own picture, with its displayed colour and opacity; a plain node has none.
+  // transform maps node points to target points.
+  virtual void draw(Renderer& renderer, const AffineTransform& transform);
 
   // Timers (keys are per node)
   // update(dt) every frame.
