@@ -1,4 +1,4 @@
-// Layer: a full-screen node that pages derive from. Positioned by its bottom-left corner and
+// Layer: a node of the design size that pages derive from. Positioned by its bottom-left corner and
 // scaled around its centre, as the engine's layers are.
 #pragma once
 

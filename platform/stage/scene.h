@@ -1,4 +1,4 @@
-// Scene: the root of a tree that the director runs. Its content size is the visible size.
+// Scene: the root of a tree that the director runs. Its content size is the design size.
 #pragma once
 
 #include "platform/stage/node.h"
