@@ -165,6 +165,18 @@ TEST_F(WidgetTest, ACallbackMayRemoveItsOwnButton) {
   EXPECT_EQ(layer->getChildByName("ok"), nullptr);
 }
 
+TEST_F(WidgetTest, AButtonThatSwitchesItsTouchOffWhenPressedActsOnce) {
+  Button* button = addButton("back", Rect(100, 100, 200, 80));
+  button->addTouchEventListener([this, button](Ref*, TouchType type) {
+    if (type != TouchType::ENDED) return;
+    button->setTouchEnabled(false);
+    events.push_back("leave");
+  });
+  driver.tap("back");
+  driver.tap("back");
+  EXPECT_EQ(events, (std::vector<std::string>{"leave"}));
+}
+
 TEST_F(WidgetTest, CheckBoxFlipsOnEachTapAndReportsTheNewState) {
   CheckBox* box = placed(CheckBox::create(), "man", Rect(10, 10, 60, 60));
   layer->addChild(box);
