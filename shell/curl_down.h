@@ -1,0 +1,80 @@
+// Resumable download of one file over HTTP(S) with libcurl, picking up where an earlier,
+// unfinished download of the same file stopped. Song packages come by a JSON POST whose full
+// length is asked first (address + "Length"); the update engine's small files come by a plain
+// GET with a time-out (downloadSync). Owners watch progress through the atomic fields.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+typedef void CURL;
+
+class CurlDown {
+public:
+    CurlDown();
+    virtual ~CurlDown();
+    CurlDown(const CurlDown&) = delete;
+    CurlDown& operator=(const CurlDown&) = delete;
+
+    // Downloads
+
+    // Asks the full length, then transfers from the local file's end until the file is
+    // complete, retrying every 500 ms. False, without onFinished, when the length is refused
+    // (0 or less, unreachable), the server refuses the transfer with a client error status,
+    // or mAbort is set. Blocks; run it on a worker thread.
+    bool download(const std::string& localPath, const std::string& url, const std::string& body);
+
+    // One plain GET (no body, no header lines of ours) resuming at the local file's length,
+    // with libcurl's total time-out; no length query, no retry. True when the transfer
+    // succeeded with a 200 or 206 answer.
+    bool downloadSync(int timeoutSeconds, const std::string& localPath, const std::string& url);
+
+    // The decimal number at the start of the answer to a POST of body to url + "Length"
+    // (atoi rules); 0 when it cannot be asked, the status is not 200 or the text holds none.
+    int queryRemoteLength(const std::string& url, const std::string& body);
+
+    // One POST transfer of body to mUrl into mLocalPath, from the file's current end.
+    bool attempt(const std::string& body);
+
+    // Size of an existing file; 0 when it cannot be opened.
+    static long localFileLength(const std::string& path);
+
+    // Notifications, on the download thread
+
+    virtual void onProgress(double percent);
+    // Sets mDone whatever the argument.
+    virtual void onFinished(bool success);
+
+    // libcurl callbacks; the user pointer is the CurlDown.
+    static std::size_t writeData(char* data, std::size_t size, std::size_t count, void* user);
+    static int progressCallback(void* user, double dltotal, double dlnow, double ultotal, double ulnow);
+
+    std::string mLocalPath;
+    double mFileLenth = 0;
+    std::string mUrl;
+    CURL* mCurl = nullptr;  // the running attempt's handle; null between attempts
+    std::FILE* mFile = nullptr;
+
+    // Shared with the owner's thread.
+    std::atomic<double> mPercent{0};
+    std::atomic<bool> mStop{false};   // pause: attempts fail at their first bytes until cleared
+    std::atomic<bool> mAbort{false};  // give up: the running attempt ends at its next progress call
+    std::atomic<bool> mDone{false};
+
+private:
+    enum class Outcome { Complete, Retry, Refused };
+    struct Request;
+    Outcome transfer(const Request& request);
+    bool acceptAnswer();
+
+    long mOffset = 0;          // bytes on disk when the attempt began
+    long mStatus = 0;          // HTTP status of the attempt's answer, once its first bytes came
+    bool mRestarted = false;   // the answer is the whole file: the local file was emptied
+};
+
+// The speed as the progress log writes it: "1.50KB" for 1536 bytes a second. Units change
+// above 1024 (KB), 2^20 (M) and 2^30 (G) bytes a second.
+std::string formatSpeed(double bytesPerSecond);

@@ -1,0 +1,287 @@
+#include "menus/download_manager.h"
+#include "menus/song_download.h"
+
+#include "platform/os/log.h"
+#include "tests/support/package_server/package_server.h"
+#include "tests/support/temp_folder/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+template <typename Predicate>
+bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class DownloadManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousSink = os::setLogSink([](std::string_view) {});
+        server.setPackage(package);
+        fs::create_directories(folder.path() + "res/Song");
+    }
+
+    void TearDown() override {
+        // Every download thread must have let go of its object before the next test.
+        std::vector<std::weak_ptr<SongDownload>> downloads;
+        for (const std::string& key : keys) {
+            if (const auto task = DownloadManager::getInstance()->findTask(key)) {
+                downloads.push_back(task->curlDown);
+            }
+        }
+        DownloadManager::destroyAll();
+        for (const auto& download : downloads) {
+            EXPECT_TRUE(waitFor([&] { return download.expired(); }));
+        }
+        os::setLogSink(previousSink);
+    }
+
+    SongRecord song(const std::string& name, const std::string& book = "book1") {
+        SongRecord record;
+        record.songName = name;
+        record.type = "pop";
+        record.midName = name + ".mid";
+        record.downloadUrl = "songs/" + name + ".zip";
+        record.midiPath = folder.path() + "res/Song/pop/" + book + "/" + name + ".mid";
+        keys.push_back(record.downloadUrl);
+        return record;
+    }
+
+    bool request(const SongRecord& record) {
+        return requestSongDownload(record, "tok", server.downloadUrl());
+    }
+
+    DownloadState stateOf(const std::string& key) {
+        const auto task = DownloadManager::getInstance()->findTask(key);
+        return task ? task->curlDown->mState.load() : DownloadState::Abandoned;
+    }
+
+    bool waitUntilEnded(const std::string& key) {
+        return waitFor([&] { return stateOf(key) != DownloadState::Running; });
+    }
+
+    std::string songFolder() const { return folder.path() + "res/Song/pop/book1/"; }
+
+    void expectUnpacked() const {
+        EXPECT_EQ(readFile(songFolder() + "twinkle.mid"), "MThd demo notes\n");
+        EXPECT_EQ(readFile(songFolder() + "twinkle.kova"), "<kova demo staff/>\n");
+        EXPECT_EQ(fs::file_size(songFolder() + "twinkle.mp3"), 3000u);
+        EXPECT_FALSE(fs::exists(songFolder() + "Twinkle.zip"));
+    }
+
+    os::LogSink previousSink;
+    const std::string package = readFile(KV_TEST_DATA_DIR "/song_package.zip");
+    PackageServer server;
+    TempFolder folder;
+    std::vector<std::string> keys;
+};
+
+}  // namespace
+
+TEST_F(DownloadManagerTest, DownloadsASongAndUnpacksItIntoItsFolder) {
+    const SongRecord twinkle = song("Twinkle");
+    ASSERT_TRUE(request(twinkle));
+    ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));
+
+    EXPECT_EQ(stateOf(twinkle.downloadUrl), DownloadState::Finished);
+    expectUnpacked();
+    DownloadManager* manager = DownloadManager::getInstance();
+    EXPECT_TRUE(manager->exists(twinkle.downloadUrl)) << "a finished task stays";
+    EXPECT_DOUBLE_EQ(manager->getProgress(twinkle.downloadUrl), 100.0);
+    EXPECT_FALSE(manager->isStopped(twinkle.downloadUrl));
+    const std::vector<PackageRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, R"({"tokenId":"tok","path":"songs/Twinkle.zip"})");
+}
+
+TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey) {
+    server.setPace(64, 20ms);
+    const SongRecord twinkle = song("Twinkle");
+    ASSERT_TRUE(request(twinkle));
+    DownloadManager* manager = DownloadManager::getInstance();
+    ASSERT_TRUE(waitFor([&] { return manager->getProgress(twinkle.downloadUrl) > 5; }));
+
+    manager->setStop(true, twinkle.downloadUrl);
+    EXPECT_TRUE(manager->isStopped(twinkle.downloadUrl));
+    EXPECT_TRUE(manager->exists(twinkle.downloadUrl));
+    std::this_thread::sleep_for(200ms);
+    const auto pausedSize = fs::file_size(songFolder() + "Twinkle.zip");
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(fs::file_size(songFolder() + "Twinkle.zip"), pausedSize);
+    EXPECT_EQ(stateOf(twinkle.downloadUrl), DownloadState::Running);
+
+    manager->setStop(false, twinkle.downloadUrl);
+    server.setPace(0, 0ms);
+    ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));
+    EXPECT_EQ(stateOf(twinkle.downloadUrl), DownloadState::Finished);
+    expectUnpacked();
+}
+
+TEST_F(DownloadManagerTest, ResumesAfterConnectionCutsAndUnpacksTheWholePackage) {
+    server.setCutAfter(700);
+    const SongRecord twinkle = song("Twinkle");
+    ASSERT_TRUE(request(twinkle));
+
+    ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));
+    EXPECT_EQ(stateOf(twinkle.downloadUrl), DownloadState::Finished);
+    expectUnpacked();
+    EXPECT_GE(server.packageRequestCount(), 5u);
+}
+
+TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAgain) {
+    struct Fault {
+        const char* name;
+        void (*apply)(PackageServer&);
+    };
+    const Fault faults[] = {
+        {"refused length", [](PackageServer& s) { s.setLengthAnswer("0"); }},
+        {"error status", [](PackageServer& s) { s.setPackageStatus(404); }},
+        {"no zip", [](PackageServer& s) { s.setPackage(std::string(5000, 'x')); }},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        const SongRecord twinkle = song("Twinkle");
+        PackageServer broken;
+        broken.setPackage(package);
+        fault.apply(broken);
+        DownloadManager* manager = DownloadManager::getInstance();
+        ASSERT_TRUE(requestSongDownload(twinkle, "tok", broken.downloadUrl()));
+        ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));
+
+        EXPECT_EQ(stateOf(twinkle.downloadUrl), DownloadState::Failed);
+        EXPECT_TRUE(manager->isFailed(twinkle.downloadUrl));
+        EXPECT_FALSE(manager->exists(twinkle.downloadUrl));
+        EXPECT_TRUE(manager->isStopped(twinkle.downloadUrl));
+        EXPECT_EQ(manager->getProgress(twinkle.downloadUrl), 0.0);
+        EXPECT_FALSE(fs::exists(songFolder() + "twinkle.mid"));
+
+        ASSERT_TRUE(request(twinkle)) << "a failed song can be started again";
+        ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));
+        EXPECT_EQ(stateOf(twinkle.downloadUrl), DownloadState::Finished);
+        expectUnpacked();
+        DownloadManager::destroyAll();
+        fs::remove_all(songFolder());
+    }
+}
+
+TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyManager) {
+    server.setPace(64, 20ms);
+    const SongRecord first = song("Twinkle");
+    const SongRecord second = song("Lullaby", "book2");
+    ASSERT_TRUE(request(first));
+    ASSERT_TRUE(request(second));
+    DownloadManager* manager = DownloadManager::getInstance();
+    ASSERT_TRUE(waitFor([&] {
+        return manager->getProgress(first.downloadUrl) > 5 && manager->getProgress(second.downloadUrl) > 5;
+    }));
+    std::vector<std::shared_ptr<SongDownload>> downloads{manager->findTask(first.downloadUrl)->curlDown,
+                                                         manager->findTask(second.downloadUrl)->curlDown};
+
+    DownloadManager::destroyAll();
+
+    for (const auto& download : downloads) {
+        EXPECT_TRUE(download->mAbort);
+        ASSERT_TRUE(waitFor([&] { return download->mState != DownloadState::Running; }));
+        EXPECT_EQ(download->mState, DownloadState::Abandoned);
+        EXPECT_FALSE(download->mDone);
+    }
+    EXPECT_GT(fs::file_size(songFolder() + "Twinkle.zip"), 0u) << "the partial zip stays";
+    EXPECT_FALSE(fs::exists(songFolder() + "twinkle.mid"));
+    DownloadManager* fresh = DownloadManager::getInstance();
+    EXPECT_FALSE(fresh->exists(first.downloadUrl));
+    EXPECT_TRUE(fresh->isStopped(first.downloadUrl));
+    EXPECT_EQ(fresh->getProgress(second.downloadUrl), 0.0);
+    EXPECT_FALSE(fresh->findTask(first.downloadUrl).has_value());
+}
+
+TEST_F(DownloadManagerTest, AnswersForAnUnknownKeyAsForNoDownload) {
+    DownloadManager* manager = DownloadManager::getInstance();
+    EXPECT_TRUE(manager->isStopped("songs/none.zip"));
+    EXPECT_FALSE(manager->exists("songs/none.zip"));
+    EXPECT_FALSE(manager->isFailed("songs/none.zip"));
+    EXPECT_EQ(manager->getProgress("songs/none.zip"), 0.0);
+}
+
+TEST_F(DownloadManagerTest, QueuesEachZipFileOnce) {
+    server.setPace(64, 20ms);
+    const SongRecord twinkle = song("Twinkle");
+    SongRecord sameZip = twinkle;
+    sameZip.downloadUrl = "songs/other.zip";
+    keys.push_back(sameZip.downloadUrl);
+    ASSERT_TRUE(request(twinkle));
+    ASSERT_TRUE(request(sameZip));
+
+    DownloadManager* manager = DownloadManager::getInstance();
+    EXPECT_TRUE(manager->exists(twinkle.downloadUrl));
+    EXPECT_FALSE(manager->exists(sameZip.downloadUrl));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(server.requests().size(), 2u) << "one length query and one transfer";
+}
+
+TEST(SongDownloadRequest, BuildsTheTaskFromTheSongRecord) {
+    SongRecord record;
+    record.songName = "Für Elise";
+    record.type = "teach";
+    record.midName = "elise.mid";
+    record.downloadUrl = "music/\"elise\".zip";
+    record.midiPath = "/opt/kv/res/Song/teach/book3/elise.mid";
+
+    const std::optional<DownloadTask> task = makeSongDownloadTask(record, "t\\k", "http://127.0.0.1:1/x");
+
+    ASSERT_TRUE(task.has_value());
+    EXPECT_EQ(task->unzipPath, "/opt/kv/res/Song/teach/book3/");
+    EXPECT_EQ(task->savePath, "/opt/kv/res/Song/teach/book3/Für Elise.zip");
+    EXPECT_EQ(task->postBody, R"({"tokenId":"t\\k","path":"music/\"elise\".zip"})");
+    EXPECT_EQ(task->key, "music/\"elise\".zip");
+    EXPECT_EQ(task->url, "http://127.0.0.1:1/x");
+    EXPECT_EQ(task->curlDown, nullptr);
+}
+
+TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart) {
+    for (const char* bad : {"", ".", "..", "../../etc", "a/b", "a\\b", "bad\nname", "tab\tname", "del\x7f"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(isSinglePathPart(bad));
+        for (int field = 0; field < 3; ++field) {
+            SongRecord record;
+            record.songName = "Song";
+            record.type = "pop";
+            record.midName = "song.mid";
+            record.midiPath = "/opt/kv/res/Song/pop/book1/song.mid";
+            (field == 0 ? record.songName : field == 1 ? record.type : record.midName) = bad;
+            EXPECT_FALSE(makeSongDownloadTask(record, "tok", "http://127.0.0.1:1/x").has_value()) << field;
+        }
+    }
+    EXPECT_TRUE(isSinglePathPart("Für Elise (v2)..final"));
+}
+
+TEST(SongDownloadRequest, MakesTheSongFolderAndItsParentOnly) {
+    const TempFolder folder;
+    fs::create_directories(folder.path() + "Song");
+    makeSongFolders(folder.path() + "Song/pop/book1/song.mid");
+    EXPECT_TRUE(fs::is_directory(folder.path() + "Song/pop/book1"));
+
+    makeSongFolders(folder.path() + "deep/a/b/c/song.mid");
+    EXPECT_FALSE(fs::exists(folder.path() + "deep/a/b/c"));
+}

@@ -1,0 +1,285 @@
+#include "shell/curl_down.h"
+
+#include "platform/os/log.h"
+#include "tests/support/package_server/package_server.h"
+#include "tests/support/temp_folder/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kBody = R"({"tokenId":"t0k","path":"song/a.zip"})";
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 generator(static_cast<unsigned>(size));
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator() & 0xFF);
+    }
+    return bytes;
+}
+
+// Records what the download tells its owner.
+class ProbeDown : public CurlDown {
+public:
+    void onProgress(double percent) override {
+        const std::lock_guard lock(mutex);
+        percents.push_back(percent);
+    }
+    void onFinished(bool success) override {
+        ++finishedCalls;
+        CurlDown::onFinished(success);
+    }
+    std::vector<double> progress() {
+        const std::lock_guard lock(mutex);
+        return percents;
+    }
+
+    std::mutex mutex;
+    std::vector<double> percents;
+    std::atomic<int> finishedCalls{0};
+};
+
+template <typename Predicate>
+bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class CurlDownTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousSink = os::setLogSink([](std::string_view) {});
+        server.setPackage(package);
+    }
+    void TearDown() override { os::setLogSink(previousSink); }
+
+    std::string zipPath() const { return folder.path() + "song.zip"; }
+    std::string received() const { return folder.read("song.zip"); }
+
+    os::LogSink previousSink;
+    const std::string package = randomBytes(100000);
+    PackageServer server;
+    TempFolder folder;
+    ProbeDown down;
+};
+
+}  // namespace
+
+TEST_F(CurlDownTest, DownloadsAFileFromScratchWithTheJsonPost) {
+    EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
+
+    EXPECT_EQ(received(), package);
+    EXPECT_TRUE(down.mDone);
+    EXPECT_EQ(down.finishedCalls, 1);
+    EXPECT_DOUBLE_EQ(down.mPercent, 100.0);
+    EXPECT_EQ(down.mFileLenth, 100000.0);
+    const std::vector<PackageRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/kovaro-app/app/downloadSourcesLength");
+    EXPECT_EQ(requests[1].path, "/kovaro-app/app/downloadSources");
+    for (const PackageRequest& request : requests) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.body, kBody);
+        EXPECT_EQ(request.headers.at("content-type"), "application/json");
+        EXPECT_EQ(request.headers.at("charset"), "utf-8");
+        EXPECT_EQ(request.headers.count("range"), 0u);
+    }
+}
+
+TEST_F(CurlDownTest, ResumesAPostFromTheLocalFileLengthWithARangeHeader) {
+    folder.write("song.zip", package.substr(0, 1000));
+
+    EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
+
+    EXPECT_EQ(received(), package);
+    const std::vector<PackageRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers.at("range"), "bytes=1000-");
+    EXPECT_EQ(requests[1].status, 206);
+    // Before this attempt's first bytes the percent is 0; afterwards it counts the 1000.
+    for (const double percent : down.progress()) {
+        EXPECT_TRUE(percent == 0 || percent >= 1.0) << percent;
+    }
+}
+
+TEST_F(CurlDownTest, ResumesAfterEveryConnectionCutUntilTheFileIsWhole) {
+    server.setCutAfter(30000);
+
+    EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
+
+    EXPECT_EQ(received(), package);
+    EXPECT_EQ(server.packageRequestCount(), 4u);
+}
+
+TEST_F(CurlDownTest, RestartsTheFileWhenAResumeIsAnsweredWithTheWholeFile) {
+    folder.write("song.zip", std::string(1000, 'x'));
+    server.setIgnoreRange(true);
+
+    EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
+
+    EXPECT_EQ(received(), package);
+}
+
+TEST_F(CurlDownTest, FinishesAWholeFileWithoutATransferAndRestartsALongerOne) {
+    folder.write("song.zip", package);
+    EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
+    EXPECT_EQ(server.packageRequestCount(), 0u);
+    EXPECT_EQ(down.finishedCalls, 1);
+    EXPECT_DOUBLE_EQ(down.mPercent, 100.0);
+
+    folder.write("song.zip", package + "trailing bytes");
+    EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
+    EXPECT_EQ(received(), package);
+    EXPECT_EQ(server.packageRequestCount(), 1u);
+}
+
+TEST_F(CurlDownTest, KeepsErrorPagesOutOfTheFile) {
+    for (const int status : {404, 403, 416, 500, 503}) {
+        SCOPED_TRACE(status);
+        folder.write("song.zip", package.substr(0, 1000));
+        server.setPackageStatus(status);
+        down.mUrl = server.downloadUrl();
+        down.mLocalPath = zipPath();
+
+        EXPECT_FALSE(down.attempt(kBody));
+
+        EXPECT_EQ(received(), package.substr(0, 1000));
+    }
+}
+
+TEST_F(CurlDownTest, GivesUpAtOnceWhenTheServerRefusesTheTransfer) {
+    server.setPackageStatus(404);
+
+    EXPECT_FALSE(down.download(zipPath(), server.downloadUrl(), kBody));
+
+    EXPECT_EQ(server.packageRequestCount(), 1u);
+    EXPECT_FALSE(down.mDone);
+    EXPECT_EQ(down.finishedCalls, 0);
+}
+
+TEST_F(CurlDownTest, RetriesAServerErrorUntilTheServerRecovers) {
+    server.setPackageStatus(503);
+    auto result = std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
+    ASSERT_TRUE(waitFor([&] { return server.packageRequestCount() >= 2; }));
+
+    server.setPackageStatus(0);
+
+    EXPECT_TRUE(result.get());
+    EXPECT_EQ(received(), package);
+}
+
+TEST_F(CurlDownTest, RefusesTheDownloadWithoutATransferWhenTheLengthIsNoNumber) {
+    struct Case {
+        const char* answer;
+        int status;
+    };
+    for (const Case& refusal : {Case{"0", 200}, Case{"", 200}, Case{"abc", 200}, Case{"-5", 200},
+                                Case{"99999999999", 200}, Case{"100000", 500}}) {
+        SCOPED_TRACE(refusal.answer);
+        server.setLengthAnswer(refusal.answer);
+        server.setLengthStatus(refusal.status);
+
+        EXPECT_FALSE(down.download(zipPath(), server.downloadUrl(), kBody));
+
+        EXPECT_FALSE(down.mDone);
+        EXPECT_EQ(down.finishedCalls, 0);
+    }
+    EXPECT_EQ(server.packageRequestCount(), 0u);
+}
+
+TEST_F(CurlDownTest, ReadsTheLengthAsTheNumberAtTheStartOfTheAnswer) {
+    server.setLengthAnswer("  1234 bytes");
+    EXPECT_EQ(down.queryRemoteLength(server.downloadUrl(), kBody), 1234);
+}
+
+TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed) {
+    server.setPace(4096, 10ms);
+    auto result = std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
+    ASSERT_TRUE(waitFor([&] { return down.mPercent > 10; }));
+
+    down.mStop = true;
+    std::this_thread::sleep_for(300ms);
+    const long pausedLength = CurlDown::localFileLength(zipPath());
+    const std::size_t requestsBefore = server.packageRequestCount();
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(CurlDown::localFileLength(zipPath()), pausedLength);
+    EXPECT_GE(server.packageRequestCount(), requestsBefore + 2) << "paused attempts repeat";
+    EXPECT_LT(pausedLength, 100000);
+
+    down.mStop = false;
+    EXPECT_TRUE(result.get());
+    EXPECT_EQ(received(), package);
+}
+
+TEST_F(CurlDownTest, GivingUpEndsTheTransferAndKeepsThePartialFile) {
+    server.setPace(2048, 20ms);
+    auto result = std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
+    ASSERT_TRUE(waitFor([&] { return down.mPercent > 5; }));
+
+    down.mAbort = true;
+
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+    EXPECT_FALSE(down.mDone);
+    EXPECT_EQ(down.finishedCalls, 0);
+    const std::string partial = received();
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), package.size());
+    EXPECT_EQ(partial, package.substr(0, partial.size()));
+}
+
+TEST_F(CurlDownTest, DownloadsSynchronouslyWithAPlainGet) {
+    EXPECT_TRUE(down.downloadSync(10, zipPath(), server.base() + "/files/version.json"));
+
+    EXPECT_EQ(received(), package);
+    const std::vector<PackageRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].body, "");
+    EXPECT_EQ(requests[0].headers.count("content-type"), 0u);
+    EXPECT_FALSE(down.mDone) << "the synchronous download reports no finish";
+}
+
+TEST_F(CurlDownTest, SynchronousDownloadFailsOnItsTimeOutAndOnErrorStatuses) {
+    server.setPace(1000, 200ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(down.downloadSync(1, zipPath(), server.base() + "/files/a.kv"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    server.setPace(0, 0ms);
+    server.setPackageStatus(404);
+    std::remove(zipPath().c_str());
+    EXPECT_FALSE(down.downloadSync(1, zipPath(), server.base() + "/files/a.kv"));
+    EXPECT_EQ(received(), "");
+}
+
+TEST(CurlDown, LocalFileLengthOfAMissingFileIsZero) {
+    EXPECT_EQ(CurlDown::localFileLength("/nonexistent/kv/file.zip"), 0);
+}
+
+TEST(CurlDown, FormatsSpeedsWithTheUnitAboveEachBoundary) {
+    struct Case {
+        double speed;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0.00B"}, Case{1024, "1024.00B"}, Case{1025, "1.00KB"}, Case{1536, "1.50KB"},
+                          Case{1048576, "1024.00KB"}, Case{1048577, "1.00M"}, Case{1073741825, "1.00G"}}) {
+        EXPECT_EQ(formatSpeed(c.speed), c.text) << c.speed;
+    }
+}
