@@ -175,8 +175,8 @@ TEST_F(GameManagerRequestTest, DropsTheAnswerOfAPageThatIsGone) {
     post("/gone", {}, page.get());
     page.reset();
     post("/probe", {});
-    ASSERT_TRUE(runFramesUntil([&] { return !answers_.empty(); }));
-    ASSERT_EQ(server_.received().size(), 2u);  // both were sent; one answer was dropped
+    // Both requests reach the server; only the probe's answer comes back.
+    ASSERT_TRUE(runFramesUntil([&] { return !answers_.empty() && server_.received().size() == 2; }));
     tickFrames(3);
     EXPECT_EQ(answers_.size(), 1u);
 }
