@@ -31,12 +31,6 @@ void logFormat(const char* format, ...) {
     os::logLine(line);
 }
 
-// Tests and local installations trust their own certificate authority through this
-// setting; the checks themselves stay on. Read per request, as the environment may change.
-std::string caFile() {
-    return DeploymentSettings::installed().value("caFile", "KV_CA_FILE", "");
-}
-
 void initialiseCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -53,7 +47,7 @@ void setCommonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     // Time-outs must not raise signals in a program with threads.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (const std::string authority = caFile(); !authority.empty()) {
+    if (const std::string authority = deploymentCaFile(); !authority.empty()) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, authority.c_str());
     }
 }

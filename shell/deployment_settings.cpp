@@ -58,3 +58,7 @@ std::string DeploymentSettings::value(const std::string& key, const char* enviro
     }
     return std::string(fallback);
 }
+
+std::string deploymentCaFile() {
+    return DeploymentSettings::installed().value("caFile", "KV_CA_FILE", "");
+}

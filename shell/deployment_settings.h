@@ -28,5 +28,10 @@ private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 
+// A PEM file of certificate authorities trusted besides the system's, for tests and local
+// installations: setting "caFile", environment KV_CA_FILE; "" for none. Certificate and host
+// checks stay on either way. Read per call, as the environment may change.
+std::string deploymentCaFile();
+
 // The name of the settings file inside the install folder.
 inline constexpr std::string_view kDeploymentSettingsFile = "settings.json";

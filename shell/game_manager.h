@@ -1,0 +1,87 @@
+// The game's process-wide state after sign-in (region and application-server base, interface
+// language, the chosen child and its token, flags the games touch) and the application-server
+// requests: address building, JSON POST and the way back to the login page.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/stage/http_request.h"
+#include "platform/stage/scene.h"
+#include "shell/child_record.h"
+
+class GameManager {
+public:
+    // The process-wide state, made on first use and kept until the process ends. Main thread.
+    static GameManager* getInstance();
+
+    // Pages use getInstance; a separate object is for tests.
+    GameManager() = default;
+    GameManager(const GameManager&) = delete;
+    GameManager& operator=(const GameManager&) = delete;
+
+    // Server
+    // Application-server base of the current region; rewritten by every getUrl.
+    std::string getBaseUrl() const { return baseUrl_; }
+    void setBaseUrl(std::string baseUrl) { baseUrl_ = std::move(baseUrl); }
+    // 0 China, 1 Australia, 2 Malaysia; any other number keeps the current base.
+    std::int32_t getRegion() const { return region_; }
+    void setRegion(std::int32_t region) { region_ = region; }
+
+    // Interface
+    // 0 Chinese layouts and texts, any other value English.
+    std::int32_t getLanguage() const { return language_; }
+    void setLanguage(std::int32_t language) { language_ = language; }
+
+    // Chosen child
+    ChildRecord getChild() const { return child_; }
+    void setChild(ChildRecord child) { child_ = std::move(child); }
+    // The chosen child's token, sent as "tokenId".
+    std::string getToken() const { return token_; }
+    void setToken(std::string token) { token_ = std::move(token); }
+    bool isChildChosen() const { return childChosen_; }
+    void setChildChosen(bool chosen) { childChosen_ = chosen; }
+
+    // Games
+    // True makes the games' on-screen keys ignore touches.
+    bool isKeyTouchDisabled() const { return keyTouchDisabled_; }
+    void setKeyTouchDisabled(bool disabled) { keyTouchDisabled_ = disabled; }
+    bool isGameRunning() const { return gameRunning_; }
+    void setGameRunning(bool running) { gameRunning_ = running; }
+
+    // Application-server requests
+    // The current region's base followed by path, with nothing between them. Stores the
+    // region's base as the current base first (regions 0 to 2 only).
+    std::string getUrl(const std::string& path);
+    // POSTs fields as one flat JSON object of strings (members in key order) to getUrl(path).
+    // The callback runs on the main thread with the answer, also a failed one, unless target
+    // (the waiting page; may be null) has been deleted by then or backToLogin came first.
+    // Only the address is logged.
+    void postJson(const std::string& path, const std::map<std::string, std::string>& fields, stage::Ref* target,
+                  const stage::HttpResponseCallback& callback, const std::string& tag);
+    // Drops every pending request (their callbacks never run) and shows the login scene.
+    void backToLogin();
+
+    // Makes the login page's scene with the message box for code 999 on it; set at start-up
+    // by the code that knows the sign-in pages. Without it, backToLogin only drops requests.
+    using LoginSceneMaker = std::function<stage::Scene*()>;
+    void setLoginSceneMaker(LoginSceneMaker maker) { loginSceneMaker_ = std::move(maker); }
+
+private:
+    std::string baseUrl_;
+    std::int32_t region_ = 0;
+    std::int32_t language_ = 0;
+    ChildRecord child_;
+    std::string token_;
+    bool childChosen_ = false;
+    bool keyTouchDisabled_ = false;
+    bool gameRunning_ = false;
+    LoginSceneMaker loginSceneMaker_;
+};
+
+// Region number of a region key: "ServerChinese" 0, "ServerAus" 1, "ServerMy" 2, any other -1.
+std::int32_t regionNumber(const std::string& regionKey);
+// Language number of a language key: "Chinese" 0, any other key 1.
+std::int32_t languageNumber(const std::string& languageKey);
