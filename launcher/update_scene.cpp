@@ -24,7 +24,7 @@ namespace {
 
 const stage::Color4B kTextColour(156, 103, 218, 255);
 
-constexpr std::size_t index(UpdatePanel panel)
+constexpr std::size_t panelIndex(UpdatePanel panel)
 {
     return static_cast<std::size_t>(panel);
 }
@@ -356,7 +356,7 @@ void UpdateScene::post(std::function<void()> change)
 
 Node* UpdateScene::panelNode(UpdatePanel panel) const
 {
-    return m_panels[index(panel)];
+    return m_panels[panelIndex(panel)];
 }
 
 void UpdateScene::hidePanelsNow()
