@@ -24,12 +24,12 @@ const std::string& kPassportBaseChina() {
 }
 
 const std::string& kPassportBaseAus() {
-    static const std::string base = baseAddress("passportBaseAus", "KV_PASSPORT_BASE_AUS", "http://127.0.0.1:8480");
+    static const std::string base = baseAddress("passportBaseAus", "KV_PASSPORT_BASE_AUS", "http://127.0.0.1:8481");
     return base;
 }
 
 const std::string& kPassportBaseMy() {
-    static const std::string base = baseAddress("passportBaseMy", "KV_PASSPORT_BASE_MY", "http://127.0.0.1:8480");
+    static const std::string base = baseAddress("passportBaseMy", "KV_PASSPORT_BASE_MY", "http://127.0.0.1:8482");
     return base;
 }
 
@@ -39,12 +39,12 @@ const std::string& kAppBaseChina() {
 }
 
 const std::string& kAppBaseAus() {
-    static const std::string base = baseAddress("appBaseAus", "KV_APP_BASE_AUS", "http://127.0.0.1:8480");
+    static const std::string base = baseAddress("appBaseAus", "KV_APP_BASE_AUS", "http://127.0.0.1:8481");
     return base;
 }
 
 const std::string& kAppBaseMy() {
-    static const std::string base = baseAddress("appBaseMy", "KV_APP_BASE_MY", "http://127.0.0.1:8480/piano");
+    static const std::string base = baseAddress("appBaseMy", "KV_APP_BASE_MY", "http://127.0.0.1:8482/piano");
     return base;
 }
 

@@ -1,0 +1,50 @@
+// Builds a demo song from its score: standin_song_maker SCORE OUTPUT-FOLDER writes NAME.mid,
+// NAME.kova and the four mp3 files beside them (NAME is the score's file name without ".score").
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "standin/song_maker/recordings.h"
+#include "standin/song_maker/score.h"
+#include "standin/song_maker/song_midi.h"
+#include "standin/song_maker/staff_layout.h"
+
+namespace {
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: standin_song_maker SCORE OUTPUT-FOLDER\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path scorePath = argv[1];
+        std::ifstream in(scorePath);
+        if (!in) {
+            throw std::runtime_error("cannot read " + scorePath.string());
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        const Score score = parseScore(text.str());
+        const std::filesystem::path folder = argv[2];
+        std::filesystem::create_directories(folder);
+        const std::string name = scorePath.stem().string();
+        writeBytes(folder / (name + ".mid"), midiFileOfScore(score));
+        writeBytes(folder / (name + ".kova"), staffFileOfScore(score));
+        writeRecordings(score, folder, name);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "standin_song_maker: %s: %s\n", argv[1], error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,259 @@
+// The demo songs as the game reads them: the MIDI file with the system's MIDI reader, the
+// staff file with its staff reader, and the two agreeing bar for bar and note for note.
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <tuple>
+
+#include "music/kova_reader.h"
+#include "music/midi_file_reader.h"
+#include "standin/song_maker/score.h"
+#include "upgrader/zip_front.h"
+#include "standin_process.h"
+
+namespace {
+
+const std::string kSongs = KV_STANDIN_SONGS;
+
+using NoteKey = std::tuple<std::int64_t, std::int64_t, int>;  // start, end, pitch
+
+void collect(const StaffKV::Cell& cell, int kind, std::vector<const StaffKV::Cell*>& found) {
+    if (cell.getKind() == kind) found.push_back(&cell);
+    for (const auto& child : cell.getChildren()) collect(*child, kind, found);
+}
+
+std::vector<const StaffKV::Cell*> cellsOf(const Kova::Roots& roots, int kind) {
+    std::vector<const StaffKV::Cell*> found;
+    for (const auto& root : roots) collect(*root, kind, found);
+    return found;
+}
+
+std::set<NoteKey> headsOf(const Kova::Roots& roots) {
+    std::set<NoteKey> heads;
+    for (const StaffKV::Cell* head : cellsOf(roots, 21)) {
+        heads.emplace(head->getStartTick(), head->getEndTick(), head->getSubId());
+    }
+    return heads;
+}
+
+std::set<NoteKey> notesOf(const MidiSong& song, const char* track) {
+    std::set<NoteKey> notes;
+    for (const NoteInfo& note : song.notesOfTrack(track)) notes.emplace(note.startUs, note.endUs, note.pitch);
+    return notes;
+}
+
+class DemoSong : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoSong, HasTwoHandsAndAnAccompanimentOnItsOwnChannel) {
+    const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
+    EXPECT_FALSE(song.notesOfTrack("piano1R").empty());
+    EXPECT_FALSE(song.notesOfTrack("piano1L").empty());
+    const NoteMap accompaniment = song.notesOfTrack("accompaniment");
+    ASSERT_FALSE(accompaniment.empty());
+    for (const NoteInfo& note : accompaniment) EXPECT_EQ(note.channel, 2);
+    for (const NoteInfo& note : song.notesOfTrack("piano1R")) EXPECT_EQ(note.channel, 0);
+}
+
+TEST_P(DemoSong, StavesMatchTheMidiBarsAndNotes) {
+    const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
+    const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
+    ASSERT_NE(kova, nullptr);
+    const Kova::Roots& treble = kova->getRoots(Kova::RootList::Treble);
+    const Kova::Roots& bass = kova->getRoots(Kova::RootList::Bass);
+    EXPECT_GE(treble.size(), 2u);
+    EXPECT_EQ(treble.size(), bass.size());
+    EXPECT_EQ(headsOf(treble), notesOf(song, "piano1R"));
+    EXPECT_EQ(headsOf(bass), notesOf(song, "piano1L"));
+    // Bar numbers count the MIDI bars from 1 and sit at their starts. (The MIDI grid also
+    // counts a bar that starts where the last notes end.)
+    const std::vector<const StaffKV::Cell*> numbers = cellsOf(treble, 5);
+    EXPECT_GE(numbers.size(), 8u);
+    EXPECT_LE(numbers.size(), 16u);
+    ASSERT_LT(numbers.size(), song.barTimes().size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        EXPECT_EQ(numbers[i]->getValue3(), static_cast<int>(i + 1));
+        EXPECT_EQ(numbers[i]->getStartTick(), song.barTimes()[i]);
+    }
+    // Each phrase's columns cover it without gaps, so every time in it has a place on the staff.
+    for (const auto& phrase : treble) {
+        std::int64_t reached = phrase->getStartTick();
+        for (const auto& child : phrase->getChildren()) {
+            if (child->getKind() != 13) continue;
+            EXPECT_EQ(child->getStartTick(), reached);
+            reached = child->getEndTick();
+        }
+        EXPECT_EQ(reached, phrase->getEndTick());
+    }
+    // Only the last phrase closes the song.
+    const std::vector<const StaffKV::Cell*> lines = cellsOf(treble, 6);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const StaffKV::Cell* line) { return line->getSubId() == 3; }),
+              1);
+    EXPECT_EQ(lines.back()->getSubId(), 3);
+    EXPECT_EQ(lines.back()->getStartTick(), song.barTimes()[numbers.size()]);
+}
+
+struct Recording {
+    double seconds = 0;
+    int peak = 0;
+};
+
+// Length and loudest sample of an mp3 file, decoded whole.
+Recording decodeMp3(const std::string& path) {
+    Recording recording;
+    int error = MPG123_OK;
+    mpg123_handle* decoder = mpg123_new(nullptr, &error);
+    if (decoder == nullptr) return recording;
+    mpg123_format_none(decoder);
+    mpg123_format(decoder, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open(decoder, path.c_str()) == MPG123_OK) {
+        std::vector<std::int16_t> buffer(8192);
+        std::size_t frames = 0;
+        std::size_t bytes = 0;
+        int result = MPG123_OK;
+        while ((result = mpg123_read(decoder, buffer.data(), buffer.size() * 2, &bytes)) == MPG123_OK ||
+               result == MPG123_NEW_FORMAT) {
+            for (std::size_t i = 0; i < bytes / 2; ++i) recording.peak = std::max(recording.peak, std::abs(int{buffer[i]}));
+            frames += bytes / 4;
+        }
+        recording.seconds = static_cast<double>(frames) / 44100.0;
+        mpg123_close(decoder);
+    }
+    mpg123_delete(decoder);
+    return recording;
+}
+
+TEST_P(DemoSong, HasItsRecordingsAtBothSpeeds) {
+    const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
+    const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
+    ASSERT_NE(kova, nullptr);
+    const std::size_t bars = cellsOf(kova->getRoots(Kova::RootList::Treble), 5).size();
+    const double seconds = static_cast<double>(song.barTimes()[bars]) / 1e6;
+    const double slowSeconds = seconds * song.bpm() / 60.0;
+    constexpr double kTail = 1.5;
+    for (const auto& [suffix, expected] : {std::pair{".mp3", seconds}, std::pair{"t.mp3", seconds},
+                                           std::pair{"slow.mp3", slowSeconds}, std::pair{"slowt.mp3", slowSeconds}}) {
+        const Recording recording = decodeMp3(kSongs + "/" + GetParam() + suffix);
+        EXPECT_NEAR(recording.seconds, expected + kTail, 0.15) << GetParam() << suffix;
+        EXPECT_GT(recording.peak, 16000) << GetParam() << suffix;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, DemoSong, ::testing::Values("morning", "lullaby", "march"));
+
+TEST(ScoreText, RefusesMalformedScoresNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"meter 4/4\nright: c4 4 d4 4 |", "line 2: bar 1 holds 960 ticks"},
+             Case{"right: c4 1 |\nleft: c3 1 | c3 1 |", "left part has 2 bars"},
+             Case{"right: h4 1 |", "line 1: \"h4\" is no pitch"},
+             Case{"right: d8 1 |", "off the piano"},
+             Case{"right: c4 3 |", "\"3\" is no duration"},
+             Case{"right: c4 |", "has no duration"},
+             Case{"tempo fast\nright: c4 1 |", "line 1: \"fast\" is not a number"},
+             Case{"right: c4 1 |\nmeter 3/4", "meter comes before the notes"},
+             Case{"left: c3 1 |", "no right hand"},
+             Case{"volume 3", "unknown word"},
+         }) {
+        try {
+            parseScore(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScoreError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(ScoreText, ReadsChordsRestsDotsFingersAndBlackKeys) {
+    const Score score = parseScore("meter 3/4\nright: c4'1+e4'3 4. f#4 8 r 4 | bb3 2. |\n");
+    ASSERT_EQ(score.right.size(), 4u);
+    EXPECT_EQ(score.barCount, 2);
+    EXPECT_EQ(score.right[0].length, 720u);
+    EXPECT_EQ(score.right[1].pitch, 64);
+    EXPECT_EQ(score.right[1].finger, 3);
+    EXPECT_EQ(score.right[2].pitch, 66);
+    EXPECT_EQ(score.right[2].tick, 720u);
+    EXPECT_EQ(score.right[3].pitch, 58);
+    EXPECT_EQ(score.right[3].tick, 1440u);
+}
+
+}  // namespace
+
+namespace {
+
+// The server with the built demo content; packing every song takes a while, so it is shared.
+class DemoLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new StandinProcess({}, {"--content", std::string(KV_STANDIN_SONGS) + "/.."}); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    static StandinProcess* server_;
+};
+
+StandinProcess* DemoLibrary::server_ = nullptr;
+
+TEST_F(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName) {
+    const StandinProcess& server = *server_;
+    const std::string token = server.childToken(0, "13800138000");
+    const std::string url = server.appBase(0) + "/kovaro-app/app/downloadSources";
+    for (const char* path : {"songs/teach/book1/March1x1.zip", "songs/teach/book3/Morning3x6.zip",
+                             "songs/exercise/book1/Morning1x1.zip"}) {
+        const HttpReply zip = server.post(url, jsonBody({{"tokenId", token}, {"path", path}}));
+        ASSERT_EQ(zip.status, 200) << path;
+        EXPECT_EQ(zip.body.rfind("PK\x03\x04", 0), 0u);
+        const std::string base = std::filesystem::path(path).stem().string();
+        for (const char* suffix : {".mid", ".kova", ".mp3", "slow.mp3", "t.mp3", "slowt.mp3"}) {
+            EXPECT_NE(zip.body.find(base + suffix), std::string::npos) << base << suffix;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoLibrary, PackagesUnpackIntoSongsTheGameCanLoad) {
+    const StandinProcess& server = *server_;
+    const std::string token = server.childToken(2, "my.parent@example.com");
+    const HttpReply zip = server.post(server.appBase(2) + "/kovaro-app/app/downloadSources",
+                                      jsonBody({{"tokenId", token}, {"path", "songs/level/book1/March1x2.zip"}}));
+    ASSERT_EQ(zip.status, 200);
+    const std::string zipPath = server.dataFolder() + "-song.zip";
+    std::ofstream(zipPath, std::ios::binary) << zip.body;
+    const std::string folder = server.dataFolder() + "-res/Song/level/book1/";
+    std::filesystem::create_directories(folder);
+    {
+        zipfront::ZipHandle archive = zipfront::zipOpen(std::wstring(zipPath.begin(), zipPath.end()));
+        ASSERT_NE(archive, nullptr);
+        ASSERT_EQ(zipfront::zipSetBaseFolder(archive.get(), std::wstring(folder.begin(), folder.end())),
+                  zipfront::ZipResult::Ok);
+        zipfront::ZipItem count;
+        ASSERT_EQ(zipfront::zipGetItem(archive.get(), -1, count), zipfront::ZipResult::Ok);
+        EXPECT_EQ(count.index, 6);
+        for (int i = 0; i < count.index; ++i) {
+            zipfront::ZipItem item;
+            ASSERT_EQ(zipfront::zipGetItem(archive.get(), i, item), zipfront::ZipResult::Ok);
+            EXPECT_EQ(zipfront::zipExtractItem(archive.get(), i, item.name), zipfront::ZipResult::Ok);
+        }
+        zipfront::zipClose(std::move(archive));
+    }
+    const MidiSong song = loadMidiFile(folder + "March1x2.mid");
+    EXPECT_FALSE(song.notesOfTrack("piano1R").empty());
+    const std::unique_ptr<Kova> kova = Kova::load(folder + "March1x2.kova");
+    ASSERT_NE(kova, nullptr);
+    EXPECT_EQ(headsOf(kova->getRoots(Kova::RootList::Treble)), notesOf(song, "piano1R"));
+    for (const char* suffix : {".mp3", "slow.mp3", "t.mp3", "slowt.mp3"}) {
+        EXPECT_GT(decodeMp3(folder + "March1x2" + suffix).seconds, 10.0) << suffix;
+    }
+    std::filesystem::remove(zipPath);
+    std::filesystem::remove_all(server.dataFolder() + "-res");
+}
+
+}  // namespace
