@@ -1,0 +1,243 @@
+// The update screen on the headless back end: our layout files, a fake engine on a free
+// loopback port, taps and keys through the test driver, and hooks that record ended
+// programs, the launcher's exit and the engine start instead of doing them.
+#include "launcher/update_scene.h"
+
+#include "launcher/date.h"
+#include "platform/stage/director.h"
+#include "platform/stage/scene.h"
+#include "platform/stage/test_driver.h"
+#include "platform/stage/ui_button.h"
+#include "tests/support/socket_peer/socket_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using stage::EventKeyboard;
+
+namespace {
+
+// The repository's assets folder stands for the install folder (its res/ holds the layouts).
+std::string installFolder()
+{
+    const std::string data = KV_TEST_DATA_DIR;
+    return data.substr(0, data.rfind("tests/launcher/data")) + "assets/";
+}
+const std::string kInstallFolder = installFolder();
+
+class UpdateSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Date::getInstance()->setValue("KV_Keyplay*" + kInstallFolder);
+        mLayer = makeLayer(0);
+        ASSERT_NE(mLayer, nullptr) << ::testing::PrintToString(mDriver.logLines());
+        stage::Scene* scene = stage::Scene::create();
+        scene->addChild(mLayer);
+        mDriver.runScene(scene);
+    }
+
+    UpdateScene* makeLayer(std::uint16_t port)
+    {
+        LauncherOptions options;
+        options.port = port;
+        options.conversation.endProcessByName = [this](std::string_view name) {
+            const std::lock_guard lock(mMutex);
+            mEnded.emplace_back(name);
+            return name != mFailingProgram;
+        };
+        options.conversation.exitProcess = [this](int code) {
+            const std::lock_guard lock(mMutex);
+            mExitCodes.push_back(code);
+        };
+        options.conversation.receivePause = 1ms;
+        options.conversation.choicePoll = 2ms;
+        options.conversation.afterSuccess = 1ms;
+        options.startUpgrader = [this](const std::string& parameters) { mStarted.push_back(parameters); };
+        return UpdateScene::create(std::move(options));
+    }
+
+    std::unique_ptr<SocketPeer> engine()
+    {
+        auto peer = std::make_unique<SocketPeer>(mLayer->statusPort());
+        EXPECT_TRUE(peer->isConnected());
+        return peer;
+    }
+
+    // Runs frames until the condition holds (the connection thread's changes arrive in frames).
+    bool frameUntil(const std::function<bool()>& condition)
+    {
+        for (int frame = 0; frame < 1500; ++frame) {
+            mDriver.advanceFrames(1);
+            if (condition()) {
+                return true;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
+    bool visible(const std::string& path) const
+    {
+        const stage::Node* node = mDriver.find(path);
+        return node != nullptr && node->isVisible();
+    }
+    bool shows(const std::string& text) const { return mDriver.visibleTree().find(text) != std::string::npos; }
+
+    // Brings the version panel up through the engine, offering update or install.
+    std::unique_ptr<SocketPeer> offer(bool update)
+    {
+        auto peer = engine();
+        EXPECT_TRUE(peer->send(std::string(R"({"Version_Info":true,"LocalVersion":"1.0.9","NewVersion":"1.0.10","UpdateState":)") +
+                               (update ? "true" : "false") + "}\n"));
+        EXPECT_TRUE(frameUntil([&] { return visible("Panel_main") && shows("\"1.0.10\""); }));
+        return peer;
+    }
+
+    std::vector<std::string> ended()
+    {
+        const std::lock_guard lock(mMutex);
+        return mEnded;
+    }
+    std::vector<int> exitCodes()
+    {
+        const std::lock_guard lock(mMutex);
+        return mExitCodes;
+    }
+
+    stage::TestDriver mDriver{stage::Size(700, 529)};
+    std::mutex mMutex;
+    std::vector<std::string> mEnded;
+    std::vector<int> mExitCodes;
+    std::vector<std::string> mStarted;
+    std::string mFailingProgram;
+    UpdateScene* mLayer = nullptr;
+};
+
+const std::vector<std::string> kEnginesEndedAtStart = {"KV_Upgrader.exe", "KV_UpgraderSelf.exe"};
+
+TEST_F(UpdateSceneTest, EndsOldEnginesAndStartsTheEngineOnceListening)
+{
+    EXPECT_EQ(ended(), kEnginesEndedAtStart);
+    EXPECT_EQ(mStarted, std::vector<std::string>{"KV_Keyplay*" + kInstallFolder});
+    EXPECT_EQ(mLayer->resourceFolder(), kInstallFolder + "res/");
+    EXPECT_TRUE(visible("Panel_first"));
+    EXPECT_FALSE(visible("Panel_main"));
+
+    // A second launcher cannot listen on the same port: no layer, no engine.
+    mStarted.clear();
+    EXPECT_EQ(makeLayer(mLayer->statusPort()), nullptr);
+    EXPECT_TRUE(mStarted.empty());
+}
+
+TEST_F(UpdateSceneTest, EnterInstallsWithoutEndingSiblingsWhileTheButtonEndsThemFirst)
+{
+    auto peer = offer(false);
+    EXPECT_TRUE(visible("Panel_main/Button_install"));
+    EXPECT_FALSE(visible("Panel_main/Button_update"));
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+    EXPECT_EQ(peer->receive(3000ms, "}"), R"({"IsInstall":true})");
+    EXPECT_EQ(ended(), kEnginesEndedAtStart);
+    ASSERT_TRUE(frameUntil([&] { return visible("Panel_updating") && shows("\"0%\""); }));
+    EXPECT_FALSE(visible("Panel_updating/Button_confirm"));
+    EXPECT_TRUE(visible("Panel_updating/Button_yes"));
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_H);  // no open-program choice while installing
+    EXPECT_FALSE(mLayer->flags().m_openMainProgram);
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_TRUE(exitCodes().empty());
+
+    auto next = offer(false);
+    ASSERT_TRUE(mDriver.tap("Panel_main/Button_install"));
+    EXPECT_EQ(next->receive(3000ms, "}"), R"({"IsInstall":true})");
+    const std::vector<std::string> all = ended();
+    ASSERT_EQ(all.size(), 9U);
+    EXPECT_EQ(all[2], "KV_Keyplay.exe");
+    EXPECT_EQ(all[8], "KV_Sender.exe");
+    EXPECT_TRUE(visible("Panel_updating/Panel_1/Text_Installing"));
+    EXPECT_TRUE(visible("Panel_updating/Panel_1/Text_3"));
+    EXPECT_FALSE(visible("Panel_updating/Panel_1/Text_2"));
+}
+
+TEST_F(UpdateSceneTest, SiblingsThatCannotBeEndedShowTheErrorAndMakeNoChoice)
+{
+    auto peer = offer(false);
+    mFailingProgram = "KV_Sender.exe";
+    ASSERT_TRUE(mDriver.tap("Panel_main/Button_install"));
+    EXPECT_TRUE(visible("Panel_error"));
+    EXPECT_TRUE(shows("关闭进程失败，请重启电脑"));
+    EXPECT_FALSE(mLayer->flags().m_installChosen);
+    ASSERT_TRUE(mDriver.tap("Panel_error/Button_exit"));
+    EXPECT_EQ(exitCodes(), std::vector<int>{0});
+}
+
+TEST_F(UpdateSceneTest, PauseTwiceSwitchesThePicturesBackAndTheReplyCarriesIt)
+{
+    auto peer = offer(true);
+    ASSERT_TRUE(mDriver.tap("Panel_main/Button_update"));
+    EXPECT_EQ(peer->receive(3000ms, "}"), R"({"IsUpdate":true})");
+    ASSERT_TRUE(frameUntil([&] { return visible("Panel_updating/Button_confirm"); }));
+    const auto* pause = dynamic_cast<stage::ui::Button*>(mDriver.find("Panel_updating/Button_confirm"));
+    ASSERT_NE(pause, nullptr);
+
+    ASSERT_TRUE(mDriver.tap("Panel_updating/Button_confirm"));
+    EXPECT_EQ(pause->getNormalPicture().name, mLayer->resourceFolder() + "image/update/btn_resume_normal.png");
+    EXPECT_EQ(pause->getPressedPicture().name, mLayer->resourceFolder() + "image/update/btn_resume_press.png");
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_ENTER);  // Enter pauses too
+    EXPECT_EQ(pause->getNormalPicture().name, mLayer->resourceFolder() + "image/update/btn_pause_normal.png");
+
+    ASSERT_TRUE(peer->send(R"({"Update_Progress":true,"UpdateProgress":12,"UpdateState":true})" "\n"));
+    EXPECT_EQ(peer->receive(3000ms, "}"), R"({"DownloadPause":false})");
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_H);
+    ASSERT_TRUE(peer->send(R"({"Update_Progress":true,"UpdateProgress":13,"UpdateState":true})" "\n"));
+    EXPECT_EQ(peer->receive(3000ms, "}"), R"({"OpenSoftware":true})");
+    EXPECT_TRUE(frameUntil([&] { return shows("\"13.00%\""); }));
+}
+
+TEST_F(UpdateSceneTest, KeysActOnlyOnTheirPanels)
+{
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_ENTER);  // the first panel has no Enter choice
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_H);
+    EXPECT_FALSE(mLayer->flags().m_exitChosen || mLayer->flags().m_openChosen || mLayer->flags().m_openMainProgram);
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(exitCodes(), std::vector<int>{0});
+
+    auto peer = engine();
+    ASSERT_TRUE(peer->send("{\"Network_Anomalies\":true}\n"));
+    ASSERT_TRUE(frameUntil([&] { return visible("Panel_offline"); }));
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+    EXPECT_EQ(peer->receive(3000ms, "}"), R"({"OpenSoftware":true})");
+}
+
+TEST_F(UpdateSceneTest, EnterAcknowledgesAnErrorWhileThePanelStays)
+{
+    auto peer = engine();
+    ASSERT_TRUE(peer->send("{\"Install_Failed\":true}\n"));
+    ASSERT_TRUE(frameUntil([&] { return visible("Panel_error") && shows("安装失败。"); }));
+    mDriver.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+    EXPECT_TRUE(mLayer->flags().m_errorAcknowledged);
+    EXPECT_TRUE(frameUntil([&] { return exitCodes().size() == 1; }));
+    EXPECT_TRUE(visible("Panel_error"));
+}
+
+TEST_F(UpdateSceneTest, TheTipLayerComesOnEachNoticeAndGoesWithItsButton)
+{
+    stage::Node* tip = mDriver.find("Text_tip")->getParent();
+    EXPECT_FALSE(tip->isVisible());
+    auto peer = engine();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(peer->send("{\"Show_Notice\":true}\n"));
+        ASSERT_TRUE(frameUntil([&] { return tip->isVisible(); }));
+        ASSERT_TRUE(mDriver.tap(tip->getChildByName("Button_yes")));
+        EXPECT_FALSE(tip->isVisible());
+    }
+}
+
+}  // namespace
