@@ -3,6 +3,7 @@
 
 #include "platform/os/log.h"
 #include "tests/support/package_server/package_server.h"
+#include "tests/support/polling/wait_until.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,6 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-template <typename Predicate>
-bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 class DownloadManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,7 +42,7 @@ protected:
         }
         DownloadManager::destroyAll();
         for (const auto& download : downloads) {
-            EXPECT_TRUE(waitFor([&] { return download.expired(); }));
+            EXPECT_TRUE(waitUntil([&] { return download.expired(); }));
         }
         os::setLogSink(previousSink);
     }
@@ -79,7 +68,7 @@ protected:
     }
 
     bool waitUntilEnded(const std::string& key) {
-        return waitFor([&] { return stateOf(key) != DownloadState::Running; });
+        return waitUntil([&] { return stateOf(key) != DownloadState::Running; });
     }
 
     std::string songFolder() const { return folder.path() + "res/Song/pop/book1/"; }
@@ -121,7 +110,7 @@ TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey) {
     const SongRecord twinkle = song("Twinkle");
     ASSERT_TRUE(request(twinkle));
     DownloadManager* manager = DownloadManager::getInstance();
-    ASSERT_TRUE(waitFor([&] { return manager->getProgress(twinkle.downloadUrl) > 5; }));
+    ASSERT_TRUE(waitUntil([&] { return manager->getProgress(twinkle.downloadUrl) > 5; }));
 
     manager->setStop(true, twinkle.downloadUrl);
     EXPECT_TRUE(manager->isStopped(twinkle.downloadUrl));
@@ -193,7 +182,7 @@ TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyMan
     ASSERT_TRUE(request(first));
     ASSERT_TRUE(request(second));
     DownloadManager* manager = DownloadManager::getInstance();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return manager->getProgress(first.downloadUrl) > 5 && manager->getProgress(second.downloadUrl) > 5;
     }));
     std::vector<std::shared_ptr<SongDownload>> downloads{manager->findTask(first.downloadUrl)->curlDown,
@@ -203,7 +192,7 @@ TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyMan
 
     for (const auto& download : downloads) {
         EXPECT_TRUE(download->mAbort);
-        ASSERT_TRUE(waitFor([&] { return download->mState != DownloadState::Running; }));
+        ASSERT_TRUE(waitUntil([&] { return download->mState != DownloadState::Running; }));
         EXPECT_EQ(download->mState, DownloadState::Abandoned);
         EXPECT_FALSE(download->mDone);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/midiport/synthesizer.h"
+#include "tests/support/polling/wait_until.h"
 
 namespace midiport {
 namespace {
@@ -56,14 +57,7 @@ SynthOptions optionsFor(AudioOutput output) {
 }
 
 bool waitForFrames(const Synthesizer& synth, std::int64_t frames) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (synth.framesRendered() < frames) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return waitUntil([&] { return synth.framesRendered() >= frames; });
 }
 
 TEST(Synthesizer, RendersNotesToAFileStartingWithinOnePeriodOfTheNoteOn) {

@@ -3,6 +3,7 @@
 #include "platform/os/log.h"
 #include "tests/support/package_server/package_server.h"
 #include "tests/support/temp_folder/temp_folder.h"
+#include "tests/support/polling/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -48,18 +49,6 @@ public:
     std::vector<double> percents;
     std::atomic<int> finishedCalls{0};
 };
-
-template <typename Predicate>
-bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 class CurlDownTest : public ::testing::Test {
 protected:
@@ -176,7 +165,7 @@ TEST_F(CurlDownTest, GivesUpAtOnceWhenTheServerRefusesTheTransfer) {
 TEST_F(CurlDownTest, RetriesAServerErrorUntilTheServerRecovers) {
     server.setPackageStatus(503);
     auto result = std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
-    ASSERT_TRUE(waitFor([&] { return server.packageRequestCount() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return server.packageRequestCount() >= 2; }));
 
     server.setPackageStatus(0);
 
@@ -211,7 +200,7 @@ TEST_F(CurlDownTest, ReadsTheLengthAsTheNumberAtTheStartOfTheAnswer) {
 TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed) {
     server.setPace(4096, 10ms);
     auto result = std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
-    ASSERT_TRUE(waitFor([&] { return down.mPercent > 10; }));
+    ASSERT_TRUE(waitUntil([&] { return down.mPercent > 10; }));
 
     down.mStop = true;
     std::this_thread::sleep_for(300ms);
@@ -230,7 +219,7 @@ TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed) {
 TEST_F(CurlDownTest, GivingUpEndsTheTransferAndKeepsThePartialFile) {
     server.setPace(2048, 20ms);
     auto result = std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
-    ASSERT_TRUE(waitFor([&] { return down.mPercent > 5; }));
+    ASSERT_TRUE(waitUntil([&] { return down.mPercent > 5; }));
 
     down.mAbort = true;
 
