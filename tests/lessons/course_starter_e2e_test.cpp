@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -57,6 +58,9 @@ protected:
     }
     void TearDown() override
     {
+        if (namespaceRunner) {
+            ::kill(*namespaceRunner, SIGKILL);
+        }
         if (savedDisplay) {
             ::setenv("DISPLAY", savedDisplay->c_str(), 1);
         }
@@ -64,6 +68,7 @@ protected:
 
     TempFolder folder;
     std::optional<std::string> savedDisplay;
+    std::optional<pid_t> namespaceRunner;
 };
 
 }  // namespace
@@ -87,9 +92,11 @@ TEST_F(CourseStarterProgram, RestartsTheBrowserAndClosesTheCourseOnTheEndMessage
         GTEST_SKIP() << "no PID namespaces here: the program would end other people's programs by name";
     }
     const std::string address = "http://127.0.0.1:8124/course ware/book 1?token=a b&x=\"$HOME\";`id`";
-    ASSERT_TRUE(os::startDetached("unshare", {"--pid", "--fork", "--mount-proc", "sh", "-c", kRunScript, "sh",
-                                              folder.path(), "\"" + address + "\""},
-                                  folder.path()));
+    // --kill-child: ending unshare ends the namespace, so a failed run leaves nothing listening.
+    namespaceRunner = os::startDetached("unshare", {"--pid", "--fork", "--mount-proc", "--kill-child", "sh", "-c",
+                                                    kRunScript, "sh", folder.path(), "\"" + address + "\""},
+                                        folder.path());
+    ASSERT_TRUE(namespaceRunner);
 
     ASSERT_TRUE(waitForFile(folder.path() + "KV_Browser.exe.args", 10s));
     ASSERT_TRUE(waitForFile(folder.path() + "KV_Filehost.exe.args", 10s));
