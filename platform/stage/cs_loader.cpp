@@ -388,8 +388,18 @@ class NodeBuilder {
     if (const Value* v = reader.find(json, "fontSize")) text->setFontSize(reader.number(*v, "fontSize"));
     if (const Value* v = reader.find(json, "textColor")) text->setTextColor(reader.color(*v, "textColor", true));
     if (const Value* v = reader.find(json, "areaSize")) text->setTextAreaSize(reader.size(*v, "areaSize"));
-    if (const Value* v = reader.find(json, "hAlign")) reader.choice(*v, "hAlign", {"left", "center", "right"});
-    if (const Value* v = reader.find(json, "vAlign")) reader.choice(*v, "vAlign", {"top", "center", "bottom"});
+    if (const Value* v = reader.find(json, "hAlign")) {
+      const std::string name = reader.choice(*v, "hAlign", {"left", "center", "right"});
+      text->setTextHorizontalAlignment(name == "left"     ? TextHAlignment::LEFT
+                                       : name == "center" ? TextHAlignment::CENTER
+                                                          : TextHAlignment::RIGHT);
+    }
+    if (const Value* v = reader.find(json, "vAlign")) {
+      const std::string name = reader.choice(*v, "vAlign", {"top", "center", "bottom"});
+      text->setTextVerticalAlignment(name == "top"      ? TextVAlignment::TOP
+                                     : name == "center" ? TextVAlignment::CENTER
+                                                        : TextVAlignment::BOTTOM);
+    }
     if (const Value* v = reader.find(json, "text")) text->setString(reader.string(*v, "text"));
   }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/stage/label.h"
+#include "platform/stage/sprite.h"
 #include "platform/stage/ui_widget.h"
 
 namespace stage::ui {
@@ -34,13 +36,17 @@ class Button : public Widget {
 
   // Title
   const std::string& getTitleText() const { return titleText_; }
-  void setTitleText(const std::string& text) { titleText_ = text; }
+  void setTitleText(const std::string& text);
   const Color3B& getTitleColor() const { return titleColor_; }
   void setTitleColor(const Color3B& color) { titleColor_ = color; }
   float getTitleFontSize() const { return titleFontSize_; }
-  void setTitleFontSize(float size) { titleFontSize_ = size; }
+  void setTitleFontSize(float size);
   const std::string& getTitleFontName() const { return titleFontName_; }
-  void setTitleFontName(const std::string& name) { titleFontName_ = name; }
+  void setTitleFontName(const std::string& name);
+  // The label that draws the title (null without a title).
+  Label* getTitleRenderer() const { return titleLabel_.get(); }
+
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
 
   // Pressed zoom: the picture grows by the zoom scale while pressed (a look only).
   bool isPressedActionEnabled() const { return pressedActionEnabled_; }
@@ -49,6 +55,8 @@ class Button : public Widget {
   void setZoomScale(float scale) { zoomScale_ = scale; }
 
  protected:
+  // The normal picture's size, grown to hold the title.
+  Size getNaturalSize() const override;
   void onPressStateChangedToNormal() override;
   void onPressStateChangedToPressed() override;
   void onPressStateChangedToDisabled() override;
@@ -56,9 +64,15 @@ class Button : public Widget {
  private:
   enum class Look { NORMAL, PRESSED, DISABLED };
 
+  void refreshTitle();
+
   Picture normal_;
   Picture pressed_;
   Picture disabled_;
+  RefPtr<Sprite> normalSprite_;
+  RefPtr<Sprite> pressedSprite_;
+  RefPtr<Sprite> disabledSprite_;
+  RefPtr<Label> titleLabel_;
   Look look_ = Look::NORMAL;
   std::string titleText_;
   Color3B titleColor_;

@@ -27,7 +27,24 @@ void CheckBox::loadTextures(const std::string& background, const std::string& ba
   cross_ = Picture{cross, type};
   backgroundDisabled_ = Picture{backgroundDisabled, type};
   crossDisabled_ = Picture{crossDisabled, type};
+  backgroundSprite_ = makePictureSprite(background_);
+  backgroundSelectedSprite_ = makePictureSprite(backgroundSelected_);
+  crossSprite_ = makePictureSprite(cross_);
+  backgroundDisabledSprite_ = makePictureSprite(backgroundDisabled_);
+  crossDisabledSprite_ = makePictureSprite(crossDisabled_);
   updateContentSize();
+}
+
+void CheckBox::draw(Renderer& renderer, const AffineTransform& transform) {
+  Sprite* box = backgroundSprite_.get();
+  Sprite* cross = crossSprite_.get();
+  if (selected_ && backgroundSelectedSprite_) box = backgroundSelectedSprite_.get();
+  if (!isBright()) {
+    if (backgroundDisabledSprite_) box = backgroundDisabledSprite_.get();
+    if (crossDisabledSprite_) cross = crossDisabledSprite_.get();
+  }
+  drawPicture(box, renderer, transform);
+  if (selected_) drawPicture(cross, renderer, transform);
 }
 
 void CheckBox::releaseUpEvent() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/stage/sprite.h"
 #include "platform/stage/ui_widget.h"
 
 namespace stage::ui {
@@ -36,7 +37,11 @@ class CheckBox : public Widget {
   void setSelected(bool selected) { selected_ = selected; }
   void addEventListener(EventCallback callback) { eventCallback_ = std::move(callback); }
 
+  // The box for the state, then the cross while selected; the disabled forms while not bright.
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
+
  protected:
+  Size getNaturalSize() const override { return pictureSize(backgroundSprite_.get()); }
   void releaseUpEvent() override;
 
  private:
@@ -45,6 +50,11 @@ class CheckBox : public Widget {
   Picture cross_;
   Picture backgroundDisabled_;
   Picture crossDisabled_;
+  RefPtr<Sprite> backgroundSprite_;
+  RefPtr<Sprite> backgroundSelectedSprite_;
+  RefPtr<Sprite> crossSprite_;
+  RefPtr<Sprite> backgroundDisabledSprite_;
+  RefPtr<Sprite> crossDisabledSprite_;
   bool selected_ = false;
   EventCallback eventCallback_;
 };

@@ -27,7 +27,12 @@ std::string ImageView::getDescription() const {
 
 void ImageView::loadTexture(const std::string& name, TextureResType type) {
   picture_ = Picture{name, type};
+  sprite_ = makePictureSprite(picture_);
   updateContentSize();
+}
+
+void ImageView::draw(Renderer& renderer, const AffineTransform& transform) {
+  drawPicture(sprite_.get(), renderer, transform);
 }
 
 }  // namespace stage::ui

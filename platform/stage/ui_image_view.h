@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/stage/sprite.h"
 #include "platform/stage/ui_widget.h"
 
 namespace stage::ui {
@@ -19,14 +20,20 @@ class ImageView : public Widget {
   // Picture
   void loadTexture(const std::string& name, TextureResType type = TextureResType::LOCAL);
   const Picture& getPicture() const { return picture_; }
-  // Nine-slice stretching, kept for the look.
+  // Nine-slice stretching, kept for the look (the picture is stretched whole).
   bool isScale9Enabled() const { return scale9Enabled_; }
   void setScale9Enabled(bool enabled) { scale9Enabled_ = enabled; }
   const Rect& getCapInsets() const { return capInsets_; }
   void setCapInsets(const Rect& insets) { capInsets_ = insets; }
 
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
+
+ protected:
+  Size getNaturalSize() const override { return pictureSize(sprite_.get()); }
+
  private:
   Picture picture_;
+  RefPtr<Sprite> sprite_;
   bool scale9Enabled_ = false;
   Rect capInsets_;
 };

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/stage/sprite.h"
 #include "platform/stage/ui_widget.h"
 
 namespace stage::ui {
@@ -20,7 +21,7 @@ class Layout : public Widget {
   // Background
   const Picture& getBackGroundImage() const { return backGroundImage_; }
   void setBackGroundImage(const std::string& fileName, TextureResType type = TextureResType::LOCAL);
-  void removeBackGroundImage() { backGroundImage_ = Picture(); }
+  void removeBackGroundImage();
   BackGroundColorType getBackGroundColorType() const { return backGroundColorType_; }
   void setBackGroundColorType(BackGroundColorType type) { backGroundColorType_ = type; }
   const Color3B& getBackGroundColor() const { return backGroundColor_; }
@@ -32,11 +33,15 @@ class Layout : public Widget {
   bool isClippingEnabled() const override { return clippingEnabled_; }
   void setClippingEnabled(bool enabled) { clippingEnabled_ = enabled; }
 
+  // The colour, then the picture, under the children.
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
+
  protected:
   void describeLayout(std::string& text) const;
 
  private:
   Picture backGroundImage_;
+  RefPtr<Sprite> backGroundSprite_;
   BackGroundColorType backGroundColorType_ = BackGroundColorType::NONE;
   Color3B backGroundColor_;
   std::uint8_t backGroundColorOpacity_ = 255;

@@ -26,11 +26,11 @@ std::string Text::getDescription() const {
   return text;
 }
 
-Size Text::getNaturalSize() const { return textAreaSize_; }
+Size Text::getNaturalSize() const { return label_ ? label_->getContentSize() : textAreaSize_; }
 
 void Text::setString(const std::string& text) {
   text_ = text;
-  updateContentSize();
+  refreshLabel();
 }
 
 std::size_t Text::getStringLength() const {
@@ -43,17 +43,46 @@ std::size_t Text::getStringLength() const {
 
 void Text::setFontName(const std::string& name) {
   fontName_ = name;
-  updateContentSize();
+  refreshLabel();
 }
 
 void Text::setFontSize(float size) {
   fontSize_ = size;
-  updateContentSize();
+  refreshLabel();
 }
 
 void Text::setTextAreaSize(const Size& size) {
   textAreaSize_ = size;
+  refreshLabel();
+}
+
+void Text::setTextHorizontalAlignment(TextHAlignment alignment) {
+  hAlignment_ = alignment;
+  if (label_) label_->setHorizontalAlignment(alignment);
+}
+
+void Text::setTextVerticalAlignment(TextVAlignment alignment) {
+  vAlignment_ = alignment;
+  if (label_) label_->setVerticalAlignment(alignment);
+}
+
+void Text::refreshLabel() {
+  label_ = makeLabel(text_, fontName_, fontSize_);
+  if (label_) {
+    label_->setAnchorPoint(Vec2::ZERO);
+    label_->setDimensions(textAreaSize_.width, textAreaSize_.height);
+    label_->setAlignment(hAlignment_, vAlignment_);
+  }
   updateContentSize();
+}
+
+void Text::draw(Renderer& renderer, const AffineTransform& transform) {
+  if (!label_) return;
+  // A size given from outside becomes the text's area, so the alignment places it there.
+  const Size area = isIgnoreContentAdaptWithSize() ? textAreaSize_ : getContentSize();
+  if (label_->getDimensions() != area) label_->setDimensions(area.width, area.height);
+  if (label_->getTextColor() != textColor_) label_->setTextColor(textColor_);
+  drawPart(label_.get(), renderer, transform);
 }
 
 }  // namespace stage::ui

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/stage/label.h"
 #include "platform/stage/ui_widget.h"
 
 namespace stage::ui {
@@ -33,16 +34,30 @@ class Text : public Widget {
   // Zero: the text's own size.
   const Size& getTextAreaSize() const { return textAreaSize_; }
   void setTextAreaSize(const Size& size);
+  // Alignment of the text within its area.
+  TextHAlignment getTextHorizontalAlignment() const { return hAlignment_; }
+  void setTextHorizontalAlignment(TextHAlignment alignment);
+  TextVAlignment getTextVerticalAlignment() const { return vAlignment_; }
+  void setTextVerticalAlignment(TextVAlignment alignment);
+  // The label that draws the text (null while the text is empty).
+  Label* getVirtualRenderer() const { return label_.get(); }
+
+  void draw(Renderer& renderer, const AffineTransform& transform) override;
 
  protected:
   Size getNaturalSize() const override;
 
  private:
+  void refreshLabel();
+
   std::string text_;
   std::string fontName_;
   float fontSize_ = 20;
   Color4B textColor_{255, 255, 255, 255};
   Size textAreaSize_;
+  TextHAlignment hAlignment_ = TextHAlignment::LEFT;
+  TextVAlignment vAlignment_ = TextVAlignment::TOP;
+  RefPtr<Label> label_;
 };
 
 }  // namespace stage::ui

@@ -1,8 +1,31 @@
 #include "platform/stage/ui_widget.h"
 
 #include "platform/stage/event_dispatcher.h"
+#include "platform/stage/file_utils.h"
+#include "platform/stage/internal/text_layout.h"
+#include "platform/stage/label.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/sprite_frame_cache.h"
 
 namespace stage::ui {
+
+namespace {
+
+// A picture that is not there: the sprite's labelled placeholder, but without its log line, since
+// screens whose art is not installed would otherwise log at every load.
+class MissingPicture : public Sprite {
+ public:
+  explicit MissingPicture(std::string name) : name_(std::move(name)) {}
+  void draw(Renderer& renderer, const AffineTransform& transform) override {
+    drawPlaceholder(renderer, transform, getContentSize(), name_, float(getDisplayedOpacity()) / 255.0f, label_);
+  }
+
+ private:
+  std::string name_;
+  RefPtr<Texture2D> label_;
+};
+
+}  // namespace
 
 Widget::Widget() {
   setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -196,6 +219,50 @@ void Widget::setContentSize(const Size& size) {
 
 void Widget::updateContentSize() {
   Node::setContentSize(ignoreContentAdaptWithSize_ ? getNaturalSize() : customSize_);
+}
+
+// Drawing
+
+RefPtr<Sprite> Widget::makePictureSprite(const Picture& picture) {
+  if (picture.empty()) return nullptr;
+  RefPtr<Sprite> sprite;
+  if (picture.type == TextureResType::PLIST) {
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(picture.name);
+    if (frame != nullptr) sprite = Sprite::createWithSpriteFrame(frame);
+  } else if (FileUtils::getInstance()->isFileExist(picture.name)) {
+    sprite = Sprite::create(picture.name);  // an unreadable file is logged and shows a placeholder
+  }
+  if (!sprite) sprite = makeRef<MissingPicture>(picture.name).get();
+  sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+  return sprite;
+}
+
+Size Widget::pictureSize(const Sprite* sprite) {
+  if (sprite == nullptr) return Size::ZERO;
+  if (sprite->getTexture() == nullptr) return Size(Sprite::kPlaceholderSide, Sprite::kPlaceholderSide);
+  return sprite->getTextureRect().size;
+}
+
+RefPtr<Label> Widget::makeLabel(const std::string& text, const std::string& fontName, float fontSize) {
+  if (text.empty()) return nullptr;
+  // A font that is not installed falls back quietly, as missing pictures do.
+  const bool installed = !fontName.empty() && FileUtils::getInstance()->isFileExist(fontName);
+  return RefPtr<Label>(Label::createWithTTF(text, installed ? fontName : kFallbackFontPath, fontSize));
+}
+
+void Widget::drawPicture(Sprite* sprite, Renderer& renderer, const AffineTransform& transform, float scale) const {
+  if (sprite == nullptr) return;
+  const Size& size = getContentSize();
+  sprite->setContentSize(size);
+  sprite->setPosition(size.width / 2, size.height / 2);
+  sprite->setScale(scale);
+  drawPart(sprite, renderer, transform);
+}
+
+void Widget::drawPart(Node* part, Renderer& renderer, const AffineTransform& transform) const {
+  part->setColor(getDisplayedColor());
+  part->setOpacity(getDisplayedOpacity());
+  part->visit(renderer, transform);
 }
 
 }  // namespace stage::ui

@@ -10,6 +10,12 @@
 
 #include "platform/stage/event_listener.h"
 #include "platform/stage/node.h"
+#include "platform/stage/ref.h"
+
+namespace stage {
+class Label;
+class Sprite;
+}  // namespace stage
 
 namespace stage::ui {
 
@@ -83,6 +89,16 @@ class Widget : public Node {
   virtual Size getNaturalSize() const { return Size::ZERO; }
   // Applies the natural or the custom size after a picture change.
   void updateContentSize();
+  // The sprite that shows picture: a labelled placeholder when it is missing; null when empty.
+  static RefPtr<Sprite> makePictureSprite(const Picture& picture);
+  // A picture's own size (a placeholder's while it is missing); zero for null.
+  static Size pictureSize(const Sprite* sprite);
+  // A title or text label in fontName (the fallback font when it is not there); null for no text.
+  static RefPtr<Label> makeLabel(const std::string& text, const std::string& fontName, float fontSize);
+  // Draws a picture stretched over the widget (scaled about its centre).
+  void drawPicture(Sprite* sprite, Renderer& renderer, const AffineTransform& transform, float scale = 1) const;
+  // Draws a part (label, sprite) placed in the widget's coordinates, in the widget's tint.
+  void drawPart(Node* part, Renderer& renderer, const AffineTransform& transform) const;
   // Look changes, for the controls that show them.
   virtual void onPressStateChangedToNormal() {}
   virtual void onPressStateChangedToPressed() {}
