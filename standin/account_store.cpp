@@ -35,6 +35,16 @@ void writeInt(Writer& writer, const char* name, int value) {
     writer.Int(value);
 }
 
+void writeReview(Writer& writer, const LessonReview& review) {
+    writer.StartObject();
+    writeInt(writer, "book", review.book);
+    writeInt(writer, "lesson", review.lesson);
+    writeInt(writer, "courseReview", review.courseReview);
+    writeInt(writer, "songReview", review.songReview);
+    writeInt(writer, "videoReview", review.videoReview);
+    writer.EndObject();
+}
+
 void writePackage(Writer& writer, const char* name, const CoursePackage& package) {
     writer.Key(name);
     writer.StartObject();
@@ -88,13 +98,7 @@ void writeChild(Writer& writer, const ChildProfile& child, bool withReviews) {
         writer.Key("reviews");
         writer.StartArray();
         for (const LessonReview& review : child.reviews) {
-            writer.StartObject();
-            writeInt(writer, "book", review.book);
-            writeInt(writer, "lesson", review.lesson);
-            writeInt(writer, "courseReview", review.courseReview);
-            writeInt(writer, "songReview", review.songReview);
-            writeInt(writer, "videoReview", review.videoReview);
-            writer.EndObject();
+            writeReview(writer, review);
         }
         writer.EndArray();
     }
@@ -652,13 +656,7 @@ ServiceAnswer AccountStore::findReview(int region, const JsonDocument& body) {
             const auto found = lessons->second.find(lesson);
             const LessonReview empty{book, lesson, 0, 0, 0};
             const LessonReview& review = found == lessons->second.end() ? empty : *found->second;
-            writer.StartObject();
-            writeInt(writer, "book", review.book);
-            writeInt(writer, "lesson", review.lesson);
-            writeInt(writer, "courseReview", review.courseReview);
-            writeInt(writer, "songReview", review.songReview);
-            writeInt(writer, "videoReview", review.videoReview);
-            writer.EndObject();
+            writeReview(writer, review);
         }
         writer.EndArray();
     }

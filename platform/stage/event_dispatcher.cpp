@@ -49,16 +49,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     log("stage: a scene-graph listener needs a listener and a node");
     return;
   }
-  if (listener->registered_) {
-    log("stage: the listener is registered already");
-    return;
-  }
-  listener->retain();
-  listener->registered_ = true;
-  listener->node_ = node;
-  listener->fixedPriority_ = 0;
-  listener->order_ = nextOrder_++;
-  listeners_.push_back(listener);
+  registerListener(listener, node, 0);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
@@ -66,13 +57,17 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     log("stage: a fixed-priority listener needs a listener and a priority other than 0");
     return;
   }
+  registerListener(listener, nullptr, fixedPriority);
+}
+
+void EventDispatcher::registerListener(EventListener* listener, Node* node, int fixedPriority) {
   if (listener->registered_) {
     log("stage: the listener is registered already");
     return;
   }
   listener->retain();
   listener->registered_ = true;
-  listener->node_ = nullptr;
+  listener->node_ = node;
   listener->fixedPriority_ = fixedPriority;
   listener->order_ = nextOrder_++;
   listeners_.push_back(listener);

@@ -39,6 +39,8 @@ class EventDispatcher : public Ref {
   Touch* getActiveTouch(int touchId) const;
 
  private:
+  // Either a node (scene-graph priority) or a fixed priority other than 0.
+  void registerListener(EventListener* listener, Node* node, int fixedPriority);
   void dispatchTouchEvent(EventTouch::EventCode code, Touch* touch);
   std::vector<EventListener*> listenersInOrder(EventListener::Type type) const;
   bool isActive(const EventListener* listener) const;
