@@ -1,12 +1,10 @@
 #include "music/cell_draw.h"
 
 #include "music/staff_kind.h"
-#include "platform/stage/director.h"
 #include "platform/stage/label.h"
-#include "platform/stage/log.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/sprite_frame_cache.h"
-#include "tests/support/staff_sheet/staff_test_sheet.h"
+#include "tests/music/staff_drawing_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,24 +42,9 @@ stage::SpriteFrame* frameNamed(const std::string& name)
     return stage::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
 }
 
-class CellDrawTest : public ::testing::Test {
+class CellDrawTest : public StaffDrawingTest {
 protected:
-    void SetUp() override
-    {
-        stage::Director::getInstance()->reset();
-        staffsheet::install();
-        previousSink_ = stage::setLogSink([this](const std::string& line) { log_.push_back(line); });
-    }
-    void TearDown() override
-    {
-        stage::setLogSink(previousSink_);
-        stage::AutoreleasePool::getInstance()->clear();
-    }
-
     stage::RefPtr<CellDraw> draw(const Cell& root) { return stage::RefPtr<CellDraw>(CellDraw::create(&root)); }
-
-    std::vector<std::string> log_;
-    stage::LogSink previousSink_;
 };
 
 struct GlyphCase {

@@ -2,10 +2,8 @@
 #include "music/staff_score.h"
 
 #include "music/staff_kind.h"
-#include "platform/stage/director.h"
-#include "platform/stage/log.h"
+#include "tests/music/staff_drawing_fixture.h"
 #include "tests/support/kova_writer/kova_writer.h"
-#include "tests/support/staff_sheet/staff_test_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -52,18 +50,19 @@ Cell& addColumn(Cell& parent, std::int64_t start, std::int64_t end, float x, int
     return column;
 }
 
-class StaffPhraseTest : public ::testing::Test {
+class StaffPhraseTest : public StaffDrawingTest {
 protected:
     void SetUp() override
     {
-        stage::Director::getInstance()->reset();
-        staffsheet::install();
+        StaffDrawingTest::SetUp();
+        freshStaves();
+    }
+    void freshStaves()
+    {
         treble_ = cellOf(StaffKV::Group, 1000, 5000);
         bass_ = cellOf(StaffKV::Group, 1000, 5000);
         bass_->setSubId(1);
     }
-    void TearDown() override { stage::AutoreleasePool::getInstance()->clear(); }
-
     stage::RefPtr<StaffPianoPhrase> phrase() { return StaffPianoPhrase::create(treble_.get(), bass_.get()); }
 
     std::unique_ptr<Cell> treble_;
@@ -87,7 +86,7 @@ TEST_F(StaffPhraseTest, BarNumbersAreCollectedUntilTheClosingBarLine)
 {
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed);
-        SetUp();
+        freshStaves();
         Cell& group = add(*treble_, cellOf(StaffKV::Group));
         for (int bar = 1; bar <= 3; ++bar) {
             add(group, cellOf(StaffKV::BarNumber, bar * 1000)).setValue3(bar);
@@ -153,7 +152,7 @@ TEST_F(StaffPhraseTest, BassNotesCountTowardsTheTrebleSlotOfTheirTick)
     EXPECT_EQ(made->bassColumns()[0]->getSubId(), 1);
 
     // With more slots than treble columns the bass columns are matched by their sub-positions.
-    SetUp();
+    freshStaves();
     addColumn(*treble_, 1000, 3000, 0, 0, {{1000, 2000}, {2000, 3000}});
     Cell& bassColumn = addColumn(*bass_, 1000, 3000, 0, 0, {{1000, 2000}, {2000, 3000}});
     Cell& lateChord = add(bassColumn, cellOf(StaffKV::Chord, 2000, 2000));
@@ -212,20 +211,8 @@ TEST_F(StaffPhraseTest, TicksOutsideThePhraseOrItsColumnsHaveNoPoint)
 }
 
 // Scores through the staff file reader, as the games build them.
-class StaffScoreTest : public ::testing::Test {
+class StaffScoreTest : public StaffDrawingTest {
 protected:
-    void SetUp() override
-    {
-        stage::Director::getInstance()->reset();
-        staffsheet::install();
-        previousSink_ = stage::setLogSink([this](const std::string& line) { log_.push_back(line); });
-    }
-    void TearDown() override
-    {
-        stage::setLogSink(previousSink_);
-        stage::AutoreleasePool::getInstance()->clear();
-    }
-
     static writer::Cell phrase(std::uint64_t start, int bar, bool closed, bool withPosition = true)
     {
         writer::Cell root;
@@ -268,9 +255,6 @@ protected:
         EXPECT_NE(loaded.kova, nullptr) << loaded.error;
         return std::move(loaded.kova);
     }
-
-    std::vector<std::string> log_;
-    stage::LogSink previousSink_;
 };
 
 TEST_F(StaffScoreTest, BuildsOnePhrasePerTrebleAndBassPairAndFindsTheEnd)
