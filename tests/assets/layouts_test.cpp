@@ -1,6 +1,7 @@
 // Every layout file of the install folder against the list of nodes its screen looks up
 // (data/required_nodes.json). The build tree links assets/res and assets/passport at its top.
 #include "tests/assets/layout_checker.h"
+#include "platform/os/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,9 @@ const fs::path kInstallFolder = KV_BUILD_DIR;
 
 rapidjson::Document readJson(const fs::path& path)
 {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
+    const std::string text = os::readWholeFile(path.string()).value_or(std::string());
     rapidjson::Document document;
-    document.Parse(text.str().c_str());
+    document.Parse(text.c_str());
     return document;
 }
 
