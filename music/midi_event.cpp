@@ -3,13 +3,14 @@
 #include "music/midi_error.h"
 
 MidiEvent::MidiEvent(const MidiEvent& other)
-    : m_status(other.m_status),
-      m_data1(other.m_data1),
-      m_data2(other.m_data2),
-      m_metaType(other.m_metaType),
-      m_delta(other.m_delta),
-      m_value(other.m_value),
-      m_payload(other.m_payload ? std::make_unique<const std::vector<std::uint8_t>>(*other.m_payload) : nullptr)
+    : m_status(other.m_status)
+    , m_data1(other.m_data1)
+    , m_data2(other.m_data2)
+    , m_metaType(other.m_metaType)
+    , m_delta(other.m_delta)
+    , m_value(other.m_value)
+    , m_payload(other.m_payload ? std::make_unique<const std::vector<std::uint8_t>>(*other.m_payload)
+                                : nullptr)
 {
 }
 
@@ -51,9 +52,12 @@ MidiEvent MidiEvent::tempo(std::int32_t delta, std::int32_t microsPerQuarter)
 int MidiEvent::velocity() const
 {
     switch (kind()) {
-    case MidiEventKind::NoteOff: return 0;
-    case MidiEventKind::NoteOn: return m_data2;
-    default: return -1;
+    case MidiEventKind::NoteOff:
+        return 0;
+    case MidiEventKind::NoteOn:
+        return m_data2;
+    default:
+        return -1;
     }
 }
 

@@ -22,7 +22,14 @@ bool isTag(std::span<const std::uint8_t> bytes, const char (&tag)[5])
 bool keepsMetaBytes(std::uint8_t type)
 {
     switch (type) {
-    case 0x00: case 0x20: case 0x21: case 0x2F: case 0x54: case 0x58: case 0x59: case 0x7F:
+    case 0x00:
+    case 0x20:
+    case 0x21:
+    case 0x2F:
+    case 0x54:
+    case 0x58:
+    case 0x59:
+    case 0x7F:
         return true;
     default:
         return false;
@@ -49,8 +56,7 @@ MidiEvent readMetaEvent(ByteCursor& in, std::int32_t delta)
 
 // The event after the delta time and status byte, read straight into the track (the reader's
 // inner loop: most events of a song are channel events).
-void readEvent(ByteCursor& in, std::int32_t delta, std::uint8_t status, std::uint32_t tick,
-               MidiTrack& track)
+void readEvent(ByteCursor& in, std::int32_t delta, std::uint8_t status, std::uint32_t tick, MidiTrack& track)
 {
     const MidiEventKind kind = midiEventKind(status);
     switch (kind) {
@@ -115,7 +121,7 @@ MidiTrack readTrack(ByteCursor& file)
     return track;
 }
 
-} // namespace
+}  // namespace
 
 MidiSong parseMidiFile(std::span<const std::uint8_t> bytes)
 {
@@ -157,9 +163,8 @@ MidiSong parseMidiFile(std::span<const std::uint8_t> bytes)
 MidiSong loadMidiFile(const std::string& path)
 {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::is_regular_file(path, error)
-                                    ? std::filesystem::file_size(path, error)
-                                    : 0;
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
     std::ifstream in(path, std::ios::binary);
     if (error || !in || !std::filesystem::is_regular_file(path, error))
         throw MidiError(MidiErrorCode::FileNotOpened);

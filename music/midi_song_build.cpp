@@ -61,7 +61,7 @@ void mergeRuns(std::vector<NoteInfo>& notes, std::vector<std::pair<std::size_t, 
         note.playState1 = 0;
 }
 
-} // namespace
+}  // namespace
 
 MidiSong MidiSong::fromTracks(std::vector<MidiTrack> fileTracks, std::uint16_t division)
 {
@@ -122,7 +122,7 @@ void MidiSong::emitBar(std::uint64_t tick, TimeSignature signature)
     for (int beat = 0; beat < signature.numerator; ++beat) {
         const auto at = [&](int b) {
             const std::uint64_t offset = static_cast<std::uint64_t>(b) * 4 * quarter /
-                                         static_cast<std::uint64_t>(signature.denominator);
+                static_cast<std::uint64_t>(signature.denominator);
             return ticksToMicros(static_cast<std::uint32_t>(tick + offset));
         };
         starts.push_back({beat, at(beat)});
@@ -147,8 +147,9 @@ void MidiSong::buildBars()
     const auto emitBars = [&](TimeSignature signature, std::uint64_t limit, bool inclusive) {
         // Too short a bar (a tick-poor division in 1/8) still moves on by one tick.
         const std::uint64_t length = std::max<std::uint64_t>(
-            1, std::uint64_t{m_division} * static_cast<std::uint64_t>(signature.numerator) * 4 /
-                   static_cast<std::uint64_t>(signature.denominator));
+            1,
+            std::uint64_t{m_division} * static_cast<std::uint64_t>(signature.numerator) * 4 /
+                static_cast<std::uint64_t>(signature.denominator));
         while (bar < limit || (inclusive && bar == limit)) {
             beats += static_cast<std::size_t>(signature.numerator);
             if (beats > MaxBeats || bar + length > std::numeric_limits<std::uint32_t>::max())

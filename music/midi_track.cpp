@@ -73,7 +73,7 @@ TrackNoteSet MidiTrack::pairNotes() const
     // start ticks; only notes sharing a start tick still need sorting, and they are few.
     constexpr std::size_t Unclosed = ~std::size_t{0};
     constexpr std::int32_t Sounding = -1;  // in `track` until the note ends; 0 once it has
-    std::array<std::size_t, 256> open;  // by note number: index of the sounding note in `notes`
+    std::array<std::size_t, 256> open;     // by note number: index of the sounding note in `notes`
     open.fill(Unclosed);
     std::vector<TrackNote> notes;
     std::size_t closed = 0;
@@ -92,9 +92,8 @@ TrackNoteSet MidiTrack::pairNotes() const
         }
         if (event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0) {
             open[pitch] = notes.size();
-            notes.push_back({m_ticks[i], 0, pitch, Sounding,
-                             static_cast<std::uint8_t>(event.m_status & 0x0F), event.m_data2,
-                             static_cast<std::uint32_t>(i), 0});
+            notes.push_back({m_ticks[i], 0, pitch, Sounding, static_cast<std::uint8_t>(event.m_status & 0x0F),
+                             event.m_data2, static_cast<std::uint32_t>(i), 0});
         }
     }
     // Notes never ended are dropped.

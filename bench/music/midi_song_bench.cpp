@@ -84,7 +84,8 @@ const std::vector<std::vector<std::uint8_t>>& realSongs()
 {
     static const std::vector<std::vector<std::uint8_t>> songs = [] {
         std::vector<std::filesystem::path> paths;
-        for (const char* folder : {"/usr/share/games/openttd/baseset/openmsx", "/usr/share/planetblupi/music"}) {
+        for (const char* folder :
+             {"/usr/share/games/openttd/baseset/openmsx", "/usr/share/planetblupi/music"}) {
             std::error_code error;
             for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
                 if (entry.path().extension() == ".mid")
@@ -157,8 +158,8 @@ void BM_ParseRealSongs(benchmark::State& state)
             peakBytes = before;
             MidiSong song = parseMidiFile(file);
             benchmark::DoNotOptimize(song);
-            peak = std::max(peak, static_cast<double>(peakBytes.load() - before) /
-                                      static_cast<double>(file.size()));
+            peak = std::max(
+                peak, static_cast<double>(peakBytes.load() - before) / static_cast<double>(file.size()));
         }
         passes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -208,11 +209,29 @@ void BM_SeekToMiddle(benchmark::State& state)
 }
 BENCHMARK(BM_SeekToMiddle)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* memory) noexcept { release(memory); }
-void operator delete[](void* memory) noexcept { release(memory); }
-void operator delete(void* memory, std::size_t) noexcept { release(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void* memory) noexcept
+{
+    release(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    release(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    release(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    release(memory);
+}

@@ -7,7 +7,6 @@ std::uint64_t ByteCursor::readVarLenOrPartial()
     return value;
 }
 
-
 std::optional<std::uint64_t> ByteCursor::readBigEndian(std::size_t count)
 {
     if (count > 8 || count > remaining())

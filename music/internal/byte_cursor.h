@@ -10,7 +10,10 @@
 
 class ByteCursor {
 public:
-    explicit ByteCursor(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    explicit ByteCursor(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     bool atEnd() const { return m_position == m_bytes.size(); }
     std::size_t remaining() const { return m_bytes.size() - m_position; }
@@ -51,7 +54,7 @@ public:
     std::uint8_t readByteOrZero() { return readByte().value_or(0); }
 
 private:
-    bool accumulateVarLen(std::uint64_t& value) // true when the last byte was found
+    bool accumulateVarLen(std::uint64_t& value)  // true when the last byte was found
     {
         while (!atEnd()) {
             const std::uint8_t byte = m_bytes[m_position++];
