@@ -16,6 +16,9 @@ namespace stage {
 class Image;
 class Node;
 
+// How a drawing meets what is there: over it, or added to it (glows, sparks).
+enum class BlendMode { Normal, Additive };
+
 // Premultiplied RGBA pixels (see packPixel), rows top to bottom.
 class Canvas {
  public:
@@ -66,7 +69,8 @@ class Renderer {
   // down (as texture rectangles are); destination in node points. tint: the node colour with
   // its displayed opacity as alpha.
   void drawTexture(const Texture2D& texture, const Rect& source, const Rect& destination,
-                   const AffineTransform& transform, const Color4B& tint, bool flipX = false, bool flipY = false);
+                   const AffineTransform& transform, const Color4B& tint, bool flipX = false, bool flipY = false,
+                   BlendMode blend = BlendMode::Normal);
   void fillTriangle(const Vec2& first, const Vec2& second, const Vec2& third, const AffineTransform& transform,
                     const Color4F& color);
   // A convex polygon, as a fan from its first corner.
