@@ -26,21 +26,29 @@ inline constexpr GLenum GL_FASTEST = 0x1101;
 inline constexpr GLenum GL_NICEST = 0x1102;
 
 // No-ops: the software renderer blends and smooths on its own.
-inline void glBlendFunc(GLenum, GLenum) {}
-inline void glEnable(GLenum) {}
-inline void glDisable(GLenum) {}
-inline void glHint(GLenum, GLenum) {}
+inline void glBlendFunc(GLenum, GLenum)
+{
+}
+inline void glEnable(GLenum)
+{
+}
+inline void glDisable(GLenum)
+{
+}
+inline void glHint(GLenum, GLenum)
+{
+}
 
 struct BlendFunc {
-  GLenum src = GL_ONE;
-  GLenum dst = GL_ONE_MINUS_SRC_ALPHA;
-  bool operator==(const BlendFunc& other) const = default;
-  bool isAdditive() const { return dst == GL_ONE; }
+    GLenum src = GL_ONE;
+    GLenum dst = GL_ONE_MINUS_SRC_ALPHA;
+    bool operator==(const BlendFunc& other) const = default;
+    bool isAdditive() const { return dst == GL_ONE; }
 
-  static const BlendFunc DISABLE;
-  static const BlendFunc ALPHA_PREMULTIPLIED;
-  static const BlendFunc ALPHA_NON_PREMULTIPLIED;
-  static const BlendFunc ADDITIVE;
+    static const BlendFunc DISABLE;
+    static const BlendFunc ALPHA_PREMULTIPLIED;
+    static const BlendFunc ALPHA_NON_PREMULTIPLIED;
+    static const BlendFunc ADDITIVE;
 };
 
 inline const BlendFunc BlendFunc::DISABLE{GL_ONE, GL_ZERO};
@@ -50,13 +58,13 @@ inline const BlendFunc BlendFunc::ADDITIVE{GL_SRC_ALPHA, GL_ONE};
 
 // What GLView::setGLContextAttrs takes; kept, since our frames are always 8-bit RGBA.
 struct GLContextAttrs {
-  int redBits = 8;
-  int greenBits = 8;
-  int blueBits = 8;
-  int alphaBits = 8;
-  int depthBits = 24;
-  int stencilBits = 8;
-  int multisamplingCount = 0;
+    int redBits = 8;
+    int greenBits = 8;
+    int blueBits = 8;
+    int alphaBits = 8;
+    int depthBits = 24;
+    int stencilBits = 8;
+    int multisamplingCount = 0;
 };
 
 }  // namespace stage
