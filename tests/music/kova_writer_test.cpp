@@ -34,10 +34,14 @@ TEST(KovaWriter, RoundsDecimalsToWhatTheFormatHolds)
         std::uint64_t integer;
         std::uint64_t digits;
     } cases[] = {
-        {-3.25, true, 3, 25},   {0.5, false, 0, 5},      {12.3456, false, 12, 3456},
-        {7.0, false, 7, 0},     {0.05, false, 0, 1},  // nothing between 0 and .1 can be written: the nearer
-                                                      // end
-        {0.04, false, 0, 0},    {-0.00001, false, 0, 0},  // rounds to zero, written without a sign
+        {-3.25, true, 3, 25},
+        {0.5, false, 0, 5},
+        {12.3456, false, 12, 3456},
+        {7.0, false, 7, 0},
+        {0.05, false, 0, 1},  // nothing between 0 and .1 can be written: the nearer
+                              // end
+        {0.04, false, 0, 0},
+        {-0.00001, false, 0, 0},  // rounds to zero, written without a sign
         {2.99999, false, 3, 0},
     };
     for (const auto& c : cases) {
