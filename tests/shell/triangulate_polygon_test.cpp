@@ -10,7 +10,8 @@ namespace {
 
 using Points = std::vector<stage::Vec2>;
 
-float areaOf(const Points& triangles) {
+float areaOf(const Points& triangles)
+{
     float area = 0;
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
         const stage::Vec2& a = triangles[i];
@@ -21,9 +22,13 @@ float areaOf(const Points& triangles) {
     return area;
 }
 
-Points reversed(Points points) { return {points.rbegin(), points.rend()}; }
+Points reversed(Points points)
+{
+    return {points.rbegin(), points.rend()};
+}
 
-TEST(TriangulatePolygon, CutsSimplePolygonsOfEitherOrientationIntoNMinusTwoTriangles) {
+TEST(TriangulatePolygon, CutsSimplePolygonsOfEitherOrientationIntoNMinusTwoTriangles)
+{
     struct Case {
         const char* what;
         Points polygon;
@@ -34,7 +39,8 @@ TEST(TriangulatePolygon, CutsSimplePolygonsOfEitherOrientationIntoNMinusTwoTrian
         {"square", {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 4},
         {"L shape (one reflex corner)", {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}, 5},
         {"arrow (a reflex tip)", {{0, 0}, {2, 1}, {4, 0}, {2, 4}}, 6},
-        {"chart hexagon", {{0, 135}, {23.4f, 13.5f}, {23.4f, -13.5f}, {0, -27}, {-23.4f, -13.5f}, {-23.4f, 13.5f}},
+        {"chart hexagon",
+         {{0, 135}, {23.4f, 13.5f}, {23.4f, -13.5f}, {0, -27}, {-23.4f, -13.5f}, {-23.4f, 13.5f}},
          0},
     };
     for (const Case& polygonCase : cases) {
@@ -57,7 +63,8 @@ TEST(TriangulatePolygon, CutsSimplePolygonsOfEitherOrientationIntoNMinusTwoTrian
     }
 }
 
-TEST(TriangulatePolygon, RefusesTooFewPointsAndPolygonsWithoutEarsAndNeverClearsTheOutput) {
+TEST(TriangulatePolygon, RefusesTooFewPointsAndPolygonsWithoutEarsAndNeverClearsTheOutput)
+{
     const Points earlier = {{9, 9}, {9, 9}, {9, 9}};
     Points triangles = earlier;
     EXPECT_FALSE(triangulatePolygon({{0, 0}, {1, 1}}, triangles));
