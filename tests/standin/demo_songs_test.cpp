@@ -12,7 +12,7 @@
 #include "music/midi_file_reader.h"
 #include "standin/song_maker/score.h"
 #include "upgrader/zip_front.h"
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 
 namespace {
 
