@@ -24,8 +24,8 @@ inline constexpr std::int32_t kAccountNeither = 3;
 
 // The account kind after a sign-in from the answer's phone and mail and the typed account
 // text; current when the answer has neither.
-std::int32_t accountKindAfterSignIn(const std::string& phone, const std::string& mail, const std::string& userName,
-                                    std::int32_t current);
+std::int32_t accountKindAfterSignIn(const std::string& phone, const std::string& mail,
+                                    const std::string& userName, std::int32_t current);
 
 // Shows the mark and blinks it three times (fade-out 0.5 s, fade-in 0.5 s); it stays visible.
 void flashWrongMark(stage::Node* mark);

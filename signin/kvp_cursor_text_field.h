@@ -18,12 +18,12 @@ public:
     // Input modes: which insertions the filter lets in.
     enum InputMode {
         kAnyText = 0,
-        kSignedDigits = 1,   // "[-0-9]"
-        kMailCharacters = 2, // "[@_.0-9a-zA-Z]"
-        kDigits = 3,         // "[0-9]"
-        kPassword = 4,       // shown as stars; letters, digits and signs
-        kDigitsToo = 5,      // "[0-9]"
-        kDecimal = 6,        // "[.0-9]"
+        kSignedDigits = 1,    // "[-0-9]"
+        kMailCharacters = 2,  // "[@_.0-9a-zA-Z]"
+        kDigits = 3,          // "[0-9]"
+        kPassword = 4,        // shown as stars; letters, digits and signs
+        kDigitsToo = 5,       // "[0-9]"
+        kDecimal = 6,         // "[.0-9]"
     };
 
     // The cursor bar goes to parent; the owner adds the field (as a rule to the same parent)
@@ -73,7 +73,8 @@ public:
     bool onTextFieldAttachWithIME(stage::TextFieldTTF* sender) override;
     bool onTextFieldDetachWithIME(stage::TextFieldTTF* sender) override;
     bool onTextFieldInsertText(stage::TextFieldTTF* sender, const char* text, std::size_t length) override;
-    bool onTextFieldDeleteBackward(stage::TextFieldTTF* sender, const char* deleted, std::size_t length) override;
+    bool onTextFieldDeleteBackward(stage::TextFieldTTF* sender, const char* deleted,
+                                   std::size_t length) override;
 
 private:
     struct Window {

@@ -51,19 +51,27 @@ const std::array<RegionPictures, 3> kRegionPictures{{
     {kServerMy, "myUp.png", "myDown.png"},
 }};
 
-void playClick() { KVPLoginManager::getInstance()->getPlayEffect()->play(kSoundButtonClick); }
+void playClick()
+{
+    KVPLoginManager::getInstance()->getPlayEffect()->play(kSoundButtonClick);
+}
 
 // Runs action on the end of a touch.
-void onRelease(Widget* widget, std::function<void()> action) {
-    if (widget == nullptr) return;
+void onRelease(Widget* widget, std::function<void()> action)
+{
+    if (widget == nullptr)
+        return;
     widget->addTouchEventListener([action = std::move(action)](stage::Ref*, TouchType type) {
-        if (type == TouchType::ENDED) action();
+        if (type == TouchType::ENDED)
+            action();
     });
 }
 
 // Cancels a press that the mouse holds on the widget, keeping whether it takes touches.
-void resetPressedLook(Widget* widget) {
-    if (widget == nullptr) return;
+void resetPressedLook(Widget* widget)
+{
+    if (widget == nullptr)
+        return;
     const bool touchable = widget->isTouchEnabled();
     widget->setTouchEnabled(false);
     widget->setBright(true);
@@ -72,12 +80,20 @@ void resetPressedLook(Widget* widget) {
 
 }  // namespace
 
-KVPLoginLayer* KVPLoginLayer::create() { return stage::createObject<KVPLoginLayer>(); }
+KVPLoginLayer* KVPLoginLayer::create()
+{
+    return stage::createObject<KVPLoginLayer>();
+}
 
-KVPLoginLayer::~KVPLoginLayer() { stage::NotificationCenter::getInstance()->removeAllObservers(this); }
+KVPLoginLayer::~KVPLoginLayer()
+{
+    stage::NotificationCenter::getInstance()->removeAllObservers(this);
+}
 
-bool KVPLoginLayer::init() {
-    if (!Layer::init()) return false;
+bool KVPLoginLayer::init()
+{
+    if (!Layer::init())
+        return false;
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     signIn->setSignedIn(true);
 
@@ -90,35 +106,45 @@ bool KVPLoginLayer::init() {
     signIn->setLanguage(language);
 
     root_ = stage::CSLoader::createNode(language == kLanguageChinese ? "passport/KovaPassport.csb"
-                                                                      : "passport/KovaPassportEn.csb");
-    if (root_ == nullptr) return false;
+                                                                     : "passport/KovaPassportEn.csb");
+    if (root_ == nullptr)
+        return false;
     root_->setName("RootNode");
     addChild(root_);
 
     buildPage();
-    if (notebook_ == nullptr || login_ == nullptr || accountHint_ == nullptr || passwordHint_ == nullptr) return false;
+    if (notebook_ == nullptr || login_ == nullptr || accountHint_ == nullptr || passwordHint_ == nullptr)
+        return false;
     buildLanguageList();
     createFields();
     registerTouchHandlers();
 
     auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); };
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+        onKeyPressed(code, event);
+    };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
     m_accountCopy = accountField_->getText();
     schedule([this](float) { watchAccount(); }, kWatchSeconds, "checkAccountNumber");
 
     login_->setPositionX(1220);
-    if (register_ != nullptr) register_->setVisible(true);
-    if (forgetPassword_ != nullptr) forgetPassword_->setVisible(true);
+    if (register_ != nullptr)
+        register_->setVisible(true);
+    if (forgetPassword_ != nullptr)
+        forgetPassword_->setVisible(true);
     return true;
 }
 
-stage::Node* KVPLoginLayer::node(const std::string& name) const { return root_->seekByName(name); }
+stage::Node* KVPLoginLayer::node(const std::string& name) const
+{
+    return root_->seekByName(name);
+}
 
 // ---- Building
 
-void KVPLoginLayer::buildPage() {
+void KVPLoginLayer::buildPage()
+{
     readInfoFile();
     showBootPageOnFirstRun();
 
@@ -137,22 +163,27 @@ void KVPLoginLayer::buildPage() {
     passwordHint_ = node("Text_Password");
     accountMark_ = node("wrongLight");
     passwordMark_ = node("wrongLight1");
-    if (notebook_ == nullptr || login_ == nullptr || accountHint_ == nullptr || passwordHint_ == nullptr) return;
+    if (notebook_ == nullptr || login_ == nullptr || accountHint_ == nullptr || passwordHint_ == nullptr)
+        return;
 
     for (const char* hidden : {"TeacherButton", "StudentButton", "ModeTab", "wrongLight", "wrongLight1"}) {
-        if (stage::Node* found = node(hidden)) found->setVisible(false);
+        if (stage::Node* found = node(hidden))
+            found->setVisible(false);
     }
     for (int position = 1; position <= kFocusPositions; ++position) {
-        if (stage::Node* marker = node("tab" + std::to_string(position))) marker->setVisible(false);
+        if (stage::Node* marker = node("tab" + std::to_string(position)))
+            marker->setVisible(false);
     }
     for (const char* shown : {"countryBase1", "languageBase1"}) {
-        if (stage::Node* found = node(shown)) found->setVisible(true);
+        if (stage::Node* found = node(shown))
+            found->setVisible(true);
     }
     setArrowOpen(false);
 
     const std::string server = stage::UserDefault::getInstance()->getStringForKey(kServerKey);
-    const bool known = std::any_of(kRegionPictures.begin(), kRegionPictures.end(),
-                                   [&server](const RegionPictures& region) { return region.server == server; });
+    const bool known =
+        std::any_of(kRegionPictures.begin(), kRegionPictures.end(),
+                    [&server](const RegionPictures& region) { return region.server == server; });
     applyServer(known ? server : kServerChinese);
 
     if (rememberBox_ != nullptr) {
@@ -169,35 +200,46 @@ void KVPLoginLayer::buildPage() {
         panel->setContentSize(stage::Size(1920, 1080));
     }
     const bool remember = stage::UserDefault::getInstance()->getBoolForKey(kRememberKey);
-    if (rememberBox_ != nullptr) rememberBox_->setSelected(remember);
-    if (!remember) forgetRememberedPasswords();
+    if (rememberBox_ != nullptr)
+        rememberBox_->setSelected(remember);
+    if (!remember)
+        forgetRememberedPasswords();
 }
 
-void KVPLoginLayer::readInfoFile() {
+void KVPLoginLayer::readInfoFile()
+{
     stage::FileUtils* files = stage::FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(kInfoFile);
     m_infoText = path.empty() ? std::string() : files->getStringFromFile(path);
 }
 
-void KVPLoginLayer::showBootPageOnFirstRun() {
+void KVPLoginLayer::showBootPageOnFirstRun()
+{
     const JsonDocument info = parseJson(m_infoText);
-    if (!info.isParsed() || !info.document.IsObject()) return;
+    if (!info.isParsed() || !info.document.IsObject())
+        return;
     const auto first = info.document.FindMember("first");
-    if (first == info.document.MemberEnd() || !first->value.IsTrue()) return;
-    if (auto* boot = KVPBootPage::create()) addChild(boot, kBootPageZOrder);
+    if (first == info.document.MemberEnd() || !first->value.IsTrue())
+        return;
+    if (auto* boot = KVPBootPage::create())
+        addChild(boot, kBootPageZOrder);
     m_infoText = R"({"first":false})";
     const std::string resolved = stage::FileUtils::getInstance()->fullPathForFilename(kInfoFile);
     for (const std::string& path : {resolved, kInfoFile}) {
-        if (path.empty()) continue;
+        if (path.empty())
+            continue;
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file) file << m_infoText;
+        if (file)
+            file << m_infoText;
     }
 }
 
-void KVPLoginLayer::buildLanguageList() {
+void KVPLoginLayer::buildLanguageList()
+{
     const bool english = KVPLoginManager::getInstance()->getLanguage() == kLanguageEnglish;
     const auto pictures = [](const std::string& name, bool chosen) -> std::pair<std::string, std::string> {
-        if (chosen) return {kLanguagePictures + name + "Select.png", kLanguagePictures + name + "Select.png"};
+        if (chosen)
+            return {kLanguagePictures + name + "Select.png", kLanguagePictures + name + "Select.png"};
         return {kLanguagePictures + name + "Up.png", kLanguagePictures + name + "Down.png"};
     };
     if (languageListView_ != nullptr) {
@@ -209,7 +251,8 @@ void KVPLoginLayer::buildLanguageList() {
         englishButton->setTag(2);
         for (auto* item : {chineseButton, englishButton}) {
             const int tag = item->getTag();
-            onRelease(item, [this, tag] { onLanguageChosen(tag == 1 ? kLanguageChinese : kLanguageEnglish); });
+            onRelease(item,
+                      [this, tag] { onLanguageChosen(tag == 1 ? kLanguageChinese : kLanguageEnglish); });
             languageListView_->pushBackCustomItem(item);
         }
         languageListView_->setItemsMargin(45);
@@ -219,7 +262,8 @@ void KVPLoginLayer::buildLanguageList() {
     onRelease(dynamic_cast<Widget*>(node("EnglishButton")), [this] { onLanguageChosen(kLanguageEnglish); });
 }
 
-void KVPLoginLayer::createFields() {
+void KVPLoginLayer::createFields()
+{
     const auto makeField = [](stage::Node* hint, int maxLength, int mode) {
         stage::Node* parent = hint->getParent();
         KVPCursorTextField* field = KVPCursorTextField::create(parent, kFieldFontSize);
@@ -244,16 +288,20 @@ void KVPLoginLayer::createFields() {
     restoreRegion(true);
 }
 
-void KVPLoginLayer::registerTouchHandlers() {
+void KVPLoginLayer::registerTouchHandlers()
+{
     onRelease(login_, [this] { onLoginClicked(); });
     onRelease(countryButton_, [this] {
         const bool open = countryList_ != nullptr && !countryList_->isVisible();
-        if (countryList_ != nullptr) countryList_->setVisible(open);
-        if (languageList_ != nullptr) languageList_->setVisible(false);
+        if (countryList_ != nullptr)
+            countryList_->setVisible(open);
+        if (languageList_ != nullptr)
+            languageList_->setVisible(false);
         setArrowOpen(false);
     });
     const auto toggleLanguageList = [this] {
-        if (languageList_ == nullptr) return;
+        if (languageList_ == nullptr)
+            return;
         const bool open = !languageList_->isVisible();
         languageList_->setVisible(open);
         setArrowOpen(open);
@@ -262,7 +310,8 @@ void KVPLoginLayer::registerTouchHandlers() {
     onRelease(dynamic_cast<Widget*>(node("LanguageTouchButton")), toggleLanguageList);
     if (auto* panel = dynamic_cast<Widget*>(node("Panel"))) {
         panel->addTouchEventListener([this](stage::Ref*, TouchType type) {
-            if (type == TouchType::BEGAN) closeLists();
+            if (type == TouchType::BEGAN)
+                closeLists();
         });
     }
     const std::pair<const char*, const std::string&> servers[] = {
@@ -281,17 +330,21 @@ void KVPLoginLayer::registerTouchHandlers() {
 
 // ---- Server and language
 
-void KVPLoginLayer::applyServer(const std::string& server) {
+void KVPLoginLayer::applyServer(const std::string& server)
+{
     for (const RegionPictures& region : kRegionPictures) {
-        if (region.server != server) continue;
+        if (region.server != server)
+            continue;
         if (countryButton_ != nullptr) {
-            countryButton_->loadTextures(kCountryPictures + region.normal, kCountryPictures + region.pressed, "");
+            countryButton_->loadTextures(kCountryPictures + region.normal, kCountryPictures + region.pressed,
+                                         "");
         }
         KVPLoginManager::getInstance()->setServer(server);
     }
 }
 
-void KVPLoginLayer::restoreRegion(bool keepAccountCopy) {
+void KVPLoginLayer::restoreRegion(bool keepAccountCopy)
+{
     stage::UserDefault* settings = stage::UserDefault::getInstance();
     const RegionKeys keys = regionKeys(KVPLoginManager::getInstance()->getServer());
     const std::string account = settings->getStringForKey(keys.account);
@@ -299,12 +352,14 @@ void KVPLoginLayer::restoreRegion(bool keepAccountCopy) {
         accountField_->setString("");
         accountHint_->setVisible(true);
     } else {
-        if (!keepAccountCopy) m_accountCopy = account;
+        if (!keepAccountCopy)
+            m_accountCopy = account;
         accountField_->setString(account);
         accountHint_->setVisible(false);
     }
     const std::string stored = settings->getStringForKey(keys.password);
-    const bool remembered = !stored.empty() && settings->getBoolForKey(kRememberKey) && unprotectPassword(stored);
+    const bool remembered =
+        !stored.empty() && settings->getBoolForKey(kRememberKey) && unprotectPassword(stored);
     if (remembered) {
         passwordField_->setString(kRememberedPlaceholder);
         passwordHint_->setVisible(false);
@@ -314,38 +369,50 @@ void KVPLoginLayer::restoreRegion(bool keepAccountCopy) {
     placeholderShown_ = remembered;
 }
 
-void KVPLoginLayer::onServerChosen(const std::string& server) {
+void KVPLoginLayer::onServerChosen(const std::string& server)
+{
     stage::UserDefault::getInstance()->setStringForKey(kServerKey, server);
     applyServer(server);
-    if (countryList_ != nullptr) countryList_->setVisible(false);
-    if (languageList_ != nullptr) languageList_->setVisible(false);
+    if (countryList_ != nullptr)
+        countryList_->setVisible(false);
+    if (languageList_ != nullptr)
+        languageList_->setVisible(false);
     restoreRegion(false);
 }
 
-void KVPLoginLayer::selectNextServer() {
+void KVPLoginLayer::selectNextServer()
+{
     const std::string server = KVPLoginManager::getInstance()->getServer();
-    const std::string& next = server == kServerChinese ? kServerAus : server == kServerAus ? kServerMy : kServerChinese;
+    const std::string& next = server == kServerChinese ? kServerAus
+        : server == kServerAus                         ? kServerMy
+                                                       : kServerChinese;
     stage::UserDefault::getInstance()->setStringForKey(kServerKey, next);
     applyServer(next);
     restoreRegion(false);
 }
 
-void KVPLoginLayer::selectPreviousServer() {
+void KVPLoginLayer::selectPreviousServer()
+{
     const std::string server = KVPLoginManager::getInstance()->getServer();
-    const std::string& previous = server == kServerChinese ? kServerMy : server == kServerMy ? kServerAus : kServerChinese;
+    const std::string& previous = server == kServerChinese ? kServerMy
+        : server == kServerMy                              ? kServerAus
+                                                           : kServerChinese;
     stage::UserDefault::getInstance()->setStringForKey(kServerKey, previous);
     applyServer(previous);
     restoreRegion(false);
 }
 
-void KVPLoginLayer::onLanguageChosen(const std::string& language) {
+void KVPLoginLayer::onLanguageChosen(const std::string& language)
+{
     KVPLoginManager::getInstance()->setLanguage(language);
     stage::UserDefault::getInstance()->setStringForKey(kLanguageKey, language);
-    if (languageList_ != nullptr) languageList_->setVisible(false);
+    if (languageList_ != nullptr)
+        languageList_->setVisible(false);
     replaceWithNewPage();
 }
 
-void KVPLoginLayer::toggleLanguage() {
+void KVPLoginLayer::toggleLanguage()
+{
     stage::UserDefault* settings = stage::UserDefault::getInstance();
     const std::string language = settings->getStringForKey(kLanguageKey);
     if (language == kLanguageChinese) {
@@ -358,34 +425,44 @@ void KVPLoginLayer::toggleLanguage() {
     replaceWithNewPage();
 }
 
-void KVPLoginLayer::replaceWithNewPage() {
+void KVPLoginLayer::replaceWithNewPage()
+{
     const stage::RefPtr<KVPLoginLayer> keep(this);  // the page goes while its handler runs
     stage::Scene* scene = stage::Director::getInstance()->getRunningScene();
-    if (scene == nullptr) return;
-    if (auto* page = KVPLoginLayer::create()) scene->addChild(page);
+    if (scene == nullptr)
+        return;
+    if (auto* page = KVPLoginLayer::create())
+        scene->addChild(page);
     removeFromParent();
 }
 
-void KVPLoginLayer::setArrowOpen(bool open) {
-    if (arrowButton_ == nullptr) return;
+void KVPLoginLayer::setArrowOpen(bool open)
+{
+    if (arrowButton_ == nullptr)
+        return;
     if (open) {
-        arrowButton_->loadTextures(kCountryPictures + "arrowUpUp.png", kCountryPictures + "arrowUpDown.png", "");
+        arrowButton_->loadTextures(kCountryPictures + "arrowUpUp.png", kCountryPictures + "arrowUpDown.png",
+                                   "");
     } else {
-        arrowButton_->loadTextures(kCountryPictures + "arrowDownUp.png", kCountryPictures + "arrowDownDown.png", "");
+        arrowButton_->loadTextures(kCountryPictures + "arrowDownUp.png",
+                                   kCountryPictures + "arrowDownDown.png", "");
     }
 }
 
-void KVPLoginLayer::closeLists() {
+void KVPLoginLayer::closeLists()
+{
     if (countryList_ != nullptr && countryList_->isVisible()) {
         countryList_->setVisible(false);
         setArrowOpen(false);
     }
-    if (languageList_ != nullptr) languageList_->setVisible(false);
+    if (languageList_ != nullptr)
+        languageList_->setVisible(false);
 }
 
 // ---- Remember box
 
-void KVPLoginLayer::onRememberChanged(stage::ui::CheckBox::EventType type) {
+void KVPLoginLayer::onRememberChanged(stage::ui::CheckBox::EventType type)
+{
     playClick();
     const bool remember = type == stage::ui::CheckBox::EventType::SELECTED;
     stage::UserDefault::getInstance()->setBoolForKey(kRememberKey, remember);
@@ -395,60 +472,83 @@ void KVPLoginLayer::onRememberChanged(stage::ui::CheckBox::EventType type) {
     }
 }
 
-void KVPLoginLayer::onRememberTouched() {
-    if (rememberBox_ != nullptr) rememberBox_->setSelected(!rememberBox_->isSelected());
+void KVPLoginLayer::onRememberTouched()
+{
+    if (rememberBox_ != nullptr)
+        rememberBox_->setSelected(!rememberBox_->isSelected());
     playClick();
 }
 
 // ---- Fields
 
-void KVPLoginLayer::onAccountFocus() {
-    if (passwordField_->isCursorShown()) passwordField_->blur();
+void KVPLoginLayer::onAccountFocus()
+{
+    if (passwordField_->isCursorShown())
+        passwordField_->blur();
     accountHint_->setVisible(false);
     m_nextFocus = 4;
-    if (stage::Node* marker = node("tab3")) marker->setVisible(true);
+    if (stage::Node* marker = node("tab3"))
+        marker->setVisible(true);
 }
 
-void KVPLoginLayer::onAccountBlur() {
+void KVPLoginLayer::onAccountBlur()
+{
     m_accountCopy = accountField_->getText();
-    if (m_accountCopy.empty()) accountHint_->setVisible(true);
-    if (stage::Node* marker = node("tab3")) marker->setVisible(false);
+    if (m_accountCopy.empty())
+        accountHint_->setVisible(true);
+    if (stage::Node* marker = node("tab3"))
+        marker->setVisible(false);
 }
 
-void KVPLoginLayer::onPasswordFocus() {
-    if (accountField_->isCursorShown()) accountField_->blur();
+void KVPLoginLayer::onPasswordFocus()
+{
+    if (accountField_->isCursorShown())
+        accountField_->blur();
     passwordHint_->setVisible(false);
     m_nextFocus = 5;
-    if (stage::Node* marker = node("tab4")) marker->setVisible(true);
+    if (stage::Node* marker = node("tab4"))
+        marker->setVisible(true);
 }
 
-void KVPLoginLayer::onPasswordBlur() {
-    if (stage::Node* marker = node("tab4")) marker->setVisible(false);
-    if (passwordField_->getText().empty()) passwordHint_->setVisible(true);
+void KVPLoginLayer::onPasswordBlur()
+{
+    if (stage::Node* marker = node("tab4"))
+        marker->setVisible(false);
+    if (passwordField_->getText().empty())
+        passwordHint_->setVisible(true);
 }
 
-void KVPLoginLayer::watchAccount() {
-    if (!passwordField_->getText().empty() && accountField_->getText() != m_accountCopy) emptyPasswordField();
+void KVPLoginLayer::watchAccount()
+{
+    if (!passwordField_->getText().empty() && accountField_->getText() != m_accountCopy)
+        emptyPasswordField();
 }
 
-void KVPLoginLayer::emptyPasswordField() {
+void KVPLoginLayer::emptyPasswordField()
+{
     passwordField_->setString("");
     passwordHint_->setVisible(true);
     placeholderShown_ = false;
 }
 
-void KVPLoginLayer::closeAllFields() {
+void KVPLoginLayer::closeAllFields()
+{
     for (int position = 1; position <= kFocusPositions; ++position) {
-        if (stage::Node* marker = node("tab" + std::to_string(position))) marker->setVisible(false);
+        if (stage::Node* marker = node("tab" + std::to_string(position)))
+            marker->setVisible(false);
     }
-    if (stage::Node* modeTab = node("ModeTab")) modeTab->setVisible(false);
+    if (stage::Node* modeTab = node("ModeTab"))
+        modeTab->setVisible(false);
     accountField_->blur();
     passwordField_->blur();
-    if (languageList_ != nullptr) languageList_->setVisible(false);
-    if (countryList_ != nullptr) countryList_->setVisible(false);
+    if (languageList_ != nullptr)
+        languageList_->setVisible(false);
+    if (countryList_ != nullptr)
+        countryList_->setVisible(false);
 }
 
-void KVPLoginLayer::onMouseDown(stage::EventMouse* event) {
+void KVPLoginLayer::onMouseDown(stage::EventMouse* event)
+{
     event->stopPropagation();
     closeAllFields();
     m_nextFocus = 1;
@@ -456,27 +556,37 @@ void KVPLoginLayer::onMouseDown(stage::EventMouse* event) {
 
 // ---- Focus ring and keys
 
-void KVPLoginLayer::focusNext() {
+void KVPLoginLayer::focusNext()
+{
     closeAllFields();
     const int position = m_nextFocus;
     switch (position) {
-        case 3: accountField_->openIME(); break;
-        case 4: passwordField_->openIME(); break;
-        default: break;
+    case 3:
+        accountField_->openIME();
+        break;
+    case 4:
+        passwordField_->openIME();
+        break;
+    default:
+        break;
     }
-    if (stage::Node* marker = node("tab" + std::to_string(position))) marker->setVisible(true);
+    if (stage::Node* marker = node("tab" + std::to_string(position)))
+        marker->setVisible(true);
     m_nextFocus = position % kFocusPositions + 1;
 }
 
-int KVPLoginLayer::currentFocus() const {
+int KVPLoginLayer::currentFocus() const
+{
     for (int position = 1; position <= kFocusPositions; ++position) {
         const stage::Node* marker = node("tab" + std::to_string(position));
-        if (marker != nullptr && marker->isVisible()) return position;
+        if (marker != nullptr && marker->isVisible())
+            return position;
     }
     return 0;
 }
 
-void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event) {
+void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+{
     event->stopPropagation();
     for (Widget* widget : {static_cast<Widget*>(login_), static_cast<Widget*>(register_),
                            static_cast<Widget*>(forgetPassword_), rememberLabel_}) {
@@ -485,52 +595,70 @@ void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Even
     using Key = stage::EventKeyboard::KeyCode;
     const int focus = currentFocus();
     switch (code) {
-        case Key::KEY_ESCAPE:
+    case Key::KEY_ESCAPE:
+        playClick();
+        stage::Director::getInstance()->end();
+        break;
+    case Key::KEY_TAB:
+        focusNext();
+        break;
+    case Key::KEY_LEFT_ARROW:
+    case Key::KEY_UP_ARROW:
+        if (focus == 1)
+            selectPreviousServer();
+        if (focus == 2)
+            toggleLanguage();
+        break;
+    case Key::KEY_RIGHT_ARROW:
+    case Key::KEY_DOWN_ARROW:
+        if (focus == 1)
+            selectNextServer();
+        if (focus == 2)
+            toggleLanguage();
+        break;
+    case Key::KEY_KP_ENTER:
+    case Key::KEY_ENTER:
+        if (focus == 0 || focus == 3 || focus == 4 || focus == 8) {
+            onLoginClicked();
+        } else if (focus == 6 || focus == 7) {
+            closeLists();
+            setArrowOpen(false);
             playClick();
-            stage::Director::getInstance()->end();
-            break;
-        case Key::KEY_TAB: focusNext(); break;
-        case Key::KEY_LEFT_ARROW:
-        case Key::KEY_UP_ARROW:
-            if (focus == 1) selectPreviousServer();
-            if (focus == 2) toggleLanguage();
-            break;
-        case Key::KEY_RIGHT_ARROW:
-        case Key::KEY_DOWN_ARROW:
-            if (focus == 1) selectNextServer();
-            if (focus == 2) toggleLanguage();
-            break;
-        case Key::KEY_KP_ENTER:
-        case Key::KEY_ENTER:
-            if (focus == 0 || focus == 3 || focus == 4 || focus == 8) {
-                onLoginClicked();
-            } else if (focus == 6 || focus == 7) {
-                closeLists();
-                setArrowOpen(false);
-                playClick();
-            }
-            break;
-        default: break;
+        }
+        break;
+    default:
+        break;
     }
 }
 
 // ---- Wrong-input markers
 
-void KVPLoginLayer::hideAccountMark() {
-    if (accountMark_ != nullptr) accountMark_->setVisible(false);
+void KVPLoginLayer::hideAccountMark()
+{
+    if (accountMark_ != nullptr)
+        accountMark_->setVisible(false);
 }
 
-void KVPLoginLayer::hidePasswordMark() {
-    if (passwordMark_ != nullptr) passwordMark_->setVisible(false);
+void KVPLoginLayer::hidePasswordMark()
+{
+    if (passwordMark_ != nullptr)
+        passwordMark_->setVisible(false);
 }
 
-void KVPLoginLayer::flashAccountMark() { flashWrongMark(accountMark_); }
+void KVPLoginLayer::flashAccountMark()
+{
+    flashWrongMark(accountMark_);
+}
 
-void KVPLoginLayer::flashPasswordMark() { flashWrongMark(passwordMark_); }
+void KVPLoginLayer::flashPasswordMark()
+{
+    flashWrongMark(passwordMark_);
+}
 
 // ---- Login click
 
-bool KVPLoginLayer::checkAccount() {
+bool KVPLoginLayer::checkAccount()
+{
     hideAccountMark();
     hidePasswordMark();
     m_userName = accountField_->getText();
@@ -547,13 +675,16 @@ bool KVPLoginLayer::checkAccount() {
             passes = m_userName.size() >= 6 || !mobileOnly;
         }
     }
-    if (!passes) flashAccountMark();
+    if (!passes)
+        flashAccountMark();
     return passes;
 }
 
-void KVPLoginLayer::onLoginClicked() {
+void KVPLoginLayer::onLoginClicked()
+{
     playClick();
-    if (!checkAccount()) return;
+    if (!checkAccount())
+        return;
     setArrowOpen(false);
     accountField_->blur();
     passwordField_->blur();

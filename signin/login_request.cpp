@@ -22,7 +22,8 @@ const std::string kChildrenListTag = "ChildrenList";
 
 }  // namespace
 
-void KVPLoginLayer::sendLogin() {
+void KVPLoginLayer::sendLogin()
+{
     login_->setTouchEnabled(false);
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     JsonBody body;
@@ -30,31 +31,40 @@ void KVPLoginLayer::sendLogin() {
     body.addString("password", m_password);
     body.addString("platformType", signIn->getPlatformType());
     body.addString("role", "2");
-    sendPassportRequest(kPassportLogin, body, this, [this](stage::HttpClient* client, stage::HttpResponse* response) {
-        onHttpResponse(client, response);
-    }, kLoginTag, PassportTimeouts::SignIn);
+    sendPassportRequest(
+        kPassportLogin, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kLoginTag, PassportTimeouts::SignIn);
 }
 
-void KVPLoginLayer::sendChildrenList() {
+void KVPLoginLayer::sendChildrenList()
+{
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     JsonBody body;
     body.addString("id", signIn->getUserId());
     body.addString("tokenId", signIn->getToken());
     body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(kPassportListSelectChildren, body, this,
-                        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-                            onHttpResponse(client, response);
-                        },
-                        kChildrenListTag);
+    sendPassportRequest(
+        kPassportListSelectChildren, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kChildrenListTag);
 }
 
-void KVPLoginLayer::setButtonsTouchable(bool touchable) {
+void KVPLoginLayer::setButtonsTouchable(bool touchable)
+{
     login_->setTouchEnabled(touchable);
-    if (register_ != nullptr) register_->setTouchEnabled(touchable);
+    if (register_ != nullptr)
+        register_->setTouchEnabled(touchable);
 }
 
-void KVPLoginLayer::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response) {
-    if (response == nullptr) return;
+void KVPLoginLayer::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
+{
+    if (response == nullptr)
+        return;
     stage::log("response code %ld", response->getResponseCode());
     if (response->getResponseCode() != 200) {
         stage::log("response failed");
@@ -68,21 +78,26 @@ void KVPLoginLayer::onHttpResponse(stage::HttpClient*, stage::HttpResponse* resp
         int shownCode = answer.code;
         int extra = -1;
         switch (answer.code) {
-            case 1:
-                flashAccountMark();
-                flashPasswordMark();
-                break;
-            case 2:
-            case 1000: flashAccountMark(); break;
-            case 3: flashPasswordMark(); break;
-            default:
-                shownCode = -1;
-                extra = answer.code;
-                break;
+        case 1:
+            flashAccountMark();
+            flashPasswordMark();
+            break;
+        case 2:
+        case 1000:
+            flashAccountMark();
+            break;
+        case 3:
+            flashPasswordMark();
+            break;
+        default:
+            shownCode = -1;
+            extra = answer.code;
+            break;
         }
         stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
         closeAllFields();
-        if (auto* dialog = KVPDialogBoard::create(shownCode, extra)) addChild(dialog);
+        if (auto* dialog = KVPDialogBoard::create(shownCode, extra))
+            addChild(dialog);
         return;
     }
     if (answer.tag == kLoginTag) {
@@ -93,7 +108,8 @@ void KVPLoginLayer::onHttpResponse(stage::HttpClient*, stage::HttpResponse* resp
     }
 }
 
-void KVPLoginLayer::onLoginAnswer(const JsonDocument& answer) {
+void KVPLoginLayer::onLoginAnswer(const JsonDocument& answer)
+{
     login_->setTouchEnabled(true);
     stage::UserDefault* settings = stage::UserDefault::getInstance();
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
@@ -120,12 +136,15 @@ void KVPLoginLayer::onLoginAnswer(const JsonDocument& answer) {
     hidePasswordMark();
 }
 
-void KVPLoginLayer::onChildrenListAnswer(const std::string& body) {
+void KVPLoginLayer::onChildrenListAnswer(const std::string& body)
+{
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     signIn->setChildren(parseChildList(body));
-    if (stage::Layer* choice = makeScreen(screenMakers().childChoice, "childChoice")) addChild(choice);
+    if (stage::Layer* choice = makeScreen(screenMakers().childChoice, "childChoice"))
+        addChild(choice);
     notebook_->setVisible(false);
-    if (!stage::UserDefault::getInstance()->getBoolForKey(kRememberKey)) emptyPasswordField();
+    if (!stage::UserDefault::getInstance()->getBoolForKey(kRememberKey))
+        emptyPasswordField();
     if (signIn->getChildren().empty()) {
         stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
     }

@@ -18,14 +18,16 @@ using ::testing::IsEmpty;
 
 class AccountShots : public ScreenTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         registerSignInScreens(screenMakers());
         stage::UserDefault::getInstance()->setStringForKey("Language", GetParam());
     }
     // "_zh" or "_en"
     std::string suffix() const { return std::string(GetParam()) == "Chinese" ? "_zh" : "_en"; }
 
-    KVPLoginLayer* showLoginPage() {
+    KVPLoginLayer* showLoginPage()
+    {
         auto* scene = GVScene::create();
         auto* login = KVPLoginLayer::create();
         scene->addChild(login);
@@ -34,17 +36,21 @@ protected:
     }
 };
 
-TEST_P(AccountShots, LoginPage) {
+TEST_P(AccountShots, LoginPage)
+{
     showLoginPage();
     ASSERT_TRUE(driver.tap("AccountTouchButton"));
-    for (const char character : std::string("13800138000")) driver.typeText(std::string(1, character));
+    for (const char character : std::string("13800138000"))
+        driver.typeText(std::string(1, character));
     ASSERT_TRUE(driver.tap("PasswordTouchButton"));
-    for (const char character : std::string("demo1234")) driver.typeText(std::string(1, character));
+    for (const char character : std::string("demo1234"))
+        driver.typeText(std::string(1, character));
     driver.advanceSeconds(0.5);
     EXPECT_THAT(shots::take("login" + suffix()), IsEmpty());
 }
 
-TEST_P(AccountShots, LoginPageWithItsListsOpen) {
+TEST_P(AccountShots, LoginPageWithItsListsOpen)
+{
     showLoginPage();
     ASSERT_TRUE(driver.tap("countryButton"));
     ASSERT_TRUE(driver.tap("LanguageTouchButton"));
@@ -52,20 +58,23 @@ TEST_P(AccountShots, LoginPageWithItsListsOpen) {
     EXPECT_THAT(shots::take("login_lists" + suffix()), IsEmpty());
 }
 
-TEST_P(AccountShots, BootPageOnTheFirstRun) {
+TEST_P(AccountShots, BootPageOnTheFirstRun)
+{
     home.write("info.json", R"({"first": true})");
     showLoginPage();
     driver.advanceSeconds(0.5);
     EXPECT_THAT(shots::take("boot_page" + suffix()), IsEmpty());
 }
 
-TEST_P(AccountShots, MessageBoxOverTheLoginPage) {
+TEST_P(AccountShots, MessageBoxOverTheLoginPage)
+{
     showLoginPage()->addChild(KVPDialogBoard::create(5, -1));
     driver.advanceSeconds(0.5);
     EXPECT_THAT(shots::take("message_box" + suffix()), IsEmpty());
 }
 
-TEST_P(AccountShots, LoadingLayerShown) {
+TEST_P(AccountShots, LoadingLayerShown)
+{
     showLoginPage();
     stage::NotificationCenter::getInstance()->postNotification(kNoticeCreateLoadingLayer);
     driver.advanceSeconds(0.5);

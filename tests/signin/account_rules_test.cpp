@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(AccountRules, PatternsMatchTheWholeText) {
+TEST(AccountRules, PatternsMatchTheWholeText)
+{
     const struct {
         const char* text;
         bool mail, plainMail, mobile, password;
@@ -35,7 +36,8 @@ TEST(AccountRules, PatternsMatchTheWholeText) {
     }
 }
 
-TEST(AccountRules, TheSignInAnswerDecidesTheAccountKind) {
+TEST(AccountRules, TheSignInAnswerDecidesTheAccountKind)
+{
     const struct {
         const char* phone;
         const char* mail;

@@ -15,7 +15,8 @@ using Key = stage::EventKeyboard::KeyCode;
 
 class CursorTextFieldTest : public ScreenTest {
 protected:
-    KVPCursorTextField* makeField(int mode, float fontSize = 60) {
+    KVPCursorTextField* makeField(int mode, float fontSize = 60)
+    {
         auto* scene = stage::Scene::create();
         parent_ = stage::Node::create();
         scene->addChild(parent_);
@@ -30,9 +31,11 @@ protected:
         return field;
     }
     static std::string shown(const KVPCursorTextField* field) { return field->getString(); }
-    stage::Node* cursor() const {
+    stage::Node* cursor() const
+    {
         for (stage::Node* child : parent_->getChildren()) {
-            if (dynamic_cast<stage::Sprite*>(child) != nullptr) return child;
+            if (dynamic_cast<stage::Sprite*>(child) != nullptr)
+                return child;
         }
         return nullptr;
     }
@@ -42,7 +45,8 @@ protected:
     int blurred_ = 0;
 };
 
-TEST_F(CursorTextFieldTest, EachModeLetsOnlyItsCharactersIn) {
+TEST_F(CursorTextFieldTest, EachModeLetsOnlyItsCharactersIn)
+{
     const struct {
         int mode;
         const char* typed;  // typed one insertion at a time
@@ -62,12 +66,14 @@ TEST_F(CursorTextFieldTest, EachModeLetsOnlyItsCharactersIn) {
         field->m_maxLength = 50;
         field->openIME();
         const std::wstring typed = utf8ToWide(row.typed);
-        for (const wchar_t character : typed) driver.typeText(wideToUtf8(std::wstring(1, character)));
+        for (const wchar_t character : typed)
+            driver.typeText(wideToUtf8(std::wstring(1, character)));
         EXPECT_EQ(field->getText(), row.kept);
     }
 }
 
-TEST_F(CursorTextFieldTest, FilteredModesRefuseSeveralCharactersAtOnceAndNoModeTakesANewLine) {
+TEST_F(CursorTextFieldTest, FilteredModesRefuseSeveralCharactersAtOnceAndNoModeTakesANewLine)
+{
     KVPCursorTextField* digits = makeField(KVPCursorTextField::kDigits);
     digits->openIME();
     driver.typeText("12");
@@ -79,7 +85,8 @@ TEST_F(CursorTextFieldTest, FilteredModesRefuseSeveralCharactersAtOnceAndNoModeT
     EXPECT_TRUE(free->isAttachedWithIME());
 }
 
-TEST_F(CursorTextFieldTest, StopsInsertingAtTheMaximumLength) {
+TEST_F(CursorTextFieldTest, StopsInsertingAtTheMaximumLength)
+{
     KVPCursorTextField* field = makeField(KVPCursorTextField::kAnyText);
     field->openIME();
     field->setString("123456789012345");  // 15
@@ -89,7 +96,8 @@ TEST_F(CursorTextFieldTest, StopsInsertingAtTheMaximumLength) {
     EXPECT_EQ(field->getText().size(), 17u);
 }
 
-TEST_F(CursorTextFieldTest, APasswordShowsStarsWithTheCursorAfterTheLast) {
+TEST_F(CursorTextFieldTest, APasswordShowsStarsWithTheCursorAfterTheLast)
+{
     KVPCursorTextField* field = makeField(KVPCursorTextField::kPassword);
     field->openIME();
     driver.typeText("a");
@@ -101,12 +109,14 @@ TEST_F(CursorTextFieldTest, APasswordShowsStarsWithTheCursorAfterTheLast) {
     EXPECT_FLOAT_EQ(cursor()->getPositionX(), 200 + measure->getContentSize().width);
 }
 
-TEST_F(CursorTextFieldTest, AWideTextShowsTheCaretsEndAndHomeShowsItsStart) {
+TEST_F(CursorTextFieldTest, AWideTextShowsTheCaretsEndAndHomeShowsItsStart)
+{
     KVPCursorTextField* field = makeField(KVPCursorTextField::kAnyText);
     field->m_maxWidth = 200;
     field->m_maxLength = 100;
     field->openIME();
-    for (const char* letter : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"}) {
+    for (const char* letter :
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"}) {
         driver.typeText(letter);
     }
     const std::string end = shown(field);
@@ -118,7 +128,8 @@ TEST_F(CursorTextFieldTest, AWideTextShowsTheCaretsEndAndHomeShowsItsStart) {
     EXPECT_FLOAT_EQ(cursor()->getPositionX(), 200);
 }
 
-TEST_F(CursorTextFieldTest, CaretKeysEditInsideTheTextAlsoOverChineseCharacters) {
+TEST_F(CursorTextFieldTest, CaretKeysEditInsideTheTextAlsoOverChineseCharacters)
+{
     KVPCursorTextField* field = makeField(KVPCursorTextField::kAnyText);
     field->openIME();
     driver.typeText("中文字");
@@ -145,7 +156,8 @@ TEST_F(CursorTextFieldTest, CaretKeysEditInsideTheTextAlsoOverChineseCharacters)
     EXPECT_EQ(field->getText(), "一x");
 }
 
-TEST_F(CursorTextFieldTest, KeysEditOnlyAFocusedField) {
+TEST_F(CursorTextFieldTest, KeysEditOnlyAFocusedField)
+{
     KVPCursorTextField* field = makeField(KVPCursorTextField::kAnyText);
     field->setString("ab");
     driver.pressKey(Key::KEY_HOME);
@@ -153,7 +165,8 @@ TEST_F(CursorTextFieldTest, KeysEditOnlyAFocusedField) {
     EXPECT_EQ(field->getText(), "ab");
 }
 
-TEST_F(CursorTextFieldTest, ATapInsideFocusesOutsideBlursAndADriftedTapDoesNeither) {
+TEST_F(CursorTextFieldTest, ATapInsideFocusesOutsideBlursAndADriftedTapDoesNeither)
+{
     KVPCursorTextField* field = makeField(KVPCursorTextField::kAnyText);
     field->setString("hello");
     driver.tapAt(stage::Vec2(250, 540));
@@ -169,7 +182,8 @@ TEST_F(CursorTextFieldTest, ATapInsideFocusesOutsideBlursAndADriftedTapDoesNeith
     EXPECT_EQ(blurred_, 1);
 }
 
-TEST_F(CursorTextFieldTest, TheCursorBarServesFontsTallerThanAnyFixedBuffer) {
+TEST_F(CursorTextFieldTest, TheCursorBarServesFontsTallerThanAnyFixedBuffer)
+{
     makeField(KVPCursorTextField::kAnyText, 400);
     ASSERT_NE(cursor(), nullptr);
     EXPECT_FALSE(cursor()->isVisible());

@@ -12,7 +12,8 @@
 
 class LoginPageTest : public ScreenTest {
 protected:
-    LoginPageTest() {
+    LoginPageTest()
+    {
         registerSignInScreens(screenMakers());
         screenMakers().childChoice = [] {
             auto* page = stage::Layer::create();
@@ -24,30 +25,37 @@ protected:
 
     static stage::UserDefault* settings() { return stage::UserDefault::getInstance(); }
 
-    KVPLoginLayer* showPage() {
+    KVPLoginLayer* showPage()
+    {
         auto* scene = GVScene::create();
         scene->addChild(makeScreen(screenMakers().loginPage, "loginPage"));
         driver.runScene(scene);
         return page();
     }
-    KVPLoginLayer* page() const {
+    KVPLoginLayer* page() const
+    {
         stage::Node* root = driver.find("RootNode");
         return root != nullptr ? dynamic_cast<KVPLoginLayer*>(root->getParent()) : nullptr;
     }
-    KVPCursorTextField* field(const std::string& name) const {
+    KVPCursorTextField* field(const std::string& name) const
+    {
         return dynamic_cast<KVPCursorTextField*>(driver.find(name));
     }
     // Opens the field through its touch area and types text one character at a time.
-    void type(const std::string& touchArea, const std::string& text) {
+    void type(const std::string& touchArea, const std::string& text)
+    {
         ASSERT_TRUE(driver.tap(touchArea));
-        for (const char character : text) driver.typeText(std::string(1, character));
+        for (const char character : text)
+            driver.typeText(std::string(1, character));
     }
-    void signInWith(const std::string& account, const std::string& password) {
+    void signInWith(const std::string& account, const std::string& password)
+    {
         type("AccountTouchButton", account);
         type("PasswordTouchButton", password);
         ASSERT_TRUE(driver.tap("login"));
     }
-    bool isShown(const std::string& name) const {
+    bool isShown(const std::string& name) const
+    {
         const stage::Node* found = driver.find(name);
         return found != nullptr && found->isVisible();
     }

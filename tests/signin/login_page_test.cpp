@@ -12,7 +12,8 @@ namespace {
 
 using Key = stage::EventKeyboard::KeyCode;
 
-TEST_F(LoginPageTest, AServerChoiceSwitchesRegionAndAccountAndALanguageChoiceRebuildsThePage) {
+TEST_F(LoginPageTest, AServerChoiceSwitchesRegionAndAccountAndALanguageChoiceRebuildsThePage)
+{
     settings()->setStringForKey("AccountAus", "aus.parent@example.com");
     showPage();
     EXPECT_EQ(KVPLoginManager::getInstance()->getServer(), "ServerChinese");
@@ -43,7 +44,8 @@ TEST_F(LoginPageTest, AServerChoiceSwitchesRegionAndAccountAndALanguageChoiceReb
     EXPECT_EQ(field("accountField")->getText(), "aus.parent@example.com");
 }
 
-TEST_F(LoginPageTest, ARememberedPasswordComesBackPerRegionAsThePlaceholder) {
+TEST_F(LoginPageTest, ARememberedPasswordComesBackPerRegionAsThePlaceholder)
+{
     settings()->setBoolForKey("remember", true);
     settings()->setStringForKey("Server", "ServerAus");
     settings()->setStringForKey("AccountAus", "aus.parent@example.com");
@@ -72,7 +74,8 @@ TEST_F(LoginPageTest, ARememberedPasswordComesBackPerRegionAsThePlaceholder) {
     EXPECT_EQ(field("passwordField")->getText(), "");
 }
 
-TEST_F(LoginPageTest, UntickingTheBoxForgetsEveryRegionsPassword) {
+TEST_F(LoginPageTest, UntickingTheBoxForgetsEveryRegionsPassword)
+{
     settings()->setBoolForKey("remember", true);
     for (const char* key : {"PasswordChina", "PasswordAus", "PasswordMy"}) {
         settings()->setStringForKey(key, protectPassword("abc"));
@@ -88,7 +91,8 @@ TEST_F(LoginPageTest, UntickingTheBoxForgetsEveryRegionsPassword) {
     EXPECT_EQ(sounds.played.size(), 1u);
 }
 
-TEST_F(LoginPageTest, TabWalksTheRingOfMarkersAndOpensTheFieldsOnTheWay) {
+TEST_F(LoginPageTest, TabWalksTheRingOfMarkersAndOpensTheFieldsOnTheWay)
+{
     showPage();
     std::vector<int> ring;
     for (int step = 0; step < 9; ++step) {
@@ -106,9 +110,11 @@ TEST_F(LoginPageTest, TabWalksTheRingOfMarkersAndOpensTheFieldsOnTheWay) {
     EXPECT_EQ(KVPLoginManager::getInstance()->getServer(), "ServerChinese");
 }
 
-TEST_F(LoginPageTest, EnterSignsInWithoutAMarkerAndDoesNothingOnTheRememberMarker) {
+TEST_F(LoginPageTest, EnterSignsInWithoutAMarkerAndDoesNothingOnTheRememberMarker)
+{
     showPage();
-    for (int step = 0; step < 5; ++step) driver.pressKey(Key::KEY_TAB);
+    for (int step = 0; step < 5; ++step)
+        driver.pressKey(Key::KEY_TAB);
     ASSERT_EQ(page()->currentFocus(), 5);
     driver.pressKey(Key::KEY_ENTER);
     EXPECT_TRUE(sounds.played.empty());
@@ -124,7 +130,8 @@ TEST_F(LoginPageTest, EnterSignsInWithoutAMarkerAndDoesNothingOnTheRememberMarke
     EXPECT_EQ(driver.find("wrongLight")->getOpacity(), 255);
 }
 
-TEST_F(LoginPageTest, TheAccountCheckFollowsThePatternsAndTheRegionsLengthRule) {
+TEST_F(LoginPageTest, TheAccountCheckFollowsThePatternsAndTheRegionsLengthRule)
+{
     const struct {
         const char* account;
         const char* server;
@@ -149,7 +156,8 @@ TEST_F(LoginPageTest, TheAccountCheckFollowsThePatternsAndTheRegionsLengthRule) 
     }
 }
 
-TEST_F(LoginPageTest, TheFirstRunShowsTheBootPageOnceAndRewritesBothInfoFiles) {
+TEST_F(LoginPageTest, TheFirstRunShowsTheBootPageOnceAndRewritesBothInfoFiles)
+{
     home.write("install/info.json", R"({"first": true})");
     stage::FileUtils::getInstance()->setSearchPaths({home.path() + "install/", "res/", "passport"});
     home.write("info.json", R"({"first": true})");

@@ -17,23 +17,34 @@ using ::testing::Not;
 
 class LoginRequestTest : public LoginPageTest {
 protected:
-    LoginRequestTest() : standin_(gameStandin()) {}
-    void TearDown() override {
+    LoginRequestTest()
+        : standin_(gameStandin())
+    {
+    }
+    void TearDown() override
+    {
         standin_.post(standin_.passportBase(0) + "/standin/faults/clear", "{}");
         stage::HttpClient::destroyInstance();
     }
 
-    bool childChoiceShown() { return runFramesUntil([this] { return driver.find("childChoice") != nullptr; }); }
-    KVPDialogBoard* findDialog() const {
+    bool childChoiceShown()
+    {
+        return runFramesUntil([this] { return driver.find("childChoice") != nullptr; });
+    }
+    KVPDialogBoard* findDialog() const
+    {
         KVPLoginLayer* login = page();
-        if (login == nullptr) return nullptr;
+        if (login == nullptr)
+            return nullptr;
         for (stage::Node* child : login->getChildren()) {
-            if (auto* dialog = dynamic_cast<KVPDialogBoard*>(child)) return dialog;
+            if (auto* dialog = dynamic_cast<KVPDialogBoard*>(child))
+                return dialog;
         }
         return nullptr;
     }
     bool loadingShown() const { return KVPLoadingLayer::getInstance()->isShown(); }
-    void expectNothingSecretLogged(const std::string& password) {
+    void expectNothingSecretLogged(const std::string& password)
+    {
         for (const std::string& line : driver.logLines()) {
             EXPECT_THAT(line, Not(HasSubstr(password)));
             EXPECT_THAT(line, Not(HasSubstr(md5Hex(password))));
@@ -46,7 +57,8 @@ protected:
     const StandinProcess& standin_;
 };
 
-TEST_F(LoginRequestTest, ASignInStoresTheSessionFetchesTheChildrenAndOpensTheChildChoice) {
+TEST_F(LoginRequestTest, ASignInStoresTheSessionFetchesTheChildrenAndOpensTheChildChoice)
+{
     showPage();
     signInWith("13800138000", "demo1234");
     driver.advanceFrames(2);
@@ -65,7 +77,8 @@ TEST_F(LoginRequestTest, ASignInStoresTheSessionFetchesTheChildrenAndOpensTheChi
     expectNothingSecretLogged("demo1234");
 }
 
-TEST_F(LoginRequestTest, AnAccountWithoutChildrenEndsTheLoadingLayerItself) {
+TEST_F(LoginRequestTest, AnAccountWithoutChildrenEndsTheLoadingLayerItself)
+{
     showPage();
     signInWith("13900139000", "demo1234");
     ASSERT_TRUE(childChoiceShown());
@@ -74,7 +87,8 @@ TEST_F(LoginRequestTest, AnAccountWithoutChildrenEndsTheLoadingLayerItself) {
     EXPECT_FALSE(loadingShown());
 }
 
-TEST_F(LoginRequestTest, ARememberedSignInStoresTheAccountAndASealedPasswordThatSignsInAgain) {
+TEST_F(LoginRequestTest, ARememberedSignInStoresTheAccountAndASealedPasswordThatSignsInAgain)
+{
     settings()->setStringForKey("Server", "ServerAus");
     showPage();
     ASSERT_TRUE(driver.tap("rememberPasswordTouchButton"));
@@ -95,7 +109,8 @@ TEST_F(LoginRequestTest, ARememberedSignInStoresTheAccountAndASealedPasswordThat
     expectNothingSecretLogged("demo1234");
 }
 
-TEST_F(LoginRequestTest, APasswordTypedLikeThePlaceholderIsSentAsTyped) {
+TEST_F(LoginRequestTest, APasswordTypedLikeThePlaceholderIsSentAsTyped)
+{
     settings()->setBoolForKey("remember", true);
     settings()->setStringForKey("AccountChina", "13800138000");
     settings()->setStringForKey("PasswordChina", protectPassword(md5Hex("demo1234")));
@@ -110,7 +125,8 @@ TEST_F(LoginRequestTest, APasswordTypedLikeThePlaceholderIsSentAsTyped) {
     EXPECT_EQ(dialog->getMessage(), L"密码错误。");
 }
 
-TEST_F(LoginRequestTest, SigningInWithTheBoxUntickedForgetsTheRegionsPassword) {
+TEST_F(LoginRequestTest, SigningInWithTheBoxUntickedForgetsTheRegionsPassword)
+{
     settings()->setBoolForKey("remember", true);
     settings()->setStringForKey("PasswordChina", protectPassword(md5Hex("demo1234")));
     settings()->setStringForKey("PasswordAus", protectPassword("other"));
@@ -124,7 +140,8 @@ TEST_F(LoginRequestTest, SigningInWithTheBoxUntickedForgetsTheRegionsPassword) {
     EXPECT_NE(settings()->getStringForKey("PasswordAus"), "");
 }
 
-TEST_F(LoginRequestTest, EveryFailureCodeShowsItsMessageAndMarksItsFields) {
+TEST_F(LoginRequestTest, EveryFailureCodeShowsItsMessageAndMarksItsFields)
+{
     const struct {
         const char* fault;  // "" for the server's own answer
         const char* account;
@@ -143,7 +160,8 @@ TEST_F(LoginRequestTest, EveryFailureCodeShowsItsMessageAndMarksItsFields) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.account + std::string(" ") + row.fault);
         if (*row.fault != '\0') {
-            standin_.setFault(std::string(R"({"path":"/kovaro-passport/user/login","times":1,)") + row.fault + "}");
+            standin_.setFault(std::string(R"({"path":"/kovaro-passport/user/login","times":1,)") + row.fault +
+                              "}");
         }
         showPage();
         signInWith(row.account, row.password);
@@ -159,7 +177,8 @@ TEST_F(LoginRequestTest, EveryFailureCodeShowsItsMessageAndMarksItsFields) {
     }
 }
 
-TEST_F(LoginRequestTest, AFailedTransferLeavesTheLoadingLayerToItsTimeOut) {
+TEST_F(LoginRequestTest, AFailedTransferLeavesTheLoadingLayerToItsTimeOut)
+{
     standin_.setFault(R"({"path":"/kovaro-passport/user/login","times":1,"status":500})");
     showPage();
     signInWith("13800138000", "demo1234");
