@@ -371,35 +371,30 @@ void KVPLoginLayer::restoreRegion(bool keepAccountCopy)
 
 void KVPLoginLayer::onServerChosen(const std::string& server)
 {
-    stage::UserDefault::getInstance()->setStringForKey(kServerKey, server);
-    applyServer(server);
     if (countryList_ != nullptr)
         countryList_->setVisible(false);
     if (languageList_ != nullptr)
         languageList_->setVisible(false);
+    switchServer(server);
+}
+
+void KVPLoginLayer::switchServer(const std::string& server)
+{
+    stage::UserDefault::getInstance()->setStringForKey(kServerKey, server);
+    applyServer(server);
     restoreRegion(false);
 }
 
 void KVPLoginLayer::selectNextServer()
 {
     const std::string server = KVPLoginManager::getInstance()->getServer();
-    const std::string& next = server == kServerChinese ? kServerAus
-        : server == kServerAus                         ? kServerMy
-                                                       : kServerChinese;
-    stage::UserDefault::getInstance()->setStringForKey(kServerKey, next);
-    applyServer(next);
-    restoreRegion(false);
+    switchServer(server == kServerChinese ? kServerAus : server == kServerAus ? kServerMy : kServerChinese);
 }
 
 void KVPLoginLayer::selectPreviousServer()
 {
     const std::string server = KVPLoginManager::getInstance()->getServer();
-    const std::string& previous = server == kServerChinese ? kServerMy
-        : server == kServerMy                              ? kServerAus
-                                                           : kServerChinese;
-    stage::UserDefault::getInstance()->setStringForKey(kServerKey, previous);
-    applyServer(previous);
-    restoreRegion(false);
+    switchServer(server == kServerChinese ? kServerMy : server == kServerMy ? kServerAus : kServerChinese);
 }
 
 void KVPLoginLayer::onLanguageChosen(const std::string& language)

@@ -68,6 +68,8 @@ private:
     void applyServer(const std::string& server);
     void restoreRegion(bool keepAccountCopy);
     void onServerChosen(const std::string& server);
+    // Stores and applies the region and restores its remembered account.
+    void switchServer(const std::string& server);
     void onLanguageChosen(const std::string& language);
     void replaceWithNewPage();
     void setArrowOpen(bool open);
