@@ -11,7 +11,7 @@
 
 #include "shell/curl_down.h"
 #include "platform/os/whole_file.h"
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 
 namespace {
 

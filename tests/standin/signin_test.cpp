@@ -8,7 +8,7 @@
 
 #include "shell/child_list.h"
 #include "platform/os/whole_file.h"
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 
 namespace {
 
