@@ -12,6 +12,8 @@
 
 #include "platform/stage/file_utils.h"
 #include "platform/stage/log.h"
+#include "platform/stage/particle_system.h"
+#include "platform/stage/sprite.h"
 #include "platform/stage/ui_button.h"
 #include "platform/stage/ui_check_box.h"
 #include "platform/stage/ui_image_view.h"
@@ -196,10 +198,10 @@ class NodeBuilder {
     const Reader reader(filename_ + ": node " + path);
     const std::string type = typeOf(reader, json);
     warnUnknownKeys(json, type, isRoot, path);
-    RefPtr<Node> node = create(type);
+    RefPtr<Node> node = create(reader, json, type);
     applyCommon(reader, json, node.get());
     applyWidget(reader, json, node.get());
-    applyType(reader, json, type, node.get());
+    applyType(reader, json, node.get());
     for (const Value* childJson : childrenInTreeOrder(reader, json)) {
       RefPtr<Node> child = build(*childJson, false, path + "/" + nameOf(*childJson));
       if (type == "ListView" && dynamic_cast<ui::Widget*>(child.get()) == nullptr) {
@@ -227,7 +229,16 @@ class NodeBuilder {
     }
   }
 
-  static RefPtr<Node> create(const std::string& type) {
+  // Pictures come first: a sprite takes its picture's size unless "size" gives another.
+  static RefPtr<Node> create(const Reader& reader, const Value& json, const std::string& type) {
+    if (type == "Sprite") return createSprite(reader, json);
+    if (type == "Particle") {
+      // A particle file that is not installed yet gives a system without particles, quietly.
+      const Value* file = reader.find(json, "file");
+      const std::string name = file == nullptr ? "" : reader.string(*file, "file");
+      if (name.empty() || !FileUtils::getInstance()->isFileExist(name)) return ParticleSystemQuad::create();
+      return ParticleSystemQuad::create(name);
+    }
     if (type == "Layout" || type == "Panel") return ui::Layout::create();
     if (type == "Button") return ui::Button::create();
     if (type == "CheckBox") return ui::CheckBox::create();
@@ -235,8 +246,15 @@ class NodeBuilder {
     if (type == "ImageView") return ui::ImageView::create();
     if (type == "ScrollView") return ui::ScrollView::create();
     if (type == "ListView") return ui::ListView::create();
-    // Sprites and particles are plain nodes until those node kinds exist.
     return Node::create();
+  }
+
+  static RefPtr<Node> createSprite(const Reader& reader, const Value& json) {
+    const Value* image = reader.find(json, "image");
+    if (image == nullptr) return Sprite::create();
+    const ui::Picture picture = reader.picture(*image, "image");
+    return Sprite::createInstalledOrPlaceholder(
+        picture.name, picture.type == ui::TextureResType::PLIST ? PictureKind::SheetFrame : PictureKind::File);
   }
 
   static void applyCommon(const Reader& reader, const Value& json, Node* node) {
@@ -272,7 +290,7 @@ class NodeBuilder {
     if (const Value* v = reader.find(json, "highlighted")) widget->setHighlighted(reader.boolean(*v, "highlighted"));
   }
 
-  static void applyType(const Reader& reader, const Value& json, const std::string& type, Node* node) {
+  static void applyType(const Reader& reader, const Value& json, Node* node) {
     if (auto* layout = dynamic_cast<ui::Layout*>(node)) applyLayout(reader, json, layout);
     if (auto* list = dynamic_cast<ui::ListView*>(node)) {
       applyList(reader, json, list);
@@ -287,12 +305,6 @@ class NodeBuilder {
         const ui::Picture picture = reader.picture(*v, "image");
         image->loadTexture(picture.name, picture.type);
       }
-    }
-    if (type == "Sprite") {
-      if (const Value* v = reader.find(json, "image")) reader.picture(*v, "image");
-    }
-    if (type == "Particle") {
-      if (const Value* v = reader.find(json, "file")) reader.string(*v, "file");
     }
   }
 

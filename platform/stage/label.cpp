@@ -7,6 +7,7 @@
 #include "platform/stage/director.h"
 #include "platform/stage/log.h"
 #include "platform/stage/renderer.h"
+#include "platform/stage/sprite.h"
 #include "platform/stage/texture_cache.h"
 
 namespace stage {
@@ -50,15 +51,14 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
 
 Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
   Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
-  if (!texture) {
-    log("stage: no character map picture %s", charMapFile.c_str());
-    return nullptr;
-  }
-  return createWithCharMap(texture, itemWidth, itemHeight, startCharMap);
+  if (!texture) log("stage: no character map picture %s", charMapFile.c_str());
+  return makeLabel(
+      [&](Label& label) { return label.initWithCharMap(texture, itemWidth, itemHeight, startCharMap, true); });
 }
 
 Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
-  return makeLabel([&](Label& label) { return label.initWithCharMap(texture, itemWidth, itemHeight, startCharMap); });
+  return makeLabel(
+      [&](Label& label) { return label.initWithCharMap(texture, itemWidth, itemHeight, startCharMap, false); });
 }
 
 bool Label::init() {
@@ -76,16 +76,22 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFile, fl
   hAlignment_ = hAlignment;
   vAlignment_ = vAlignment;
   charMap_.reset();
+  isCharMap_ = false;
   relayout();
   return true;
 }
 
 bool Label::initWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
-  if (!texture || itemWidth <= 0 || itemHeight <= 0) {
+  return initWithCharMap(texture, itemWidth, itemHeight, startCharMap, false);
+}
+
+bool Label::initWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap, bool missingAllowed) {
+  if ((!texture && !missingAllowed) || itemWidth <= 0 || itemHeight <= 0) {
     log("stage: character map of %dx%d items refused", itemWidth, itemHeight);
     return false;
   }
   if (!init()) return false;
+  isCharMap_ = true;
   charMap_ = texture;
   itemWidth_ = itemWidth;
   itemHeight_ = itemHeight;
@@ -103,7 +109,7 @@ void Label::setString(const std::string& text) {
 }
 
 int Label::getStringNumLines() const {
-  if (charMap_) return text_.empty() ? 0 : 1;
+  if (isCharMap_) return text_.empty() ? 0 : 1;
   return int(layout_.lines.size());
 }
 
@@ -153,7 +159,7 @@ Size Label::charMapTextSize() const { return {float(text_.size()) * float(itemWi
 void Label::relayout() {
   renderedIsCurrent_ = false;
   Size textSize;
-  if (charMap_) {
+  if (isCharMap_) {
     textSize = charMapTextSize();
   } else {
     font_ = FontCache::getInstance().getFont(config_.fontFilePath, int(std::lround(config_.fontSize)));
@@ -169,7 +175,9 @@ void Label::relayout() {
   }
 }
 
-std::string Label::getDescription() const { return describeAs("Label") + " \"" + text_ + "\""; }
+std::string Label::getDescription() const {
+  return describeAs("Label") + " \"" + text_ + "\"" + (isCharMap_ && !charMap_ ? " (placeholder)" : "");
+}
 
 // ---- Drawing
 
@@ -178,7 +186,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform) {
   if (text_.empty() || size.width <= 0 || size.height <= 0) return;
   const Color3B color = getDisplayedColor();
   const std::uint8_t alpha = getDisplayedOpacity();
-  if (!charMap_) {
+  if (!isCharMap_) {
     if (!renderedIsCurrent_) {
       rendered_ = renderText(font_, layout_, size, hAlignment_, vAlignment_);
       renderedIsCurrent_ = true;
@@ -187,6 +195,11 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform) {
     const Color4B tint{scaled(textColor_.r, color.r), scaled(textColor_.g, color.g), scaled(textColor_.b, color.b),
                        scaled(textColor_.a, alpha)};
     renderer.drawTexture(*rendered_, Rect(Vec2::ZERO, size), Rect(Vec2::ZERO, size), transform, tint);
+    return;
+  }
+  if (!charMap_) {
+    // A missing picture: one box of the text's size, labelled with the text it stands for.
+    drawPlaceholder(renderer, transform, size, text_, float(alpha) / 255.0f, placeholderLabel_);
     return;
   }
   const Size textSize = charMapTextSize();

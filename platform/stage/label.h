@@ -1,7 +1,8 @@
 // Label: text on the screen. Either TrueType text (a font file and pixel size, colour,
 // alignment within optional dimensions, line breaks at new lines and within the width), or
 // a character map: glyphs cut from a picture in cells of item width x height, the first cell
-// being startCharMap. Measured at once (getContentSize is right after every setter) and
+// being startCharMap (a picture file that cannot be read gives a labelled placeholder box of
+// the text's size). Measured at once (getContentSize is right after every setter) and
 // drawn by the software renderer in both back ends.
 #pragma once
 
@@ -33,7 +34,8 @@ class Label : public Node {
                                      const Size& dimensions = Size::ZERO,
                                      TextHAlignment hAlignment = TextHAlignment::LEFT,
                                      TextVAlignment vAlignment = TextVAlignment::TOP);
-  // Null (logged) when the picture cannot be read or an item side is not positive.
+  // Null (logged) when an item side is not positive. A picture that cannot be read is logged
+  // and shows a placeholder box of the text's size.
   static Label* createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
   static Label* createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
 
@@ -46,7 +48,7 @@ class Label : public Node {
   const std::string& getString() const { return text_; }
   virtual void setString(const std::string& text);
   int getStringNumLines() const;
-  bool isCharMap() const { return bool(charMap_); }
+  bool isCharMap() const { return isCharMap_; }
 
   // Font
   const TTFConfig& getTTFConfig() const { return config_; }
@@ -84,6 +86,7 @@ class Label : public Node {
   void draw(Renderer& renderer, const AffineTransform& transform) override;
 
  private:
+  bool initWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap, bool missingAllowed);
   void relayout();
   Size charMapTextSize() const;
 
@@ -102,7 +105,9 @@ class Label : public Node {
   RefPtr<Texture2D> rendered_;  // TrueType text, made when first drawn after a change
   bool renderedIsCurrent_ = false;
 
-  RefPtr<Texture2D> charMap_;
+  bool isCharMap_ = false;
+  RefPtr<Texture2D> charMap_;  // null: the picture is missing
+  RefPtr<Texture2D> placeholderLabel_;
   int itemWidth_ = 0;
   int itemHeight_ = 0;
   int startCharMap_ = 0;

@@ -7,6 +7,8 @@ namespace stage {
 
 ParticleSystemQuad::ParticleSystemQuad() = default;
 
+ParticleSystemQuad* ParticleSystemQuad::create() { return createObject<ParticleSystemQuad>(); }
+
 ParticleSystemQuad* ParticleSystemQuad::create(const std::string& plistFile) {
   return createObject<ParticleSystemQuad>(plistFile);
 }

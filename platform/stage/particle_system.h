@@ -14,8 +14,11 @@ class ParticleSystemQuad : public Node {
   static constexpr float DURATION_INFINITY = -1;
 
   ParticleSystemQuad();
+  // A system without a file: no particles.
+  static ParticleSystemQuad* create();
   // The file's name is kept whether or not it exists (a missing one is logged).
   static ParticleSystemQuad* create(const std::string& plistFile);
+  using Node::init;
   bool init(const std::string& plistFile);
 
   const std::string& getFile() const { return file_; }

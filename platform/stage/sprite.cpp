@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/stage/director.h"
+#include "platform/stage/file_utils.h"
 #include "platform/stage/internal/text_layout.h"
 #include "platform/stage/log.h"
 #include "platform/stage/renderer.h"
@@ -53,12 +54,26 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName) {
-  SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
-  if (!frame) {
-    log("stage: no sprite frame named %s", frameName.c_str());
-    return nullptr;
+  return makeSprite([&](Sprite& sprite) {
+    if (!sprite.init()) return false;
+    sprite.setSpriteFrame(frameName);
+    return true;
+  });
+}
+
+Sprite* Sprite::createInstalledOrPlaceholder(const std::string& name, PictureKind kind) {
+  if (kind == PictureKind::SheetFrame) {
+    if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
+      return createWithSpriteFrame(frame);
+    }
+  } else if (FileUtils::getInstance()->isFileExist(name)) {
+    return create(name);  // an unreadable file is logged and shows a placeholder
   }
-  return createWithSpriteFrame(frame);
+  return makeSprite([&](Sprite& sprite) {
+    if (!sprite.init()) return false;
+    sprite.showPlaceholder(name);
+    return true;
+  });
 }
 
 bool Sprite::init() {
@@ -128,12 +143,21 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
 }
 
 void Sprite::setSpriteFrame(const std::string& frameName) {
-  SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
-  if (!frame) {
-    log("stage: no sprite frame named %s", frameName.c_str());
+  if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName)) {
+    setSpriteFrame(frame);
     return;
   }
-  setSpriteFrame(frame);
+  log("stage: no sprite frame named %s", frameName.c_str());
+  showPlaceholder(frameName);
+}
+
+void Sprite::showPlaceholder(const std::string& name) {
+  frame_.reset();
+  texture_.reset();
+  fileName_ = name;
+  placeholder_ = true;
+  textureRect_ = Rect::ZERO;
+  setContentSize(Size(kPlaceholderSide, kPlaceholderSide));
 }
 
 SpriteFrame* Sprite::getSpriteFrame() const {
@@ -168,8 +192,10 @@ void Sprite::drawRegion(Renderer& renderer, const AffineTransform& transform, co
   const Rect source(textureRect_.origin.x + region.getMinX() * size.width,
                     textureRect_.origin.y + (1 - region.getMaxY()) * size.height, region.size.width * size.width,
                     region.size.height * size.height);
-  const Rect destination(region.getMinX() * size.width, region.getMinY() * size.height,
-                         region.size.width * size.width, region.size.height * size.height);
+  // The rectangle fills the content size: a sprite given another size shows its picture stretched.
+  const Size& shown = getContentSize();
+  const Rect destination(region.getMinX() * shown.width, region.getMinY() * shown.height,
+                         region.size.width * shown.width, region.size.height * shown.height);
   const Color3B color = getDisplayedColor();
   const Color4B tint{color.r, color.g, color.b, getDisplayedOpacity()};
   renderer.drawTexture(*texture_, source, destination, transform, tint, isFlippedX(), isFlippedY());

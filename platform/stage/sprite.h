@@ -1,6 +1,7 @@
-// Sprite: a node that shows a picture (a texture rectangle) at its content size. Made from a
-// picture file, a texture or a sprite frame. A picture file that cannot be read leaves a
-// placeholder: a grey box of the node's size labelled with the file name, so that screens
+// Sprite: a node that shows a picture (a texture rectangle) stretched over its content size,
+// which is the rectangle's size until something sets another. Made from a picture file, a
+// texture or a sprite frame. A picture file that cannot be read or a frame name the cache lacks
+// leaves a placeholder: a grey box of the node's size labelled with the name, so that screens
 // without their art stay readable.
 #pragma once
 
@@ -11,6 +12,9 @@
 #include "platform/stage/texture2d.h"
 
 namespace stage {
+
+// Where a picture name points: a file, or a frame of a loaded sprite sheet.
+enum class PictureKind { File, SheetFrame };
 
 class Sprite : public Node, public FrameDisplay {
  public:
@@ -27,8 +31,11 @@ class Sprite : public Node, public FrameDisplay {
   static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
   // Null when frame is null.
   static Sprite* createWithSpriteFrame(SpriteFrame* frame);
-  // Null (logged) when the sprite-frame cache has no frame of that name.
+  // A name the sprite-frame cache lacks gives a placeholder sprite (logged), never null.
   static Sprite* createWithSpriteFrameName(const std::string& frameName);
+  // For layouts and widgets, whose art may not be installed yet: a picture that is not there
+  // gives the placeholder without a log line.
+  static Sprite* createInstalledOrPlaceholder(const std::string& name, PictureKind kind);
 
   bool init() override;
   // False when the file cannot be read; the sprite then shows a placeholder.
@@ -48,11 +55,12 @@ class Sprite : public Node, public FrameDisplay {
   const Rect& getTextureRect() const { return textureRect_; }
   virtual void setTextureRect(const Rect& rect);
   void setSpriteFrame(SpriteFrame* frame) override;
+  // A name the cache lacks shows a placeholder (logged).
   void setSpriteFrame(const std::string& frameName);
   SpriteFrame* getSpriteFrame() const override;
-  // The picture file the sprite was made from ("" for textures and frames without a file).
+  // The picture file the sprite was made from, or the frame name it lacks ("" for textures).
   const std::string& getFileName() const { return fileName_; }
-  // True while a picture file could not be read.
+  // True while a picture file could not be read or a frame was missing.
   bool isPlaceholder() const { return placeholder_; }
 
   std::string getDescription() const override;
@@ -63,6 +71,7 @@ class Sprite : public Node, public FrameDisplay {
 
  private:
   bool usePictureFile(const std::string& fileName, const Rect* rect);
+  void showPlaceholder(const std::string& name);
 
   RefPtr<Texture2D> texture_;
   Rect textureRect_;

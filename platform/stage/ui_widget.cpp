@@ -9,24 +9,6 @@
 
 namespace stage::ui {
 
-namespace {
-
-// A picture that is not there: the sprite's labelled placeholder, but without its log line, since
-// screens whose art is not installed would otherwise log at every load.
-class MissingPicture : public Sprite {
- public:
-  explicit MissingPicture(std::string name) : name_(std::move(name)) {}
-  void draw(Renderer& renderer, const AffineTransform& transform) override {
-    drawPlaceholder(renderer, transform, getContentSize(), name_, float(getDisplayedOpacity()) / 255.0f, label_);
-  }
-
- private:
-  std::string name_;
-  RefPtr<Texture2D> label_;
-};
-
-}  // namespace
-
 Widget::Widget() {
   setAnchorPoint(Vec2(0.5f, 0.5f));
   setCascadeOpacityEnabled(true);
@@ -225,16 +207,8 @@ void Widget::updateContentSize() {
 
 RefPtr<Sprite> Widget::makePictureSprite(const Picture& picture) {
   if (picture.empty()) return nullptr;
-  RefPtr<Sprite> sprite;
-  if (picture.type == TextureResType::PLIST) {
-    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(picture.name);
-    if (frame != nullptr) sprite = Sprite::createWithSpriteFrame(frame);
-  } else if (FileUtils::getInstance()->isFileExist(picture.name)) {
-    sprite = Sprite::create(picture.name);  // an unreadable file is logged and shows a placeholder
-  }
-  if (!sprite) sprite = makeRef<MissingPicture>(picture.name).get();
-  sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-  return sprite;
+  return RefPtr<Sprite>(Sprite::createInstalledOrPlaceholder(
+      picture.name, picture.type == TextureResType::PLIST ? PictureKind::SheetFrame : PictureKind::File));
 }
 
 Size Widget::pictureSize(const Sprite* sprite) {

@@ -141,6 +141,9 @@ TEST_F(DrawingTest, SpriteFramesComeFromASheetAndNamesTheyLack) {
   ASSERT_NE(right, nullptr);
   EXPECT_EQ(right->getTextureRect(), Rect(20, 0, 20, 10));
   EXPECT_EQ(right->getContentSize(), Size(20, 10));
-  EXPECT_EQ(Sprite::createWithSpriteFrameName("absent.png"), nullptr);
+  Sprite* absent = Sprite::createWithSpriteFrameName("absent.png");
+  ASSERT_NE(absent, nullptr);
+  EXPECT_TRUE(absent->isPlaceholder());
+  EXPECT_EQ(absent->getFileName(), "absent.png");
   frames->removeSpriteFrames();
 }

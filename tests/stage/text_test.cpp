@@ -39,7 +39,16 @@ TEST_F(DrawingTest, LabelWithAMissingFontFallsBackAndCharMapsMeasureByItems) {
   number->setString("2024");
   EXPECT_EQ(number->getContentSize(), Size(40, 14));
   EXPECT_EQ(Label::createWithCharMap(digits, 0, 14, '0'), nullptr);
-  EXPECT_EQ(Label::createWithCharMap((folder / "none.png").string(), 10, 14, '0'), nullptr);
+  // A missing picture keeps the label's size: a labelled box stands in for the digits.
+  Label* placeholder = Label::createWithCharMap((folder / "none.png").string(), 10, 14, '0');
+  ASSERT_NE(placeholder, nullptr);
+  placeholder->setString("321");
+  EXPECT_EQ(placeholder->getContentSize(), Size(30, 14));
+  EXPECT_NE(placeholder->getDescription().find("(placeholder)"), std::string::npos);
+  placeholder->setPosition(100, 50);
+  scene->addChild(placeholder);
+  render();
+  EXPECT_GT(pixelAt(100, 50).r, 60);
 }
 
 TEST_F(DrawingTest, GeneratedDigitPicturesDrawDigitsInTheirCells) {
