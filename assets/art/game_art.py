@@ -52,7 +52,7 @@ def black_key(pressed):
         ctx.fill()
         if not pressed:
             rounded_rect(ctx, w * 0.18, h * 0.05, w * 0.64, h * 0.72, r * 0.6)
-            ctx.set_source(vertical_gradient(0, h * 0.75, (1, 1, 1, 0.05), (1, 1, 1, 0.2)))
+            ctx.set_source(vertical_gradient(0, h * 0.75, (1, 1, 1, 0.02), (1, 1, 1, 0.1)))
             ctx.fill()
     return draw
 
@@ -177,10 +177,11 @@ def top_bar(ctx, w, h):
 
 
 picture(GAME + "gamelayer_topbar.png", top_bar)
+# the song board reads on the night of the falling notes and on the staff game's paper
 picture(GAME + "gamelayer_topbg.png",
-        lambda ctx, w, h: panel(ctx, 6, 6, w - 12, h - 16, (h - 12) / 2, (1, 1, 1, 0.14), (1, 1, 1, 0.3), 3))
+        lambda ctx, w, h: panel(ctx, 6, 6, w - 12, h - 16, (h - 12) / 2, (0.17, 0.18, 0.35, 0.6), (1, 1, 1, 0.35), 3))
 picture(GAME + "gamelayer_nameback.png",
-        lambda ctx, w, h: panel(ctx, 3, 3, w - 6, h - 6, (h - 6) / 2, (0.1, 0.1, 0.25, 0.5), None))
+        lambda ctx, w, h: panel(ctx, 3, 3, w - 6, h - 6, (h - 6) / 2, (0.08, 0.08, 0.2, 0.45), None))
 
 
 def progress_bar(ctx, w, h):
@@ -321,7 +322,7 @@ picture(GAME + "gamelayer_mute_disabled.png", round_control(CORAL, icons.speaker
 button_pair(GAME + "gamelayer_button.png", GAME + "gamelayer_button_touch.png", BERRY)
 
 controls(STAFF, [
-    ("stafflayer_bantan", BERRY, icons.metronome),
+    ("stafflayer_bantan", BERRY, icons.two_notes),
     ("stafflayer_last", BLUE, lambda ctx, cx, cy, s, c: icons.skip(ctx, cx, cy, s, c, False)),
     ("stafflayer_next", BLUE, icons.skip),
     ("stafflayer_lefthand", BLUE, left_hand),

@@ -14,7 +14,7 @@ UPDATE = "res/image/update/"
 
 
 def window_bg(ctx, w, h):
-    sky(ctx, w, h, seed=71)
+    sky(ctx, w, h, seed=71, notes=False)
     logo(ctx, w / 2 - 220, 36, 440, 160)
 
 
