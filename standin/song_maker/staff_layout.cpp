@@ -22,6 +22,7 @@ enum Kind : std::uint8_t {
     kMeterAmount = 11,
     kMeterUnit = 12,
     kColumn = 13,
+    kSubPosition = 14,
     kNoteHead = 21,
     kAccidental = 24,
     kFingering = 28,
@@ -148,6 +149,10 @@ private:
             Cell column = cell(kColumn, bass_ ? 1 : 0, columnStart, columnEnd);
             column.position = point(x(columnStart), 0);
             column.contentSize = point(x(columnEnd) - x(columnStart), 4 * kLineGap);
+            // The rhythmic position that the games' cursor and judging walk through.
+            Cell position = cell(kSubPosition, 0, columnStart, columnEnd);
+            position.position = point(x(columnStart), 0);
+            column.children.push_back(position);
             std::vector<const ScoreNote*> chord;
             for (const ScoreNote& note : notes()) {
                 if (note.tick == columnStart) chord.push_back(&note);

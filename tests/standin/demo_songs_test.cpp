@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +11,10 @@
 
 #include "music/kova_reader.h"
 #include "music/midi_file_reader.h"
+#include "music/staff_score.h"
+#include "platform/stage/director.h"
+#include "platform/stage/sprite.h"
+#include "tests/support/staff_sheet/staff_test_sheet.h"
 #include "standin/song_maker/score.h"
 #include "upgrader/zip_front.h"
 #include "standin_process.h"
@@ -93,6 +98,50 @@ TEST_P(DemoSong, StavesMatchTheMidiBarsAndNotes) {
               1);
     EXPECT_EQ(lines.back()->getSubId(), 3);
     EXPECT_EQ(lines.back()->getStartTick(), song.barTimes()[numbers.size()]);
+}
+
+// The staff as the games draw it: phrases that hold every bar and rhythmic position, and note
+// heads drawn where the phrase index places their pitches.
+TEST_P(DemoSong, StaffBecomesPhrasesWithNoteHeadsWhereTheIndexPutsThem) {
+    stage::Director::getInstance()->reset();
+    staffsheet::install();
+    const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
+    ASSERT_NE(kova, nullptr);
+    StaffScore score(*kova);
+    const PhraseBuild built = score.buildPhrases();
+    ASSERT_TRUE(built) << built.error;
+    ASSERT_EQ(score.phrases().size(), kova->getRoots(Kova::RootList::Treble).size());
+    EXPECT_TRUE(score.glyphProblems().reported().empty());
+    std::size_t heads = 0;
+    for (const auto& phrase : score.phrases()) {
+        EXPECT_GE(phrase->slots().size(), 2u);
+        for (const bool bass : {false, true}) {
+            const StaffKV::Cell* root = bass ? phrase->bassCell() : phrase->trebleCell();
+            const CellDraw* draw = bass ? phrase->bassDraw() : phrase->trebleDraw();
+            std::vector<const StaffKV::Cell*> found;
+            collect(*root, 21, found);
+            for (const StaffKV::Cell* head : found) {
+                ++heads;
+                const std::string name = "NoteHead_" + std::to_string(head->getValue2()) + "_0";
+                const auto* glyph = dynamic_cast<const stage::Sprite*>(draw->getChildByName(name));
+                ASSERT_NE(glyph, nullptr) << name;
+                EXPECT_EQ(glyph->getPosition(), head->getPosition());
+                const auto& columns = bass ? phrase->bassColumns() : phrase->trebleColumns();
+                const auto column = std::find_if(columns.begin(), columns.end(), [&](const StaffKV::Cell* c) {
+                    return c->getStartTick() <= head->getStartTick() && head->getStartTick() < c->getEndTick();
+                });
+                ASSERT_NE(column, columns.end());
+                const stage::Vec2 point = phrase->pointInColumn(head->getSubId(), head->getStartTick(), **column);
+                // The heads stand 20 units right of their column's start, in their staff's drawing.
+                EXPECT_EQ(point, head->getPosition() + stage::Vec2(-20, bass ? -150.0f : 0.0f)) << name;
+                if (!bass) {
+                    EXPECT_EQ(phrase->xForTick(head->getSubId(), head->getStartTick()), point);
+                }
+            }
+        }
+    }
+    EXPECT_GT(heads, 20u);
+    stage::AutoreleasePool::getInstance()->clear();
 }
 
 struct Recording {
