@@ -90,8 +90,9 @@ def note(head, stem=True, colour=STAFF_INK, height=NOTE_HEIGHT):
         set_colour(ctx, colour)
         ctx.fill()
         if stem:
-            stem_x = left + x1 * SCALE - 1.3
-            ctx.rectangle(stem_x, 0, 1.3, cy - 1.5)
+            # the stem joins the head's right side, a little inside its outline
+            stem_x = left + x1 * SCALE - 1.7
+            ctx.rectangle(stem_x, 0, 1.7, cy)
             ctx.fill()
     return draw, (NOTE_WIDTH, height if stem else 2 * HEAD_CENTRE_FROM_BOTTOM + 2)
 
