@@ -39,12 +39,16 @@ std::string glyphNameWithSubId(const char* prefix, const Cell& cell)
 }
 
 // a / b for stretching a picture over a cell; a picture without width keeps its size.
-float ratio(float length, float pictureLength) { return pictureLength > 0 ? length / pictureLength : 1.0f; }
+float ratio(float length, float pictureLength)
+{
+    return pictureLength > 0 ? length / pictureLength : 1.0f;
+}
 
 // The picture's own rectangle: the frame's, or for a picture that could not be read its size.
 stage::Rect pictureRect(const stage::Sprite& sprite)
 {
-    return sprite.isPlaceholder() ? stage::Rect(stage::Vec2::ZERO, sprite.getContentSize()) : sprite.getTextureRect();
+    return sprite.isPlaceholder() ? stage::Rect(stage::Vec2::ZERO, sprite.getContentSize())
+                                  : sprite.getTextureRect();
 }
 
 // Keeps the right part of the picture, as wide as the cell (never wider than the picture).
@@ -75,7 +79,10 @@ int truncated(float value)
     return std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -kBound, kBound));
 }
 
-int firstByte(const Cell& cell) { return cell.getBytes().empty() ? 0 : cell.getBytes().front(); }
+int firstByte(const Cell& cell)
+{
+    return cell.getBytes().empty() ? 0 : cell.getBytes().front();
+}
 
 std::optional<std::string> noteHeadFrame(const Cell& cell, int greatestPart)
 {
@@ -122,12 +129,18 @@ std::optional<std::string> restFrame(const Cell& cell)
 std::optional<std::string> flagFrame(int subId)
 {
     switch (subId) {
-    case 0: return kStaff + "hook_04.png";
-    case 1: return kStaff + "hook_03.png";
-    case 2: return kStaff + "hook_02.png";
-    case 3: return kStaff + "hook_01.png";
-    case 8: return kStaff + "hook_05.png";
-    default: return std::nullopt;
+    case 0:
+        return kStaff + "hook_04.png";
+    case 1:
+        return kStaff + "hook_03.png";
+    case 2:
+        return kStaff + "hook_02.png";
+    case 3:
+        return kStaff + "hook_01.png";
+    case 8:
+        return kStaff + "hook_05.png";
+    default:
+        return std::nullopt;
     }
 }
 
@@ -135,11 +148,15 @@ std::optional<std::string> accidentalFrame(int subId)
 {
     switch (subId) {
     case 0:
-    case 3: return kStaff + "accidental_sharp.png";
-    case 1: return kStaff + "accidental_flat.png";
+    case 3:
+        return kStaff + "accidental_sharp.png";
+    case 1:
+        return kStaff + "accidental_flat.png";
     case 2:
-    case 4: return kStaff + "accidental_natural.png";
-    default: return std::nullopt;
+    case 4:
+        return kStaff + "accidental_natural.png";
+    default:
+        return std::nullopt;
     }
 }
 
@@ -154,10 +171,10 @@ std::optional<std::string> strengthFrame(int subId)
 bool isStructural(int kind)
 {
     return kind == StaffKV::Group || kind == StaffKV::Column || kind == StaffKV::SubPosition ||
-           kind == StaffKV::TieMark || kind == StaffKV::Chord;
+        kind == StaffKV::TieMark || kind == StaffKV::Chord;
 }
 
-} // namespace
+}  // namespace
 
 void GlyphProblems::report(const std::string& problem)
 {
@@ -173,7 +190,8 @@ const std::vector<std::string>& CellDraw::glyphSheets()
 
 const std::vector<std::string>& CellDraw::digitTextures()
 {
-    static const std::vector<std::string> textures = {kBarNumberDigits, kMeterDigits, kTupletDigits, kFingerDigits};
+    static const std::vector<std::string> textures = {kBarNumberDigits, kMeterDigits, kTupletDigits,
+                                                      kFingerDigits};
     return textures;
 }
 
@@ -193,7 +211,8 @@ bool CellDraw::loadGlyphSheets()
 }
 
 CellDraw::CellDraw(const Cell* cell, std::shared_ptr<GlyphProblems> problems)
-    : m_cell(cell), problems_(problems ? std::move(problems) : std::make_shared<GlyphProblems>())
+    : m_cell(cell)
+    , problems_(problems ? std::move(problems) : std::make_shared<GlyphProblems>())
 {
 }
 
@@ -248,7 +267,8 @@ stage::Node* CellDraw::placeDigits(const Cell& cell, const std::string& name, co
                                    const std::string& text, bool alignRight)
 {
     removeGlyph(name);
-    stage::Texture2D* texture = stage::Director::getInstance()->getTextureCache()->getTextureForKey(textureName);
+    stage::Texture2D* texture =
+        stage::Director::getInstance()->getTextureCache()->getTextureForKey(textureName);
     if (!texture) {
         problems_->report("no digit texture " + textureName);
         return nullptr;
@@ -295,7 +315,9 @@ void CellDraw::drawGlyph(const Cell& cell)
         const std::string name = glyphName(prefix, cell);
         addGlyph(placeSprite(cell, name, frame), name, zOrder);
     };
-    const auto scaledByCell = [&](stage::Node& glyph) { glyph.setScale(cell.getScale().x, cell.getScale().y); };
+    const auto scaledByCell = [&](stage::Node& glyph) {
+        glyph.setScale(cell.getScale().x, cell.getScale().y);
+    };
 
     switch (kind) {
     case StaffLine: {
@@ -358,7 +380,8 @@ void CellDraw::drawGlyph(const Cell& cell)
         return drawTupletLine(cell);
     case TupletNumber: {
         const std::string name = glyphName("TupletNum_", cell);
-        if (stage::Node* digits = placeDigits(cell, name, kTupletDigits, std::to_string(cell.getSubId()), false)) {
+        if (stage::Node* digits =
+                placeDigits(cell, name, kTupletDigits, std::to_string(cell.getSubId()), false)) {
             scaledByCell(*digits);
             addGlyph(digits, name, 2);
         }
@@ -424,7 +447,8 @@ void CellDraw::drawGlyph(const Cell& cell)
         return plain("Staccato_", kDot, 4);
     case Fingering: {
         const std::string name = glyphName("Fingering_", cell);
-        if (stage::Node* digits = placeDigits(cell, name, kFingerDigits, std::to_string(cell.getSubId()), false)) {
+        if (stage::Node* digits =
+                placeDigits(cell, name, kFingerDigits, std::to_string(cell.getSubId()), false)) {
             scaledByCell(*digits);
             addGlyph(digits, name, 4);
         }

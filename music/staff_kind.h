@@ -26,7 +26,7 @@ enum Kind : int {
     Accidental = 24,
     Accent = 25,
     Staccato = 26,
-    TieMark = 27, // child of a note head; sub id 1: the head continues a tie
+    TieMark = 27,  // child of a note head; sub id 1: the head continues a tie
     Fingering = 28,
     LegerLine = 29,
     Chord = 30,
@@ -41,4 +41,4 @@ enum Kind : int {
 // Sub id of the closing bar line.
 inline constexpr int kClosingBarLine = 3;
 
-} // namespace StaffKV
+}  // namespace StaffKV

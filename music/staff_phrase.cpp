@@ -25,14 +25,16 @@ double stepOfPitchClass(int pitchClass)
     return pitchClass >= 0 && pitchClass < 12 ? kSteps[pitchClass] : 0.0;
 }
 
-constexpr double kOctaveHeight = 52.5; // seven steps
+constexpr double kOctaveHeight = 52.5;  // seven steps
 constexpr int kTrebleReference = 72;
 constexpr int kBassReference = 48;
 
-} // namespace
+}  // namespace
 
 StaffPianoPhrase::StaffPianoPhrase(Cell* treble, Cell* bass, std::shared_ptr<GlyphProblems> problems)
-    : m_trebleCell(treble), m_bassCell(bass), problems_(std::move(problems))
+    : m_trebleCell(treble)
+    , m_bassCell(bass)
+    , problems_(std::move(problems))
 {
 }
 
@@ -173,7 +175,8 @@ stage::Vec2 StaffPianoPhrase::pointInColumn(int pitch, std::int64_t tick, const 
         }
     }
     const int pitchClass = pitch % 12 < 0 ? 0 : pitch % 12;
-    double y = std::floor((static_cast<double>(pitch) - reference) / 12.0) * kOctaveHeight + stepOfPitchClass(pitchClass);
+    double y = std::floor((static_cast<double>(pitch) - reference) / 12.0) * kOctaveHeight +
+        stepOfPitchClass(pitchClass);
     if (column.getValue2() > 1)
         y -= m_staffOffset;
     y += column.getSubId() == 3 ? 7.5 : -7.5;

@@ -16,7 +16,7 @@ struct PhraseSlot {
     stage::Vec2 position;
     std::int64_t startTick = 0;
     std::int64_t endTick = 0;
-    int noteCount = 0; // note heads of both staves starting there
+    int noteCount = 0;  // note heads of both staves starting there
 };
 
 class StaffPianoPhrase : public stage::Layer {
@@ -35,7 +35,7 @@ public:
 
     // Index, complete after init.
     float staffOffset() const { return m_staffOffset; }
-    std::int64_t endTick() const { return m_endTick; } // 0 without a closing bar line
+    std::int64_t endTick() const { return m_endTick; }  // 0 without a closing bar line
     stage::Vec2 endPosition() const { return m_endPosition; }
     const std::vector<int>& barIndexes() const { return m_barIndexes; }
     const std::vector<PhraseSlot>& slots() const { return m_slots; }
@@ -65,7 +65,7 @@ private:
     std::vector<StaffKV::Cell*> m_bassColumns;
     StaffKV::Cell* m_trebleCell;
     StaffKV::Cell* m_bassCell;
-    CellDraw* m_trebleDraw = nullptr; // children of the phrase
+    CellDraw* m_trebleDraw = nullptr;  // children of the phrase
     CellDraw* m_bassDraw = nullptr;
     std::shared_ptr<GlyphProblems> problems_;
 };

@@ -16,7 +16,8 @@ PhraseBuild StaffScore::buildPhrases()
     if (count == 0)
         result.error = "the staff file has no treble and bass phrase";
     for (std::size_t index = 0; index < count && result; ++index) {
-        StaffPianoPhrase* phrase = StaffPianoPhrase::create(treble[index].get(), bass[index].get(), problems_);
+        StaffPianoPhrase* phrase =
+            StaffPianoPhrase::create(treble[index].get(), bass[index].get(), problems_);
         if (!phrase)
             result.error = "phrase " + std::to_string(index + 1) + " could not be made";
         else if (phrase->barIndexes().empty())

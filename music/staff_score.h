@@ -13,14 +13,17 @@
 #include <vector>
 
 struct PhraseBuild {
-    std::string error; // empty when the phrases were built
+    std::string error;  // empty when the phrases were built
     explicit operator bool() const { return error.empty(); }
 };
 
 class StaffScore {
 public:
     // The score's cell trees must outlive the phrases.
-    explicit StaffScore(const Kova& score) : score_(&score) {}
+    explicit StaffScore(const Kova& score)
+        : score_(&score)
+    {
+    }
 
     // One phrase for every treble root that has a bass root beside it (extra roots of the longer
     // list are not drawn). Refused, leaving no phrases, when there is none or a phrase has no bar

@@ -79,7 +79,7 @@ void buildPhrases(benchmark::State& state, const Score& score)
             state.SkipWithError("the phrases were refused");
             return;
         }
-        state.PauseTiming(); // counting and freeing the nodes is not part of the build
+        state.PauseTiming();  // counting and freeing the nodes is not part of the build
         nodes = 0;
         for (const auto& phrase : staff->phrases())
             nodes += countNodes(*phrase);
@@ -116,4 +116,4 @@ void BuildPhrasesOfOneMegabyteStaffFile(benchmark::State& state)
 }
 BENCHMARK(BuildPhrasesOfOneMegabyteStaffFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace

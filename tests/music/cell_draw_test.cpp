@@ -44,7 +44,10 @@ stage::SpriteFrame* frameNamed(const std::string& name)
 
 class CellDrawTest : public StaffDrawingTest {
 protected:
-    stage::RefPtr<CellDraw> draw(const Cell& root) { return stage::RefPtr<CellDraw>(CellDraw::create(&root)); }
+    stage::RefPtr<CellDraw> draw(const Cell& root)
+    {
+        return stage::RefPtr<CellDraw>(CellDraw::create(&root));
+    }
 };
 
 struct GlyphCase {
@@ -52,7 +55,7 @@ struct GlyphCase {
     int kind;
     std::function<void(Cell&)> setUp;
     const char* name;
-    const char* frame; // null for a digit label
+    const char* frame;  // null for a digit label
     int zOrder;
 };
 
@@ -76,7 +79,8 @@ TEST_F(CellDrawTest, EveryGlyphKindGetsItsNameFramePlaceAndDepth)
         {"tie", 18, nothing, "Tie_1_2", "Piano/Staff/arc_05.png", 18},
         {"rest", 19, [](Cell& cell) { cell.setBytes({'4'}); }, "Rest_1_2", "Piano/Staff/rest_04.png", 3},
         {"dot", 20, nothing, "Dot_1_2", "Piano/Staff/dot.png", 4},
-        {"note head", 21, [](Cell& cell) { setDuration(cell, 32); }, "NoteHead_1_2", "Piano/Staff/note_03.png", 3},
+        {"note head", 21, [](Cell& cell) { setDuration(cell, 32); }, "NoteHead_1_2",
+         "Piano/Staff/note_03.png", 3},
         {"flag", 22, subId(8), "NoteFlag_1_2", "Piano/Staff/hook_05.png", 3},
         {"beam", 23, nothing, "NoteBeam_1_2", "Piano/Staff/line_beam.png", 4},
         {"sharp", 24, subId(3), "Accidental_1_2", "Piano/Staff/accidental_sharp.png", 24},
@@ -135,7 +139,7 @@ TEST_F(CellDrawTest, LabelsShowTheirNumbersCutFromTheDigitTextures)
     for (const LabelCase& labelCase : cases) {
         SCOPED_TRACE(labelCase.name);
         auto cell = cellOf(labelCase.kind);
-        cell->setContentSize({12.9f, 18.5f}); // item cells of 12 x 18
+        cell->setContentSize({12.9f, 18.5f});  // item cells of 12 x 18
         cell->setScale({0.5f, 2});
         cell->setSkew({10, 20});
         labelCase.setUp(*cell);
@@ -192,7 +196,7 @@ TEST_F(CellDrawTest, PicturesStretchAndTurnAsTheirCellsSay)
     EXPECT_EQ(arc->getScaleX(), 1.5f);
     EXPECT_EQ(arc->getScaleY(), 1);
     EXPECT_EQ(arc->getRotation(), -5);
-    EXPECT_TRUE(arc->isFlippedY()); // value4 0: the arc opens downwards
+    EXPECT_TRUE(arc->isFlippedY());  // value4 0: the arc opens downwards
 
     auto beam = cellOf(StaffKV::NoteBeam);
     beam->setContentSize({50, 8});
@@ -212,7 +216,7 @@ TEST_F(CellDrawTest, PicturesStretchAndTurnAsTheirCellsSay)
     EXPECT_EQ(wedge->getScaleX(), 2.5f);
     EXPECT_TRUE(wedge->isFlippedX());
 
-    auto clef = cellOf(StaffKV::Clef); // scale never set: (0, 0)
+    auto clef = cellOf(StaffKV::Clef);  // scale never set: (0, 0)
     EXPECT_EQ(draw(*clef)->getChildByName("Clef_1_2_0")->getScaleX(), 1);
     auto strength = cellOf(StaffKV::Strength);
     EXPECT_EQ(draw(*strength)->getChildByName("Strength_1_2")->getScaleX(), 0.65f);
@@ -237,23 +241,23 @@ TEST_F(CellDrawTest, NoteHeadsTakeTheirPictureFromTheGreatestDurationPart)
 {
     struct HeadCase {
         int kind;
-        int units; // duration in whole units
+        int units;  // duration in whole units
         std::vector<std::uint8_t> bytes;
         int value4;
-        const char* frame; // null: nothing drawn
+        const char* frame;  // null: nothing drawn
         bool cut;
     };
     const std::vector<HeadCase> cases = {
-        {21, 20, {}, 0, "note_03", true},   // parts {2, 4}
-        {21, 16, {1}, 0, "note_06", true},  // {4}, the variant picture
-        {21, 64, {}, 0, "note_02", true},   // {6}
-        {21, 64, {2}, 0, "note_05", true},  // {6}, the variant picture
-        {21, 128, {}, 0, "note_01", false}, // {7}: whole, neither cut nor turned
-        {21, 256, {}, 0, "note_01", false}, // {8}
-        {34, 64, {}, 0, "note_04", true},   // the alternative head, cut
-        {21, 32, {}, 1, "note_03", true},   // value4: one unit left
-        {21, 1, {}, 0, nullptr, false},     // {0}
-        {21, 512, {}, 0, nullptr, false},   // {9}
+        {21, 20, {}, 0, "note_03", true},    // parts {2, 4}
+        {21, 16, {1}, 0, "note_06", true},   // {4}, the variant picture
+        {21, 64, {}, 0, "note_02", true},    // {6}
+        {21, 64, {2}, 0, "note_05", true},   // {6}, the variant picture
+        {21, 128, {}, 0, "note_01", false},  // {7}: whole, neither cut nor turned
+        {21, 256, {}, 0, "note_01", false},  // {8}
+        {34, 64, {}, 0, "note_04", true},    // the alternative head, cut
+        {21, 32, {}, 1, "note_03", true},    // value4: one unit left
+        {21, 1, {}, 0, nullptr, false},      // {0}
+        {21, 512, {}, 0, nullptr, false},    // {9}
     };
     for (const HeadCase& headCase : cases) {
         SCOPED_TRACE(std::to_string(headCase.kind) + " " + std::to_string(headCase.units));
@@ -270,11 +274,13 @@ TEST_F(CellDrawTest, NoteHeadsTakeTheirPictureFromTheGreatestDurationPart)
             continue;
         }
         ASSERT_NE(sprite, nullptr);
-        const stage::Rect frame = frameNamed(std::string("Piano/Staff/") + headCase.frame + ".png")->getRect();
+        const stage::Rect frame =
+            frameNamed(std::string("Piano/Staff/") + headCase.frame + ".png")->getRect();
         if (headCase.cut) {
             // The lower part of the picture, as tall as the cell.
-            EXPECT_EQ(sprite->getTextureRect(),
-                      stage::Rect(frame.origin.x, frame.origin.y + frame.size.height - 60, frame.size.width, 60));
+            EXPECT_EQ(
+                sprite->getTextureRect(),
+                stage::Rect(frame.origin.x, frame.origin.y + frame.size.height - 60, frame.size.width, 60));
             EXPECT_EQ(sprite->getRotation(), 180);
         } else {
             EXPECT_EQ(sprite->getTextureRect(), frame);
@@ -295,7 +301,7 @@ TEST_F(CellDrawTest, OctaveSignDrawsItsDashedLineAndHook)
         ASSERT_NE(glyph, nullptr);
         // The dash picture is 15 wide: a step of 20, five dashes, then the hook.
         ASSERT_EQ(glyph->getChildrenCount(), 6u);
-        const float y = value4 == 1 ? 0.0f : 20.0f; // the sign picture is 30 x 20
+        const float y = value4 == 1 ? 0.0f : 20.0f;  // the sign picture is 30 x 20
         for (int dash = 0; dash < 5; ++dash) {
             const stage::Node* piece = glyph->getChildren()[static_cast<std::size_t>(dash)];
             EXPECT_EQ(piece->getPosition(), stage::Vec2(15 + 20 + 20.0f * dash, y));
@@ -343,15 +349,39 @@ TEST_F(CellDrawTest, UnknownKindsVariantsAndFramesDrawNothingAndAreLoggedOnce)
 {
     const std::vector<std::function<void(Cell&)>> unknown = {
         [](Cell& cell) { cell.setKind(99); },
-        [](Cell& cell) { cell.setKind(StaffKV::Rest); cell.setBytes({'9'}); },
-        [](Cell& cell) { cell.setKind(StaffKV::Rest); cell.setBytes({0xFF}); },
-        [](Cell& cell) { cell.setKind(StaffKV::NoteFlag); cell.setSubId(5); },
-        [](Cell& cell) { cell.setKind(StaffKV::Accidental); cell.setSubId(-1); },
-        [](Cell& cell) { cell.setKind(StaffKV::Strength); cell.setSubId(8); },
-        [](Cell& cell) { cell.setKind(StaffKV::BarLine); cell.setSubId(6); },
-        [](Cell& cell) { cell.setKind(StaffKV::TupletLine); cell.setSubId(2); },
-        [](Cell& cell) { cell.setKind(StaffKV::MeterUnit); },                             // no digit
-        [](Cell& cell) { cell.setKind(StaffKV::BarNumber); cell.setContentSize({0, 9}); }, // no digit size
+        [](Cell& cell) {
+            cell.setKind(StaffKV::Rest);
+            cell.setBytes({'9'});
+        },
+        [](Cell& cell) {
+            cell.setKind(StaffKV::Rest);
+            cell.setBytes({0xFF});
+        },
+        [](Cell& cell) {
+            cell.setKind(StaffKV::NoteFlag);
+            cell.setSubId(5);
+        },
+        [](Cell& cell) {
+            cell.setKind(StaffKV::Accidental);
+            cell.setSubId(-1);
+        },
+        [](Cell& cell) {
+            cell.setKind(StaffKV::Strength);
+            cell.setSubId(8);
+        },
+        [](Cell& cell) {
+            cell.setKind(StaffKV::BarLine);
+            cell.setSubId(6);
+        },
+        [](Cell& cell) {
+            cell.setKind(StaffKV::TupletLine);
+            cell.setSubId(2);
+        },
+        [](Cell& cell) { cell.setKind(StaffKV::MeterUnit); },  // no digit
+        [](Cell& cell) {
+            cell.setKind(StaffKV::BarNumber);
+            cell.setContentSize({0, 9});
+        },  // no digit size
     };
     for (std::size_t index = 0; index < unknown.size(); ++index) {
         SCOPED_TRACE(index);
@@ -382,4 +412,4 @@ TEST_F(CellDrawTest, UnknownKindsVariantsAndFramesDrawNothingAndAreLoggedOnce)
     EXPECT_NE(log_.front().find("Piano/Staff/dot.png"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

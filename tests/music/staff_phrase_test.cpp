@@ -96,8 +96,8 @@ TEST_F(StaffPhraseTest, BarNumbersAreCollectedUntilTheClosingBarLine)
                 line.setPosition({812, 7});
             }
         }
-        add(*treble_, cellOf(StaffKV::BarLine, 4000)).setSubId(0); // an ordinary bar line ends nothing
-        add(*bass_, cellOf(StaffKV::BarNumber, 9000)).setValue3(9); // the bass staff's are not read
+        add(*treble_, cellOf(StaffKV::BarLine, 4000)).setSubId(0);   // an ordinary bar line ends nothing
+        add(*bass_, cellOf(StaffKV::BarNumber, 9000)).setValue3(9);  // the bass staff's are not read
         const auto made = phrase();
         if (closed) {
             EXPECT_EQ(made->barIndexes(), (std::vector<int>{0, 1}));
@@ -112,8 +112,8 @@ TEST_F(StaffPhraseTest, BarNumbersAreCollectedUntilTheClosingBarLine)
 
 TEST_F(StaffPhraseTest, SlotsComeFromSubPositionsOrFromTheWholeColumn)
 {
-    addColumn(*treble_, 1000, 2000, 0, 0);                                           // none: no slot
-    addColumn(*treble_, 2000, 3000, 100, 2, {{2000, 2500}, {2500, 3000}});          // both
+    addColumn(*treble_, 1000, 2000, 0, 0);                                  // none: no slot
+    addColumn(*treble_, 2000, 3000, 100, 2, {{2000, 2500}, {2500, 3000}});  // both
     Cell& gapped = addColumn(*treble_, 3000, 4000, 200, 1, {{3000, 3200}, {3400, 4000}});
     const auto made = phrase();
     ASSERT_EQ(made->trebleColumns().size(), 3u);
@@ -169,13 +169,13 @@ TEST_F(StaffPhraseTest, PitchesSitOnTheirLinesAndSpaces)
         int pitch;
         int subId;
         int value2;
-        std::vector<std::uint8_t> octaveMarker; // empty: none
+        std::vector<std::uint8_t> octaveMarker;  // empty: none
         float y;
     };
     const std::vector<PointCase> cases = {
-        {72, 0, 1, {}, -7.5f},    {60, 0, 1, {}, -60},    {61, 0, 1, {}, -52.5f},  {71, 0, 1, {}, -15},
-        {72, 3, 1, {}, 7.5f},     {48, 1, 2, {}, -157.5f}, {84, 0, 1, {}, 45},      {-1, 0, 1, {}, -375},
-        {72, 0, 1, {1}, 45},      {72, 0, 1, {0}, -60},
+        {72, 0, 1, {}, -7.5f}, {60, 0, 1, {}, -60},     {61, 0, 1, {}, -52.5f}, {71, 0, 1, {}, -15},
+        {72, 3, 1, {}, 7.5f},  {48, 1, 2, {}, -157.5f}, {84, 0, 1, {}, 45},     {-1, 0, 1, {}, -375},
+        {72, 0, 1, {1}, 45},   {72, 0, 1, {0}, -60},
     };
     for (const PointCase& pointCase : cases) {
         SCOPED_TRACE(pointCase.pitch);
@@ -184,7 +184,7 @@ TEST_F(StaffPhraseTest, PitchesSitOnTheirLinesAndSpaces)
         column->setContentSize({200, 60});
         column->setSubId(pointCase.subId);
         column->setValue2(pointCase.value2);
-        add(*column, cellOf(StaffKV::Chord)); // a chord without bytes shifts nothing
+        add(*column, cellOf(StaffKV::Chord));  // a chord without bytes shifts nothing
         if (!pointCase.octaveMarker.empty())
             add(*column, cellOf(StaffKV::Chord)).setBytes(pointCase.octaveMarker);
         const auto made = phrase();
@@ -206,8 +206,8 @@ TEST_F(StaffPhraseTest, TicksOutsideThePhraseOrItsColumnsHaveNoPoint)
     EXPECT_EQ(made->xForTick(72, 999), stage::Vec2::ZERO);
     EXPECT_EQ(made->xForTick(72, 1000), stage::Vec2(0, -7.5f));
     EXPECT_EQ(made->xForTick(72, 2500), stage::Vec2(150, -7.5f));
-    EXPECT_EQ(made->xForTick(72, 3000), stage::Vec2::ZERO); // a column's end with no later column
-    EXPECT_EQ(made->xForTick(72, 5000), stage::Vec2::ZERO); // the phrase's end
+    EXPECT_EQ(made->xForTick(72, 3000), stage::Vec2::ZERO);  // a column's end with no later column
+    EXPECT_EQ(made->xForTick(72, 5000), stage::Vec2::ZERO);  // the phrase's end
 }
 
 // Scores through the staff file reader, as the games build them.
@@ -247,7 +247,8 @@ protected:
         return root;
     }
 
-    static std::unique_ptr<Kova> load(const std::vector<writer::Cell>& treble, const std::vector<writer::Cell>& bass)
+    static std::unique_ptr<Kova> load(const std::vector<writer::Cell>& treble,
+                                      const std::vector<writer::Cell>& bass)
     {
         const writer::Bytes bytes = writer::encodeGrandStaff(treble, bass);
         std::istringstream in(std::string(bytes.begin(), bytes.end()));
@@ -283,7 +284,9 @@ TEST_F(StaffScoreTest, RefusesScoresWithoutWhatThePhrasesNeed)
     const std::vector<RefusalCase> cases = {
         {"no bass staff", {phrase(0, 1, true)}, {}},
         {"no staves", {}, {}},
-        {"a phrase without bar numbers", {phrase(0, 1, false), phrase(1000, 0, true)}, {phrase(0, 0, false), phrase(1000, 0, false)}},
+        {"a phrase without bar numbers",
+         {phrase(0, 1, false), phrase(1000, 0, true)},
+         {phrase(0, 0, false), phrase(1000, 0, false)}},
         {"a phrase without rhythmic positions", {phrase(0, 1, false, false)}, {phrase(0, 0, false)}},
     };
     for (const RefusalCase& refusal : cases) {
@@ -299,4 +302,4 @@ TEST_F(StaffScoreTest, RefusesScoresWithoutWhatThePhrasesNeed)
     }
 }
 
-} // namespace
+}  // namespace

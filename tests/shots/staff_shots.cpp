@@ -14,11 +14,14 @@
 
 namespace {
 
-TEST(StaffShots, PhrasesAsGrandStaves) {
+TEST(StaffShots, PhrasesAsGrandStaves)
+{
     stage::TestDriver driver;
     shots::useBuildResources();
-    if (!CellDraw::loadGlyphSheets()) staffsheet::install();
-    const std::unique_ptr<Kova> kova = Kova::load(std::string(KV_BUILD_DIR) + "/standin/standin-content/songs/march.kova");
+    if (!CellDraw::loadGlyphSheets())
+        staffsheet::install();
+    const std::unique_ptr<Kova> kova =
+        Kova::load(std::string(KV_BUILD_DIR) + "/standin/standin-content/songs/march.kova");
     ASSERT_NE(kova, nullptr);
     StaffScore score(*kova);
     ASSERT_TRUE(score.buildPhrases());

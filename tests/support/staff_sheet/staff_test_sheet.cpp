@@ -20,7 +20,8 @@ constexpr int kSheetSide = 512;
 struct Canvas {
     int width;
     int height;
-    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4, 0);
+    std::vector<std::uint8_t> pixels =
+        std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4, 0);
 
     void put(int x, int y, std::uint8_t alpha)
     {
@@ -38,7 +39,8 @@ struct Canvas {
     {
         for (int y = top; y < top + boxHeight; ++y) {
             for (int x = left; x < left + boxWidth; ++x) {
-                const bool edge = x == left || y == top || x == left + boxWidth - 1 || y == top + boxHeight - 1;
+                const bool edge =
+                    x == left || y == top || x == left + boxWidth - 1 || y == top + boxHeight - 1;
                 put(x, y, edge ? 255 : 90);
             }
         }
@@ -55,7 +57,7 @@ stage::Texture2D* addTexture(const Canvas& canvas, const std::string& key)
     return textures->addImage(image.get(), key);
 }
 
-} // namespace
+}  // namespace
 
 const std::map<std::string, stage::Size>& frameSizes()
 {
@@ -125,8 +127,8 @@ void install()
         frames->addSpriteFrame(stage::SpriteFrame::create(kSheetTexture, rect), name);
 
     // Digits: ten cells of 24 x 30 side by side, each a box with as many bars as its digit.
-    for (const char* texture :
-         {"Piano/num_staff_bar.png", "Piano/num_staff_big.png", "Piano/sign/num.png", "Piano/num_staff_little.png"}) {
+    for (const char* texture : {"Piano/num_staff_bar.png", "Piano/num_staff_big.png", "Piano/sign/num.png",
+                                "Piano/num_staff_little.png"}) {
         Canvas digits{240, 30};
         for (int digit = 0; digit < 10; ++digit) {
             digits.box(digit * 24, 0, 24, 30);
@@ -137,4 +139,4 @@ void install()
     }
 }
 
-} // namespace staffsheet
+}  // namespace staffsheet

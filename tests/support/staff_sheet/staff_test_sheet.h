@@ -18,4 +18,4 @@ const std::map<std::string, stage::Size>& frameSizes();
 // their file names (replacing frames of those names). Main thread; safe to call again.
 void install();
 
-} // namespace staffsheet
+}  // namespace staffsheet
