@@ -102,7 +102,7 @@ def scene_soon(ctx, cx, cy, s):
         ctx.fill()
 
 
-CARD_SIZE = (560, 720)
+CARD_SIZE = (480, 620)  # the front card shows at 1.2 x 0.95
 for suffix, words in (("", (("课程学习", "一步一步学弹琴"), ("自由弹奏", "选一首喜欢的歌"), ("更多玩法", "敬请期待"))),
                       ("_en", (("Lessons", "Learn step by step"), ("Free play", "Pick a song you like"),
                                ("More games", "Coming soon")))):
