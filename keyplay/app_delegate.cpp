@@ -5,6 +5,7 @@
 #include "platform/stage/backend.h"
 #include "platform/stage/director.h"
 #include "platform/stage/file_utils.h"
+#include "platform/stage/gl_state.h"
 #include "platform/stage/gl_view.h"
 #include "platform/stage/log.h"
 #include "platform/stage/message_box.h"
@@ -53,7 +54,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (stage::Layer* login = makeScreen(screenMakers().loginPage, "loginPage")) {
         scene->addChild(login);
     }
-    // Blending and line smoothing are the software renderer's own: no GL state to set here.
+    stage::glBlendFunc(stage::GL_SRC_ALPHA, stage::GL_ONE_MINUS_SRC_ALPHA);
+    stage::glEnable(stage::GL_BLEND);
+    stage::glHint(stage::GL_LINE_SMOOTH_HINT, stage::GL_NICEST);
     director->runWithScene(scene);
     startCourseServer();
     return true;
