@@ -67,6 +67,18 @@ TEST_P(LayoutShot, DrawsTheLayoutAtItsOwnSize)
         if (stage::Node* node = root->seekByName(board))
             node->setScale(0.485f);
     }
+    // Cards and list items are laid out around their root's origin: centre what they show.
+    float left = size.width, bottom = size.height, right = 0, top = 0;
+    for (const stage::Node* child : root->getChildren()) {
+        const stage::Rect box = child->getBoundingBox();
+        left = std::min(left, box.origin.x);
+        bottom = std::min(bottom, box.origin.y);
+        right = std::max(right, box.origin.x + box.size.width);
+        top = std::max(top, box.origin.y + box.size.height);
+    }
+    if ((left < 0 || bottom < 0) && right - left <= size.width + 1 && top - bottom <= size.height + 1) {
+        root->setPosition((size.width - (left + right)) / 2, (size.height - (bottom + top)) / 2);
+    }
     scene->addChild(root);
     driver.runScene(scene);
     EXPECT_THAT(shots::take(shotName(layout)), ::testing::IsEmpty()) << "pictures drawn as placeholders";
