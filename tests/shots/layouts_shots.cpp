@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/stage/cs_loader.h"
+#include "platform/os/whole_file.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite_frame_cache.h"
 #include "platform/stage/test_driver.h"
@@ -25,8 +26,8 @@ namespace fs = std::filesystem;
 
 bool isSpriteSheet(const std::string& name)
 {
-    std::ifstream file(fs::path(KV_BUILD_DIR) / name);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text =
+        os::readWholeFile((fs::path(KV_BUILD_DIR) / name).string()).value_or(std::string());
     return text.find("\"texture\"") != std::string::npos && text.find("\"frames\"") != std::string::npos;
 }
 
