@@ -1,5 +1,6 @@
 #include "shell/game_manager.h"
 
+#include "platform/os/program_path.h"
 #include "platform/stage/director.h"
 #include "platform/stage/http_client.h"
 #include "platform/stage/log.h"
@@ -7,6 +8,11 @@
 #include "shell/internal/json_post.h"
 #include "shell/json_helpers.h"
 #include "shell/passport_names.h"
+
+GameManager::GameManager() {
+    const std::string program = exePath();
+    installFolder_ = program.substr(0, program.rfind('/') + 1);
+}
 
 GameManager* GameManager::getInstance() {
     static GameManager instance;
@@ -40,6 +46,11 @@ void GameManager::backToLogin() {
         return;
     }
     stage::Director::getInstance()->replaceScene(scene);
+}
+
+std::string GameManager::exePath() {
+    static const std::string path = os::programPath();
+    return path;
 }
 
 std::int32_t regionNumber(const std::string& regionKey) {
