@@ -3,7 +3,7 @@
 // local paths are checked first, so that a song can never write outside its folder.
 #pragma once
 
-#include "menus/download_manager.h"
+#include "shell/download_manager.h"
 #include "shell/song_record.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "menus/download_manager.h"
+#include "shell/download_manager.h"
 #include "menus/song_download.h"
 #include "shell/song_library.h"
 

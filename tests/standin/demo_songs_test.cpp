@@ -11,7 +11,7 @@
 #include "music/kova_reader.h"
 #include "music/midi_file_reader.h"
 #include "standin/song_maker/score.h"
-#include "upgrader/zip_front.h"
+#include "platform/os/zip_front.h"
 #include "standin_process.h"
 
 namespace {
