@@ -3,11 +3,20 @@
 #include "platform/os/program_path.h"
 #include "platform/stage/director.h"
 #include "platform/stage/http_client.h"
-#include "platform/stage/log.h"
 #include "shell/app_names.h"
+#include "shell/gv_scene.h"
 #include "shell/internal/json_post.h"
 #include "shell/json_helpers.h"
+#include "shell/kvp_dialog_board.h"
 #include "shell/passport_names.h"
+#include "shell/screen_makers.h"
+
+namespace {
+
+// "You have been disconnected!"
+constexpr int kDisconnectedMessageCode = 999;
+
+}  // namespace
 
 GameManager::GameManager() {
     const std::string program = exePath();
@@ -40,11 +49,13 @@ void GameManager::postJson(const std::string& path, const std::map<std::string, 
 
 void GameManager::backToLogin() {
     stage::HttpClient::destroyInstance();
-    stage::Scene* scene = loginSceneMaker_ ? loginSceneMaker_() : nullptr;
-    if (scene == nullptr) {
-        stage::log("backToLogin: no login page to show");
-        return;
+    auto* scene = GVScene::create();
+    stage::Layer* login = makeScreen(screenMakers().loginPage, "loginPage");
+    if (scene == nullptr || login == nullptr) return;
+    if (auto* dialog = KVPDialogBoard::create(kDisconnectedMessageCode, -1)) {
+        login->addChild(dialog);
     }
+    scene->addChild(login, 1);
     stage::Director::getInstance()->replaceScene(scene);
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,7 +11,6 @@
 #include <rapidjson/document.h>
 
 #include "platform/stage/http_request.h"
-#include "platform/stage/scene.h"
 #include "shell/child_record.h"
 #include "shell/song_record.h"
 
@@ -65,7 +63,9 @@ public:
     // Only the address is logged.
     void postJson(const std::string& path, const std::map<std::string, std::string>& fields, stage::Ref* target,
                   const stage::HttpResponseCallback& callback, const std::string& tag);
-    // Drops every pending request (their callbacks never run) and shows the login scene.
+    // Drops every pending request (their callbacks never run) and shows a new GVScene with the
+    // login page (screenMakers().loginPage) under message 999. Without a login page maker it
+    // only drops requests.
     void backToLogin();
 
     // Program files
@@ -97,11 +97,6 @@ public:
     // fails: the song then counts as absent. Safe on a download thread.
     static bool unzipAndDelete(const std::string& zipPath, const std::string& folder);
 
-    // Makes the login page's scene with the message box for code 999 on it; set at start-up
-    // by the code that knows the sign-in pages. Without it, backToLogin only drops requests.
-    using LoginSceneMaker = std::function<stage::Scene*()>;
-    void setLoginSceneMaker(LoginSceneMaker maker) { loginSceneMaker_ = std::move(maker); }
-
 private:
     std::string baseUrl_;
     std::int32_t region_ = 0;
@@ -111,7 +106,6 @@ private:
     bool childChosen_ = false;
     bool keyTouchDisabled_ = false;
     bool gameRunning_ = false;
-    LoginSceneMaker loginSceneMaker_;
     std::string installFolder_;
 };
 

@@ -1,13 +1,11 @@
 #include "shell/kvp_login_manager.h"
 
-#include "platform/stage/audio_engine.h"
 #include "platform/stage/http_client.h"
 #include "shell/internal/json_post.h"
 #include "shell/passport_names.h"
+#include "shell/sound_players.h"
 
-void PlatformPlayEffect::play(const std::string& path) {
-    stage::AudioEngine::play2d(path, false, 1.0f);
-}
+void PlatformPlayEffect::play(const std::string& path) { playEffect(path); }
 
 KVPLoginManager::KVPLoginManager()
     : ownPlayEffect_(std::make_unique<PlatformPlayEffect>()), playEffect_(ownPlayEffect_.get()) {}

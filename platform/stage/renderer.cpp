@@ -151,6 +151,7 @@ const Canvas& Renderer::renderScene(Node* root, const Size& size) {
   const int height = int(std::lround(size.height));
   if (screen_.getWidth() != width || screen_.getHeight() != height) screen_.resize(width, height);
   screen_.clear({0, 0, 0, 255});
+  placeholders_.clear();
   if (root) {
     beginTarget(&screen_);
     root->visit(*this, AffineTransform::IDENTITY);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/stage/geometry.h"
@@ -56,6 +57,10 @@ class Renderer {
   // black. The screen stays valid until the next renderScene.
   const Canvas& renderScene(Node* root, const Size& size);
   const Canvas& getScreen() const { return screen_; }
+  // The picture names drawn as placeholder boxes since the last renderScene began, so that a
+  // contact sheet can tell a screen whose art is missing.
+  const std::vector<std::string>& getPlaceholders() const { return placeholders_; }
+  void notePlaceholder(const std::string& name) { placeholders_.push_back(name); }
 
   // Drawing. transform maps node points to target points. source is in texture pixels with y
   // down (as texture rectangles are); destination in node points. tint: the node colour with
@@ -97,6 +102,7 @@ class Renderer {
 
   Canvas screen_;
   std::vector<Target> targets_;
+  std::vector<std::string> placeholders_;
 };
 
 }  // namespace stage

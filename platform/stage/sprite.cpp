@@ -178,6 +178,7 @@ void Sprite::drawRegion(Renderer& renderer, const AffineTransform& transform, co
 void drawPlaceholder(Renderer& renderer, const AffineTransform& transform, const Size& size, const std::string& name,
                      float opacity, RefPtr<Texture2D>& labelCache) {
   if (size.width <= 0 || size.height <= 0 || opacity <= 0) return;
+  renderer.notePlaceholder(name);
   const Color4F fill{0.55f, 0.55f, 0.6f, 0.75f * opacity};
   const Color4F border{0.25f, 0.25f, 0.3f, opacity};
   renderer.fillConvexPolygon({{0, 0}, {size.width, 0}, {size.width, size.height}, {0, size.height}}, transform, fill);

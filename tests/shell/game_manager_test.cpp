@@ -12,6 +12,10 @@
 #include "platform/stage/http_response.h"
 #include "platform/stage/log.h"
 #include "shell/app_names.h"
+#include "shell/gv_scene.h"
+#include "shell/kvp_dialog_board.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/screen_makers.h"
 #include "shell/server_answer.h"
 #include "tests/shell/json_answer_server.h"
 #include "tests/stage/stage_fixture.h"
@@ -194,13 +198,15 @@ TEST_F(GameManagerRequestTest, AnUnreachableAddressReachesTheCallbackAsAFailure)
     EXPECT_FALSE(answers_[0].answer.isSuccessOf("tag"));
 }
 
-TEST_F(GameManagerRequestTest, BackToLoginShowsTheLoginSceneAndDropsThePendingAnswer) {
-    stage::Scene* shown = nullptr;
-    state_.setLoginSceneMaker([&] {
-        shown = stage::Scene::create();
-        shown->setName("login");
-        return shown;
-    });
+TEST_F(GameManagerRequestTest, BackToLoginShowsTheLoginPageUnderMessage999AndDropsThePendingAnswer) {
+    ScopedScreenMakers makers;
+    screenMakers().loginPage = [] {
+        auto* page = stage::Layer::create();
+        page->setName("login");
+        return page;
+    };
+    KVPLoginManager::getInstance()->setLanguage("English");
+    KVPLoginManager::getInstance()->setSignedIn(true);
     post("/hold", {{"tokenId", "t"}});
     server_.waitForHeldRequest();
     state_.backToLogin();
@@ -210,11 +216,21 @@ TEST_F(GameManagerRequestTest, BackToLoginShowsTheLoginSceneAndDropsThePendingAn
     ASSERT_TRUE(runFramesUntil([&] { return !answers_.empty(); }));
     tickFrames(3);
     ASSERT_EQ(answers_.size(), 1u);
-    EXPECT_EQ(director->getRunningScene(), shown);
-    EXPECT_EQ(director->getRunningScene()->getName(), "login");
+    stage::Scene* scene = director->getRunningScene();
+    ASSERT_NE(dynamic_cast<GVScene*>(scene), nullptr);
+    stage::Node* login = scene->getChildByName("login");
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->getLocalZOrder(), 1);
+    ASSERT_EQ(login->getChildrenCount(), 1u);
+    auto* dialog = dynamic_cast<KVPDialogBoard*>(login->getChildren()[0]);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getMessage(), L"You have been disconnected!");
+    EXPECT_FALSE(KVPLoginManager::getInstance()->isSignedIn());
 }
 
 TEST_F(GameManagerRequestTest, BackToLoginWithoutALoginPageOnlyDropsRequests) {
+    ScopedScreenMakers makers;
+    screenMakers().loginPage = nullptr;
     post("/hold", {});
     server_.waitForHeldRequest();
     state_.backToLogin();
