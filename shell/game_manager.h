@@ -80,7 +80,7 @@ public:
     // A song object of the song-library answer with the paths of its files below the install
     // folder's res/Song/TYPE/bookBOOK/ (file names from the MIDI name up to its first ".").
     // Nothing (logged) for an object whose type, song name or MIDI name is no single path
-    // part; absent texts read as "", absent numbers as 0.
+    // part; absent texts read as "", absent numbers as -1.
     std::optional<SongRecord> parseSong(const rapidjson::Value& song) const;
 
     // Course-ware, videos and song packages (book and lesson count from 1)

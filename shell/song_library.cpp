@@ -8,6 +8,7 @@
 #include "platform/stage/log.h"
 #include "shell/game_manager.h"
 #include "shell/gv_single.h"
+#include "shell/json_helpers.h"
 #include "shell/text_format.h"
 
 namespace {
@@ -15,18 +16,6 @@ namespace {
 bool isControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
-}
-
-std::string textMember(const rapidjson::Value& object, const char* name) {
-    const auto member = object.FindMember(name);
-    return member != object.MemberEnd() && member->value.IsString()
-               ? std::string(member->value.GetString(), member->value.GetStringLength())
-               : std::string();
-}
-
-std::int32_t intMember(const rapidjson::Value& object, const char* name) {
-    const auto member = object.FindMember(name);
-    return member != object.MemberEnd() && member->value.IsInt() ? member->value.GetInt() : 0;
 }
 
 // The elements of value when it is an array; none otherwise.
@@ -57,14 +46,14 @@ std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) c
         return std::nullopt;
     }
     SongRecord record;
-    record.book = intMember(song, "book");
-    record.type = textMember(song, "type");
-    record.lesson = intMember(song, "lesson");
-    record.songId = textMember(song, "songId");
-    record.midName = textMember(song, "midName");
-    record.songName = textMember(song, "songName");
-    record.starLevel = intMember(song, "starLevel");
-    record.downloadUrl = textMember(song, "downloadUrl");
+    record.book = jsonGetInt(song, "book");
+    record.type = jsonGetString(song, "type");
+    record.lesson = jsonGetInt(song, "lesson");
+    record.songId = jsonGetString(song, "songId");
+    record.midName = jsonGetString(song, "midName");
+    record.songName = jsonGetString(song, "songName");
+    record.starLevel = jsonGetInt(song, "starLevel");
+    record.downloadUrl = jsonGetString(song, "downloadUrl");
     if (!isSinglePathPart(record.type) || !isSinglePathPart(record.songName) || !isSinglePathPart(record.midName)) {
         stage::log("song %s skipped: its type, name or MIDI name is no single path part", record.songId.c_str());
         return std::nullopt;

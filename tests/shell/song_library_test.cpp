@@ -175,10 +175,10 @@ TEST_F(SongLibraryTest, BuildsTheSixPathsFromTheTypeBookAndTheMidiNameUpToItsFir
     EXPECT_EQ(record->practice, 1);
     EXPECT_EQ(log_.back(), "/opt/kv/res/Song/teach/book2/Odeslow.mp3,/opt/kv/res/Song/teach/book2/Ode.kova");
 
-    // Absent numbers read as 0, texts as "".
+    // Absent numbers read as -1, texts as "".
     const auto sparse = state_.parseSong(parseJson(R"({"type":"pop","midName":"x","songName":"y"})").document);
     ASSERT_TRUE(sparse);
-    EXPECT_EQ(sparse->midiPath, "/opt/kv/res/Song/pop/book0/x.mid");
+    EXPECT_EQ(sparse->midiPath, "/opt/kv/res/Song/pop/book-1/x.mid");
     EXPECT_EQ(sparse->songId, "");
 }
 
