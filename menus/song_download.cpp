@@ -8,8 +8,9 @@
 
 namespace {
 
-void makeFolder(const std::string& folder) {
-    struct stat info {};
+void makeFolder(const std::string& folder)
+{
+    struct stat info { };
     if (!folder.empty() && ::stat(folder.c_str(), &info) != 0) {
         ::mkdir(folder.c_str(), 0755);
     }
@@ -18,7 +19,8 @@ void makeFolder(const std::string& folder) {
 }  // namespace
 
 std::optional<DownloadTask> makeSongDownloadTask(const SongRecord& song, const std::string& token,
-                                                 const std::string& url) {
+                                                 const std::string& url)
+{
     const std::size_t lastSlash = song.midiPath.rfind('/');
     if (!isSinglePathPart(song.songName) || !isSinglePathPart(song.type) || !isSinglePathPart(song.midName) ||
         lastSlash == std::string::npos) {
@@ -38,7 +40,8 @@ std::optional<DownloadTask> makeSongDownloadTask(const SongRecord& song, const s
     return task;
 }
 
-void makeSongFolders(const std::string& midiPath) {
+void makeSongFolders(const std::string& midiPath)
+{
     const std::size_t lastSlash = midiPath.rfind('/');
     if (lastSlash == std::string::npos) {
         return;
@@ -51,7 +54,8 @@ void makeSongFolders(const std::string& midiPath) {
     makeFolder(songFolder);
 }
 
-bool requestSongDownload(const SongRecord& song, const std::string& token, const std::string& url) {
+bool requestSongDownload(const SongRecord& song, const std::string& token, const std::string& url)
+{
     std::optional<DownloadTask> task = makeSongDownloadTask(song, token, url);
     if (!task) {
         return false;

@@ -5,7 +5,8 @@
 #include "platform/stage/animation.h"
 
 void createAnimation(const std::string& name, const std::string& framePrefix, int count, float delayPerUnit,
-                     bool restoreOriginalFrame) {
+                     bool restoreOriginalFrame)
+{
     auto* animation = stage::Animation::create();
     for (int frame = 1; frame <= count; ++frame) {
         animation->addSpriteFrameWithFile(framePrefix + std::to_string(frame) + ".png");
@@ -15,7 +16,8 @@ void createAnimation(const std::string& name, const std::string& framePrefix, in
     stage::AnimationCache::getInstance()->addAnimation(animation, name);
 }
 
-AnimationHelper* AnimationHelper::toggleInstance() {
+AnimationHelper* AnimationHelper::toggleInstance()
+{
     static std::unique_ptr<AnimationHelper> instance;
     if (instance) {
         instance.reset();

@@ -18,28 +18,40 @@ constexpr int kDisconnectedMessageCode = 999;
 
 }  // namespace
 
-GameManager::GameManager() {
+GameManager::GameManager()
+{
     const std::string program = exePath();
     installFolder_ = program.substr(0, program.rfind('/') + 1);
 }
 
-GameManager* GameManager::getInstance() {
+GameManager* GameManager::getInstance()
+{
     static GameManager instance;
     return &instance;
 }
 
-std::string GameManager::getUrl(const std::string& path) {
+std::string GameManager::getUrl(const std::string& path)
+{
     switch (region_) {
-        case 0: baseUrl_ = kAppBaseChina(); break;
-        case 1: baseUrl_ = kAppBaseAus(); break;
-        case 2: baseUrl_ = kAppBaseMy(); break;
-        default: break;
+    case 0:
+        baseUrl_ = kAppBaseChina();
+        break;
+    case 1:
+        baseUrl_ = kAppBaseAus();
+        break;
+    case 2:
+        baseUrl_ = kAppBaseMy();
+        break;
+    default:
+        break;
     }
     return baseUrl_ + path;
 }
 
 void GameManager::postJson(const std::string& path, const std::map<std::string, std::string>& fields,
-                           stage::Ref* target, const stage::HttpResponseCallback& callback, const std::string& tag) {
+                           stage::Ref* target, const stage::HttpResponseCallback& callback,
+                           const std::string& tag)
+{
     JsonBody body;
     for (const auto& [name, value] : fields) {
         body.addString(name, value);
@@ -47,11 +59,13 @@ void GameManager::postJson(const std::string& path, const std::map<std::string, 
     shell_internal::sendJsonPost(getUrl(path), body.toString(), target, callback, tag);
 }
 
-void GameManager::backToLogin() {
+void GameManager::backToLogin()
+{
     stage::HttpClient::destroyInstance();
     auto* scene = GVScene::create();
     stage::Layer* login = makeScreen(screenMakers().loginPage, "loginPage");
-    if (scene == nullptr || login == nullptr) return;
+    if (scene == nullptr || login == nullptr)
+        return;
     if (auto* dialog = KVPDialogBoard::create(kDisconnectedMessageCode, -1)) {
         login->addChild(dialog);
     }
@@ -59,18 +73,24 @@ void GameManager::backToLogin() {
     stage::Director::getInstance()->replaceScene(scene);
 }
 
-std::string GameManager::exePath() {
+std::string GameManager::exePath()
+{
     static const std::string path = os::programPath();
     return path;
 }
 
-std::int32_t regionNumber(const std::string& regionKey) {
-    if (regionKey == kServerChinese) return 0;
-    if (regionKey == kServerAus) return 1;
-    if (regionKey == kServerMy) return 2;
+std::int32_t regionNumber(const std::string& regionKey)
+{
+    if (regionKey == kServerChinese)
+        return 0;
+    if (regionKey == kServerAus)
+        return 1;
+    if (regionKey == kServerMy)
+        return 2;
     return -1;
 }
 
-std::int32_t languageNumber(const std::string& languageKey) {
+std::int32_t languageNumber(const std::string& languageKey)
+{
     return languageKey == kLanguageChinese ? 0 : 1;
 }

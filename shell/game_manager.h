@@ -61,8 +61,8 @@ public:
     // The callback runs on the main thread with the answer, also a failed one, unless target
     // (the waiting page; may be null) has been deleted by then or backToLogin came first.
     // Only the address is logged.
-    void postJson(const std::string& path, const std::map<std::string, std::string>& fields, stage::Ref* target,
-                  const stage::HttpResponseCallback& callback, const std::string& tag);
+    void postJson(const std::string& path, const std::map<std::string, std::string>& fields,
+                  stage::Ref* target, const stage::HttpResponseCallback& callback, const std::string& tag);
     // Drops every pending request (their callbacks never run) and shows a new GVScene with the
     // login page (screenMakers().loginPage) under message 999. Without a login page maker it
     // only drops requests.

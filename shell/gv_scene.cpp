@@ -2,10 +2,15 @@
 
 #include "shell/kvp_loading_layer.h"
 
-GVScene* GVScene::create() { return stage::createObject<GVScene>(); }
+GVScene* GVScene::create()
+{
+    return stage::createObject<GVScene>();
+}
 
-bool GVScene::init() {
-    if (!Scene::init()) return false;
+bool GVScene::init()
+{
+    if (!Scene::init())
+        return false;
     KVPLoadingLayer::handOver(this);
     return true;
 }

@@ -3,14 +3,14 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-
 namespace {
 
 constexpr int kMaxNesting = 256;
 
 // Counts bracket depth outside strings: the parser would cope (it runs iteratively), but
 // writing a value back and copying it recurse once per level.
-bool nestsDeeperThan(std::string_view text, int limit) {
+bool nestsDeeperThan(std::string_view text, int limit)
+{
     int depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -36,7 +36,8 @@ bool nestsDeeperThan(std::string_view text, int limit) {
     return false;
 }
 
-const rapidjson::Value* findFirstMember(const rapidjson::Value& object, const std::string& name) {
+const rapidjson::Value* findFirstMember(const rapidjson::Value& object, const std::string& name)
+{
     if (!object.IsObject()) {
         return nullptr;
     }
@@ -49,19 +50,23 @@ const rapidjson::Value* findFirstMember(const rapidjson::Value& object, const st
     return nullptr;
 }
 
-const rapidjson::Value* findFirstMember(const JsonDocument& document, const std::string& name) {
+const rapidjson::Value* findFirstMember(const JsonDocument& document, const std::string& name)
+{
     return document.isParsed() ? findFirstMember(document.document, name) : nullptr;
 }
 
-int intOf(const rapidjson::Value* value) {
+int intOf(const rapidjson::Value* value)
+{
     return value != nullptr && value->IsInt() ? value->GetInt() : -1;
 }
 
-std::string stringOf(const rapidjson::Value* value) {
+std::string stringOf(const rapidjson::Value* value)
+{
     return value != nullptr && value->IsString() ? std::string(value->GetString()) : std::string();
 }
 
-std::string toCompactText(const rapidjson::Value& value) {
+std::string toCompactText(const rapidjson::Value& value)
+{
     rapidjson::StringBuffer buffer(nullptr, 256);
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     value.Accept(writer);
@@ -70,7 +75,8 @@ std::string toCompactText(const rapidjson::Value& value) {
 
 }  // namespace
 
-JsonDocument parseJson(std::string_view text) {
+JsonDocument parseJson(std::string_view text)
+{
     JsonDocument parsed;
     parsed.document.SetObject();
     if (nestsDeeperThan(text, kMaxNesting)) {
@@ -85,23 +91,28 @@ JsonDocument parseJson(std::string_view text) {
     return parsed;
 }
 
-int jsonGetInt(const JsonDocument& document, const std::string& name) {
+int jsonGetInt(const JsonDocument& document, const std::string& name)
+{
     return intOf(findFirstMember(document, name));
 }
 
-int jsonGetInt(const rapidjson::Value& object, const std::string& name) {
+int jsonGetInt(const rapidjson::Value& object, const std::string& name)
+{
     return intOf(findFirstMember(object, name));
 }
 
-std::string jsonGetString(const JsonDocument& document, const std::string& name) {
+std::string jsonGetString(const JsonDocument& document, const std::string& name)
+{
     return stringOf(findFirstMember(document, name));
 }
 
-std::string jsonGetString(const rapidjson::Value& object, const std::string& name) {
+std::string jsonGetString(const rapidjson::Value& object, const std::string& name)
+{
     return stringOf(findFirstMember(object, name));
 }
 
-JsonDocument jsonGetObject(const JsonDocument& document, const std::string& name) {
+JsonDocument jsonGetObject(const JsonDocument& document, const std::string& name)
+{
     const rapidjson::Value* value = findFirstMember(document, name);
     if (value == nullptr || !value->IsObject()) {
         return parseJson("");
@@ -109,12 +120,14 @@ JsonDocument jsonGetObject(const JsonDocument& document, const std::string& name
     return parseJson(toCompactText(*value));
 }
 
-double jsonGetDouble(const JsonDocument& document, const std::string& name) {
+double jsonGetDouble(const JsonDocument& document, const std::string& name)
+{
     const rapidjson::Value* value = findFirstMember(document, name);
     return value != nullptr && value->IsNumber() ? value->GetDouble() : 0.0;
 }
 
-std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const std::string& name) {
+std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const std::string& name)
+{
     std::vector<std::string> items;
     if (!document.isParsed() || !document.document.IsObject()) {
         return items;
@@ -130,17 +143,20 @@ std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const s
     return items;
 }
 
-JsonBody::JsonBody() {
+JsonBody::JsonBody()
+{
     document_.SetObject();
 }
 
-void JsonBody::addString(const std::string& name, const std::string& value) {
+void JsonBody::addString(const std::string& name, const std::string& value)
+{
     auto& allocator = document_.GetAllocator();
-    document_.AddMember(rapidjson::Value(name.data(), static_cast<rapidjson::SizeType>(name.size()), allocator),
-                        rapidjson::Value(value.data(), static_cast<rapidjson::SizeType>(value.size()), allocator),
-                        allocator);
+    document_.AddMember(
+        rapidjson::Value(name.data(), static_cast<rapidjson::SizeType>(name.size()), allocator),
+        rapidjson::Value(value.data(), static_cast<rapidjson::SizeType>(value.size()), allocator), allocator);
 }
 
-std::string JsonBody::toString() const {
+std::string JsonBody::toString() const
+{
     return toCompactText(document_);
 }

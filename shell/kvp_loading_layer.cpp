@@ -27,14 +27,16 @@ constexpr int kTimeoutMessageCode = 404;
 
 }  // namespace
 
-KVPLoadingLayer* KVPLoadingLayer::getInstance() {
+KVPLoadingLayer* KVPLoadingLayer::getInstance()
+{
     if (currentLayer == nullptr) {
         currentLayer = stage::createObject<KVPLoadingLayer>();
     }
     return currentLayer;
 }
 
-void KVPLoadingLayer::handOver(stage::Node* scene) {
+void KVPLoadingLayer::handOver(stage::Node* scene)
+{
     if (currentLayer != nullptr) {
         currentLayer->keyListener_->setEnabled(true);
         currentLayer = nullptr;
@@ -42,15 +44,18 @@ void KVPLoadingLayer::handOver(stage::Node* scene) {
     scene->addChild(getInstance(), kLoadingLayerZOrder);
 }
 
-KVPLoadingLayer::~KVPLoadingLayer() {
+KVPLoadingLayer::~KVPLoadingLayer()
+{
     stage::NotificationCenter::getInstance()->removeAllObservers(this);
     if (currentLayer == this) {
         currentLayer = nullptr;
     }
 }
 
-bool KVPLoadingLayer::init() {
-    if (!Layer::init()) return false;
+bool KVPLoadingLayer::init()
+{
+    if (!Layer::init())
+        return false;
     stage::Node* root = stage::CSLoader::createNode("passport/LoadingLayer.csb");
     if (root == nullptr) {
         root = stage::Node::create();
@@ -83,21 +88,27 @@ bool KVPLoadingLayer::init() {
     root->setPosition(0, 0);
 
     keyListener_ = stage::EventListenerKeyboard::create();
-    keyListener_->onKeyPressed = [](stage::EventKeyboard::KeyCode, stage::Event* event) { event->stopPropagation(); };
+    keyListener_->onKeyPressed = [](stage::EventKeyboard::KeyCode, stage::Event* event) {
+        event->stopPropagation();
+    };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keyListener_.get(), this);
     keyListener_->setEnabled(false);
 
     auto* centre = stage::NotificationCenter::getInstance();
-    centre->addObserver(this, [this](stage::Ref*) { onCreateLoading(); }, kNoticeCreateLoadingLayer, nullptr);
-    centre->addObserver(this, [this](stage::Ref*) { onRemoveLoading(); }, kNoticeRemoveLoadingLayer, nullptr);
+    centre->addObserver(
+        this, [this](stage::Ref*) { onCreateLoading(); }, kNoticeCreateLoadingLayer, nullptr);
+    centre->addObserver(
+        this, [this](stage::Ref*) { onRemoveLoading(); }, kNoticeRemoveLoadingLayer, nullptr);
     return true;
 }
 
-std::string KVPLoadingLayer::getDescription() const {
+std::string KVPLoadingLayer::getDescription() const
+{
     return describeAs("KVPLoadingLayer") + (shown_ ? " shown" : " hidden");
 }
 
-void KVPLoadingLayer::setShown(bool shown) {
+void KVPLoadingLayer::setShown(bool shown)
+{
     shown_ = shown;
     if (panel_ != nullptr) {
         panel_->setEnabled(shown);
@@ -109,7 +120,8 @@ void KVPLoadingLayer::setShown(bool shown) {
     spinner_->runAction(stage::FadeTo::create(kFadeSeconds, shown ? 255 : 0));
 }
 
-void KVPLoadingLayer::onCreateLoading() {
+void KVPLoadingLayer::onCreateLoading()
+{
     runAction(stage::Sequence::create({
         stage::CallFunc::create([this] { setShown(true); }),
         stage::DelayTime::create(kGiveUpSeconds),
@@ -117,12 +129,14 @@ void KVPLoadingLayer::onCreateLoading() {
     }));
 }
 
-void KVPLoadingLayer::onRemoveLoading() {
+void KVPLoadingLayer::onRemoveLoading()
+{
     setShown(false);
     stopAllActions();
 }
 
-void KVPLoadingLayer::giveUp() {
+void KVPLoadingLayer::giveUp()
+{
     setShown(false);
     // The answers still on their way belong to requests that the user has now seen fail; one
     // arriving later must not switch the screen behind the message.

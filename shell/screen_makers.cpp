@@ -4,12 +4,14 @@
 
 #include "platform/stage/log.h"
 
-ScreenMakers& screenMakers() {
+ScreenMakers& screenMakers()
+{
     static ScreenMakers makers;
     return makers;
 }
 
-void logMissingScreenMaker(std::string_view screen) {
+void logMissingScreenMaker(std::string_view screen)
+{
     const std::string name(screen);
     stage::log("no maker registered for the screen %s", name.c_str());
 }

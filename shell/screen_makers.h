@@ -23,11 +23,11 @@ struct ScreenMakers {
     std::function<stage::Layer*()> addChild;     // KVPAddUser::create
 
     // Menus (menus/)
-    std::function<stage::Layer*()> homePage;  // GVHomePageLayer::create
+    std::function<stage::Layer*()> homePage;    // GVHomePageLayer::create
     std::function<stage::Layer*()> modeChoice;  // GVSelectModelLayer::create
     // startOnLevelTab: true opens the level tab, false the initiation tab.
     std::function<stage::Layer*(bool startOnLevelTab)> courseList;  // GVCourseMusicLayer::create
-    std::function<stage::Layer*()> freePlayList;                     // GVSelectMusicLayer::create
+    std::function<stage::Layer*()> freePlayList;                    // GVSelectMusicLayer::create
 
     // Play modes (play/)
     std::function<stage::Layer*(const SongRecord&)> fallingNotesGame;  // GameLayer::create
@@ -47,7 +47,8 @@ void logMissingScreenMaker(std::string_view screen);
 //   auto* home = makeScreen(screenMakers().homePage, "homePage");
 template <typename... Params, typename... Args>
 stage::Layer* makeScreen(const std::function<stage::Layer*(Params...)>& maker, std::string_view screen,
-                         Args&&... args) {
+                         Args&&... args)
+{
     if (!maker) {
         logMissingScreenMaker(screen);
         return nullptr;
@@ -58,7 +59,10 @@ stage::Layer* makeScreen(const std::function<stage::Layer*(Params...)>& maker, s
 // Keeps a copy of the registry and puts it back when it goes: tests fill entries freely.
 class ScopedScreenMakers {
 public:
-    ScopedScreenMakers() : saved_(screenMakers()) {}
+    ScopedScreenMakers()
+        : saved_(screenMakers())
+    {
+    }
     ~ScopedScreenMakers() { screenMakers() = std::move(saved_); }
     ScopedScreenMakers(const ScopedScreenMakers&) = delete;
     ScopedScreenMakers& operator=(const ScopedScreenMakers&) = delete;

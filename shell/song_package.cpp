@@ -8,11 +8,13 @@
 #include "platform/os/zip_front.h"
 #include "shell/game_manager.h"
 
-bool GameManager::unzipAndDelete(const std::string& zipPath, const std::string& folder) {
+bool GameManager::unzipAndDelete(const std::string& zipPath, const std::string& folder)
+{
     bool complete = false;
     if (zipfront::ZipHandle archive = zipfront::zipOpen(os::utf8ToWide(zipPath))) {
         zipfront::zipSetBaseFolder(archive.get(), os::utf8ToWide(folder));
-        const std::string base = folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+        const std::string base =
+            folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
         zipfront::ZipItem count;
         zipfront::zipGetItem(archive.get(), -1, count);
         complete = count.index > 0;

@@ -11,10 +11,15 @@ const std::string kLanguageKey = "Language";
 
 }  // namespace
 
-KVPLoginLayer* KVPLoginLayer::create() { return stage::createObject<KVPLoginLayer>(); }
+KVPLoginLayer* KVPLoginLayer::create()
+{
+    return stage::createObject<KVPLoginLayer>();
+}
 
-bool KVPLoginLayer::init() {
-    if (!Layer::init()) return false;
+bool KVPLoginLayer::init()
+{
+    if (!Layer::init())
+        return false;
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     signIn->setSignedIn(true);
 
@@ -26,9 +31,10 @@ bool KVPLoginLayer::init() {
     }
     signIn->setLanguage(language);
 
-    stage::Node* root = stage::CSLoader::createNode(language == kLanguageChinese ? "passport/KovaPassport.csb"
-                                                                                  : "passport/KovaPassportEn.csb");
-    if (root == nullptr) return false;
+    stage::Node* root = stage::CSLoader::createNode(
+        language == kLanguageChinese ? "passport/KovaPassport.csb" : "passport/KovaPassportEn.csb");
+    if (root == nullptr)
+        return false;
     root->setName("RootNode");
     addChild(root);
     return true;

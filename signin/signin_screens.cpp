@@ -2,6 +2,7 @@
 
 #include "signin/kvp_login_layer.h"
 
-void registerSignInScreens(ScreenMakers& makers) {
+void registerSignInScreens(ScreenMakers& makers)
+{
     makers.loginPage = [] { return KVPLoginLayer::create(); };
 }

@@ -20,20 +20,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 class DownloadManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previousSink = os::setLogSink([](std::string_view) {});
         server.setPackage(package);
         fs::create_directories(folder.path() + "res/Song");
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         // Every download thread must have let go of its object before the next test.
         std::vector<std::weak_ptr<SongDownload>> downloads;
         for (const std::string& key : keys) {
@@ -48,7 +51,8 @@ protected:
         os::setLogSink(previousSink);
     }
 
-    SongRecord song(const std::string& name, const std::string& book = "book1") {
+    SongRecord song(const std::string& name, const std::string& book = "book1")
+    {
         SongRecord record;
         record.songName = name;
         record.type = "pop";
@@ -59,22 +63,26 @@ protected:
         return record;
     }
 
-    bool request(const SongRecord& record) {
+    bool request(const SongRecord& record)
+    {
         return requestSongDownload(record, "tok", server.downloadUrl());
     }
 
-    DownloadState stateOf(const std::string& key) {
+    DownloadState stateOf(const std::string& key)
+    {
         const auto task = DownloadManager::getInstance()->findTask(key);
         return task ? task->curlDown->mState.load() : DownloadState::Abandoned;
     }
 
-    bool waitUntilEnded(const std::string& key) {
+    bool waitUntilEnded(const std::string& key)
+    {
         return waitUntil([&] { return stateOf(key) != DownloadState::Running; });
     }
 
     std::string songFolder() const { return folder.path() + "res/Song/pop/book1/"; }
 
-    void expectUnpacked() const {
+    void expectUnpacked() const
+    {
         EXPECT_EQ(readFile(songFolder() + "twinkle.mid"), "MThd demo notes\n");
         EXPECT_EQ(readFile(songFolder() + "twinkle.kova"), "<kova demo staff/>\n");
         EXPECT_EQ(fs::file_size(songFolder() + "twinkle.mp3"), 3000u);
@@ -90,7 +98,8 @@ protected:
 
 }  // namespace
 
-TEST_F(DownloadManagerTest, DownloadsASongAndUnpacksItIntoItsFolder) {
+TEST_F(DownloadManagerTest, DownloadsASongAndUnpacksItIntoItsFolder)
+{
     const SongRecord twinkle = song("Twinkle");
     ASSERT_TRUE(request(twinkle));
     ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));
@@ -106,7 +115,8 @@ TEST_F(DownloadManagerTest, DownloadsASongAndUnpacksItIntoItsFolder) {
     EXPECT_EQ(requests[1].body, R"({"tokenId":"tok","path":"songs/Twinkle.zip"})");
 }
 
-TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey) {
+TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey)
+{
     server.setPace(64, 20ms);
     const SongRecord twinkle = song("Twinkle");
     ASSERT_TRUE(request(twinkle));
@@ -129,7 +139,8 @@ TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey) {
     expectUnpacked();
 }
 
-TEST_F(DownloadManagerTest, ResumesAfterConnectionCutsAndUnpacksTheWholePackage) {
+TEST_F(DownloadManagerTest, ResumesAfterConnectionCutsAndUnpacksTheWholePackage)
+{
     server.setCutAfter(700);
     const SongRecord twinkle = song("Twinkle");
     ASSERT_TRUE(request(twinkle));
@@ -140,7 +151,8 @@ TEST_F(DownloadManagerTest, ResumesAfterConnectionCutsAndUnpacksTheWholePackage)
     EXPECT_GE(server.packageRequestCount(), 5u);
 }
 
-TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAgain) {
+TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAgain)
+{
     struct Fault {
         const char* name;
         void (*apply)(PackageServer&);
@@ -176,7 +188,8 @@ TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAga
     }
 }
 
-TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyManager) {
+TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyManager)
+{
     server.setPace(64, 20ms);
     const SongRecord first = song("Twinkle");
     const SongRecord second = song("Lullaby", "book2");
@@ -206,7 +219,8 @@ TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyMan
     EXPECT_FALSE(fresh->findTask(first.downloadUrl).has_value());
 }
 
-TEST_F(DownloadManagerTest, AnswersForAnUnknownKeyAsForNoDownload) {
+TEST_F(DownloadManagerTest, AnswersForAnUnknownKeyAsForNoDownload)
+{
     DownloadManager* manager = DownloadManager::getInstance();
     EXPECT_TRUE(manager->isStopped("songs/none.zip"));
     EXPECT_FALSE(manager->exists("songs/none.zip"));
@@ -214,7 +228,8 @@ TEST_F(DownloadManagerTest, AnswersForAnUnknownKeyAsForNoDownload) {
     EXPECT_EQ(manager->getProgress("songs/none.zip"), 0.0);
 }
 
-TEST_F(DownloadManagerTest, QueuesEachZipFileOnce) {
+TEST_F(DownloadManagerTest, QueuesEachZipFileOnce)
+{
     server.setPace(64, 20ms);
     const SongRecord twinkle = song("Twinkle");
     SongRecord sameZip = twinkle;
@@ -230,7 +245,8 @@ TEST_F(DownloadManagerTest, QueuesEachZipFileOnce) {
     EXPECT_EQ(server.requests().size(), 2u) << "one length query and one transfer";
 }
 
-TEST(SongDownloadRequest, BuildsTheTaskFromTheSongRecord) {
+TEST(SongDownloadRequest, BuildsTheTaskFromTheSongRecord)
+{
     SongRecord record;
     record.songName = "Für Elise";
     record.type = "teach";
@@ -249,7 +265,8 @@ TEST(SongDownloadRequest, BuildsTheTaskFromTheSongRecord) {
     EXPECT_EQ(task->curlDown, nullptr);
 }
 
-TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart) {
+TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart)
+{
     for (const char* bad : {"", ".", "..", "../../etc", "a/b", "a\\b", "bad\nname", "tab\tname", "del\x7f"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(isSinglePathPart(bad));
@@ -266,7 +283,8 @@ TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart) {
     EXPECT_TRUE(isSinglePathPart("Für Elise (v2)..final"));
 }
 
-TEST(SongDownloadRequest, MakesTheSongFolderAndItsParentOnly) {
+TEST(SongDownloadRequest, MakesTheSongFolderAndItsParentOnly)
+{
     const TempFolder folder;
     fs::create_directories(folder.path() + "Song");
     makeSongFolders(folder.path() + "Song/pop/book1/song.mid");

@@ -65,7 +65,8 @@ const DialogCase kCases[] = {
 
 class DialogBoardTest : public ScreenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         screenMakers().loginPage = [] {
             auto* page = stage::Layer::create();
             page->setName("login");
@@ -79,7 +80,8 @@ protected:
         driver.runScene(scene_);
     }
 
-    KVPDialogBoard* open(int code, const std::string& language = "English", stage::Node* parent = nullptr) {
+    KVPDialogBoard* open(int code, const std::string& language = "English", stage::Node* parent = nullptr)
+    {
         KVPLoginManager::getInstance()->setLanguage(language);
         auto* dialog = KVPDialogBoard::create(code, -1);
         (parent != nullptr ? parent : page_)->addChild(dialog);
@@ -92,7 +94,8 @@ protected:
     stage::Layer* page_ = nullptr;
 };
 
-TEST_F(DialogBoardTest, ShowsEveryCodeWrappedInBothLanguagesAndSetsTheFlag) {
+TEST_F(DialogBoardTest, ShowsEveryCodeWrappedInBothLanguagesAndSetsTheFlag)
+{
     for (const DialogCase& row : kCases) {
         SCOPED_TRACE(std::to_string(row.code) + " " + row.language);
         KVPLoginManager* signIn = KVPLoginManager::getInstance();
@@ -111,7 +114,8 @@ TEST_F(DialogBoardTest, ShowsEveryCodeWrappedInBothLanguagesAndSetsTheFlag) {
     }
 }
 
-TEST_F(DialogBoardTest, WrappingNeverCutsACharacterInTwo) {
+TEST_F(DialogBoardTest, WrappingNeverCutsACharacterInTwo)
+{
     KVPLoginManager::getInstance()->setLanguage("Chinese");
     stage::RefPtr<KVPDialogBoard> dialog(KVPDialogBoard::create(0, 0));
     // Two ASCII bytes shift every later three-byte character off the 42-byte grid.
@@ -124,7 +128,8 @@ TEST_F(DialogBoardTest, WrappingNeverCutsACharacterInTwo) {
               "Averyveryverylongwordindeed \nand more\n");
 }
 
-TEST_F(DialogBoardTest, OnlyTheEnterKeysCloseAndTheyLeaveThePageBelow) {
+TEST_F(DialogBoardTest, OnlyTheEnterKeysCloseAndTheyLeaveThePageBelow)
+{
     for (const auto key : {EventKeyboard::KeyCode::KEY_KP_ENTER, EventKeyboard::KeyCode::KEY_ENTER}) {
         open(3);
         driver.pressKey(EventKeyboard::KeyCode::KEY_A);
@@ -139,7 +144,8 @@ TEST_F(DialogBoardTest, OnlyTheEnterKeysCloseAndTheyLeaveThePageBelow) {
     EXPECT_EQ(sounds.played, (std::vector<std::string>(2, kSoundButtonClick)));
 }
 
-TEST_F(DialogBoardTest, ATapClosesButACancelledTouchDoesNot) {
+TEST_F(DialogBoardTest, ATapClosesButACancelledTouchDoesNot)
+{
     open(2, "Chinese");
     stage::Node* button = driver.find("page/confirmBtn");
     ASSERT_NE(button, nullptr);
@@ -151,7 +157,8 @@ TEST_F(DialogBoardTest, ATapClosesButACancelledTouchDoesNot) {
     EXPECT_EQ(sounds.played, std::vector<std::string>{kSoundButtonClick});
 }
 
-TEST_F(DialogBoardTest, ACodeThatEndsTheSignInReturnsToANewLoginPage) {
+TEST_F(DialogBoardTest, ACodeThatEndsTheSignInReturnsToANewLoginPage)
+{
     open(404);
     EXPECT_FALSE(KVPLoginManager::getInstance()->isSignedIn());
     EXPECT_TRUE(driver.tap("page/confirmBtn"));
@@ -166,7 +173,8 @@ TEST_F(DialogBoardTest, ACodeThatEndsTheSignInReturnsToANewLoginPage) {
     EXPECT_FALSE(KVPLoginManager::getInstance()->isSignedIn());
 }
 
-TEST_F(DialogBoardTest, TheTimeOutMessageReturnsToTheLoginPageWithoutFreeingWhatItStillUses) {
+TEST_F(DialogBoardTest, TheTimeOutMessageReturnsToTheLoginPageWithoutFreeingWhatItStillUses)
+{
     KVPLoginManager::getInstance()->setLanguage("Chinese");
     stage::NotificationCenter::getInstance()->postNotification(kNoticeCreateLoadingLayer);
     driver.advanceSeconds(101);

@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(FrameAnimation, CachesTheNumberedFramesUnderTheName) {
+TEST(FrameAnimation, CachesTheNumberedFramesUnderTheName)
+{
     stage::TestDriver driver;
     createAnimation("x", "a/b", 3, 0.1f, true);
     const stage::Animation* animation = stage::AnimationCache::getInstance()->getAnimation("x");
@@ -25,7 +26,8 @@ TEST(FrameAnimation, CachesTheNumberedFramesUnderTheName) {
     stage::AnimationCache::destroyInstance();
 }
 
-TEST(FrameAnimation, TheHelperTogglesBetweenAnObjectAndNull) {
+TEST(FrameAnimation, TheHelperTogglesBetweenAnObjectAndNull)
+{
     EXPECT_NE(AnimationHelper::toggleInstance(), nullptr);
     EXPECT_EQ(AnimationHelper::toggleInstance(), nullptr);
     EXPECT_NE(AnimationHelper::toggleInstance(), nullptr);

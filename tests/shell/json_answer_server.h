@@ -23,7 +23,8 @@ struct ReceivedPost {
 
 class JsonAnswerServer {
 public:
-    JsonAnswerServer() {
+    JsonAnswerServer()
+    {
         server_.set_keep_alive_max_count(1);  // no idle connection holds up the server's end
         server_.Post("/hold", [this](const httplib::Request& request, httplib::Response& response) {
             std::unique_lock lock(mutex_);
@@ -42,9 +43,11 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        while (!server_.is_running())
+            std::this_thread::yield();
     }
-    ~JsonAnswerServer() {
+    ~JsonAnswerServer()
+    {
         release();
         server_.stop();
         thread_.join();
@@ -54,31 +57,37 @@ public:
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-    void setAnswer(const std::string& path, int status, const std::string& body) {
+    void setAnswer(const std::string& path, int status, const std::string& body)
+    {
         std::lock_guard lock(mutex_);
         answers_[path] = {status, body};
     }
-    std::vector<ReceivedPost> received() const {
+    std::vector<ReceivedPost> received() const
+    {
         std::lock_guard lock(mutex_);
         return received_;
     }
     // Blocks until a POST to /hold has arrived.
-    void waitForHeldRequest() {
+    void waitForHeldRequest()
+    {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] {
             for (const ReceivedPost& post : received_)
-                if (post.path == "/hold") return true;
+                if (post.path == "/hold")
+                    return true;
             return false;
         });
     }
-    void release() {
+    void release()
+    {
         std::lock_guard lock(mutex_);
         released_ = true;
         changed_.notify_all();
     }
 
 private:
-    void record(const httplib::Request& request) {
+    void record(const httplib::Request& request)
+    {
         received_.push_back({request.path, request.body, request.get_header_value("Content-Type")});
     }
 

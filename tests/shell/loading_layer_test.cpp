@@ -19,7 +19,8 @@ using stage::EventKeyboard;
 
 class LoadingLayerTest : public ScreenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KVPLoginManager::getInstance()->setLanguage("English");
         KVPLoginManager::getInstance()->setSignedIn(true);
         scene_ = GVScene::create();
@@ -27,36 +28,47 @@ protected:
     }
 
     KVPLoadingLayer* layer() const { return findLayer(scene_); }
-    static KVPLoadingLayer* findLayer(const stage::Node* scene) {
+    static KVPLoadingLayer* findLayer(const stage::Node* scene)
+    {
         for (stage::Node* child : scene->getChildren()) {
-            if (auto* layer = dynamic_cast<KVPLoadingLayer*>(child)) return layer;
+            if (auto* layer = dynamic_cast<KVPLoadingLayer*>(child))
+                return layer;
         }
         return nullptr;
     }
-    static KVPDialogBoard* dialogOn(const stage::Node* node) {
+    static KVPDialogBoard* dialogOn(const stage::Node* node)
+    {
         for (stage::Node* child : node->getChildren()) {
-            if (auto* dialog = dynamic_cast<KVPDialogBoard*>(child)) return dialog;
+            if (auto* dialog = dynamic_cast<KVPDialogBoard*>(child))
+                return dialog;
         }
         return nullptr;
     }
-    static int dialogCount(const stage::Node* node) {
+    static int dialogCount(const stage::Node* node)
+    {
         int count = 0;
-        for (stage::Node* child : node->getChildren()) count += dynamic_cast<KVPDialogBoard*>(child) != nullptr;
+        for (stage::Node* child : node->getChildren())
+            count += dynamic_cast<KVPDialogBoard*>(child) != nullptr;
         return count;
     }
-    static void post(const std::string& name) { stage::NotificationCenter::getInstance()->postNotification(name); }
+    static void post(const std::string& name)
+    {
+        stage::NotificationCenter::getInstance()->postNotification(name);
+    }
 
     GVScene* scene_ = nullptr;
 };
 
-TEST_F(LoadingLayerTest, EveryGVSceneCarriesAHiddenLoadingLayerOnTop) {
+TEST_F(LoadingLayerTest, EveryGVSceneCarriesAHiddenLoadingLayerOnTop)
+{
     ASSERT_NE(layer(), nullptr);
     EXPECT_EQ(layer()->getLocalZOrder(), 999);
     EXPECT_FALSE(layer()->isShown());
     EXPECT_EQ(KVPLoadingLayer::getInstance(), layer());
 }
 
-TEST_F(LoadingLayerTest, ShowsOnCreateAndHidesOnRemoveWithoutEverGivingUp) {
+TEST_F(LoadingLayerTest, ShowsOnCreateAndHidesOnRemoveWithoutEverGivingUp)
+{
     post(kNoticeCreateLoadingLayer);
     driver.advanceFrames(10);
     EXPECT_TRUE(layer()->isShown());
@@ -70,7 +82,8 @@ TEST_F(LoadingLayerTest, ShowsOnCreateAndHidesOnRemoveWithoutEverGivingUp) {
     EXPECT_EQ(dialogOn(layer()), nullptr);
 }
 
-TEST_F(LoadingLayerTest, GivesUpAfterExactly100SecondsWithMessage404) {
+TEST_F(LoadingLayerTest, GivesUpAfterExactly100SecondsWithMessage404)
+{
     post(kNoticeCreateLoadingLayer);
     driver.advanceFrames(5999);
     EXPECT_EQ(dialogOn(layer()), nullptr);
@@ -82,7 +95,8 @@ TEST_F(LoadingLayerTest, GivesUpAfterExactly100SecondsWithMessage404) {
     EXPECT_FALSE(KVPLoginManager::getInstance()->isSignedIn());
 }
 
-TEST_F(LoadingLayerTest, EachCreateGivesUpOnItsOwnUntilOneRemoveCancelsThemAll) {
+TEST_F(LoadingLayerTest, EachCreateGivesUpOnItsOwnUntilOneRemoveCancelsThemAll)
+{
     post(kNoticeCreateLoadingLayer);
     driver.advanceSeconds(30);
     post(kNoticeCreateLoadingLayer);
@@ -100,7 +114,8 @@ TEST_F(LoadingLayerTest, EachCreateGivesUpOnItsOwnUntilOneRemoveCancelsThemAll) 
     EXPECT_EQ(dialogCount(layer()), 2);
 }
 
-TEST_F(LoadingLayerTest, ShownItKeepsKeyPressesButNotReleasesFromThePageBelow) {
+TEST_F(LoadingLayerTest, ShownItKeepsKeyPressesButNotReleasesFromThePageBelow)
+{
     std::vector<std::string> heard;
     auto* page = stage::Layer::create();
     scene_->addChild(page);
@@ -116,7 +131,8 @@ TEST_F(LoadingLayerTest, ShownItKeepsKeyPressesButNotReleasesFromThePageBelow) {
     EXPECT_EQ(heard, (std::vector<std::string>{"pressed", "released", "released"}));
 }
 
-TEST_F(LoadingLayerTest, ASceneChangeWhileShownLeavesTheNewLayerHiddenAndTheOldTimeOutDead) {
+TEST_F(LoadingLayerTest, ASceneChangeWhileShownLeavesTheNewLayerHiddenAndTheOldTimeOutDead)
+{
     post(kNoticeCreateLoadingLayer);
     driver.advanceFrames(2);
     auto* next = GVScene::create();
@@ -131,7 +147,8 @@ TEST_F(LoadingLayerTest, ASceneChangeWhileShownLeavesTheNewLayerHiddenAndTheOldT
     EXPECT_EQ(stage::NotificationCenter::getInstance()->getObserverCount(kNoticeCreateLoadingLayer), 1u);
 }
 
-TEST_F(LoadingLayerTest, ALayerThatGoesIsNeverTheCurrentOneAgain) {
+TEST_F(LoadingLayerTest, ALayerThatGoesIsNeverTheCurrentOneAgain)
+{
     driver.runScene(stage::Scene::create());  // a game: no loading layer
     driver.advanceFrames(1);
     EXPECT_EQ(stage::NotificationCenter::getInstance()->getObserverCount(kNoticeCreateLoadingLayer), 0u);
@@ -141,7 +158,8 @@ TEST_F(LoadingLayerTest, ALayerThatGoesIsNeverTheCurrentOneAgain) {
     EXPECT_EQ(KVPLoadingLayer::getInstance(), findLayer(next));
 }
 
-TEST_F(LoadingLayerTest, AnAnswerArrivingAfterTheGiveUpNeverReachesItsPage) {
+TEST_F(LoadingLayerTest, AnAnswerArrivingAfterTheGiveUpNeverReachesItsPage)
+{
     shell_testing::JsonAnswerServer server;
     GameManager* game = GameManager::getInstance();
     game->setRegion(9);  // keeps the test server's base

@@ -10,7 +10,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-TEST(ScreenMakers, MakeScreenForwardsArgumentsToTheRegisteredMaker) {
+TEST(ScreenMakers, MakeScreenForwardsArgumentsToTheRegisteredMaker)
+{
     stage::TestDriver driver;
     ScopedScreenMakers scoped;
     bool levelTab = false;
@@ -23,7 +24,8 @@ TEST(ScreenMakers, MakeScreenForwardsArgumentsToTheRegisteredMaker) {
     EXPECT_TRUE(driver.logLines().empty());
 }
 
-TEST(ScreenMakers, AnEmptyEntryGivesNullAndNamesTheScreenInTheLog) {
+TEST(ScreenMakers, AnEmptyEntryGivesNullAndNamesTheScreenInTheLog)
+{
     stage::TestDriver driver;
     ScopedScreenMakers scoped;
     screenMakers().homePage = nullptr;
@@ -31,7 +33,8 @@ TEST(ScreenMakers, AnEmptyEntryGivesNullAndNamesTheScreenInTheLog) {
     EXPECT_THAT(driver.logLines(), ElementsAre(HasSubstr("homePage")));
 }
 
-TEST(ScreenMakers, ScopedScreenMakersPutsTheEarlierEntriesBack) {
+TEST(ScreenMakers, ScopedScreenMakersPutsTheEarlierEntriesBack)
+{
     screenMakers().freePlayList = [] { return static_cast<stage::Layer*>(nullptr); };
     {
         ScopedScreenMakers scoped;

@@ -18,7 +18,8 @@ using ::testing::IsEmpty;
 
 class AccountShots : public ScreenTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         shots::useBuildResources();
         registerSignInScreens(screenMakers());
         stage::UserDefault::getInstance()->setStringForKey("Language", GetParam());
@@ -26,7 +27,8 @@ protected:
     // "_zh" or "_en"
     std::string suffix() const { return std::string(GetParam()) == "Chinese" ? "_zh" : "_en"; }
 
-    KVPLoginLayer* showLoginPage() {
+    KVPLoginLayer* showLoginPage()
+    {
         auto* scene = GVScene::create();
         auto* login = KVPLoginLayer::create();
         scene->addChild(login);
@@ -35,13 +37,15 @@ protected:
     }
 };
 
-TEST_P(AccountShots, MessageBoxOverTheLoginPage) {
+TEST_P(AccountShots, MessageBoxOverTheLoginPage)
+{
     showLoginPage()->addChild(KVPDialogBoard::create(5, -1));
     driver.advanceSeconds(0.5);
     EXPECT_THAT(shots::take("message_box" + suffix()), IsEmpty());
 }
 
-TEST_P(AccountShots, LoadingLayerShown) {
+TEST_P(AccountShots, LoadingLayerShown)
+{
     showLoginPage();
     stage::NotificationCenter::getInstance()->postNotification(kNoticeCreateLoadingLayer);
     driver.advanceSeconds(0.5);

@@ -15,7 +15,8 @@ protected:
     void SetUp() override { registerSignInScreens(screenMakers()); }
 };
 
-TEST_F(LoginLayerTest, SettlesTheLanguageAndLoadsItsLayout) {
+TEST_F(LoginLayerTest, SettlesTheLanguageAndLoadsItsLayout)
+{
     const struct {
         const char* stored;
         const char* language;
@@ -39,7 +40,8 @@ TEST_F(LoginLayerTest, SettlesTheLanguageAndLoadsItsLayout) {
     }
 }
 
-TEST_F(LoginLayerTest, TheMessageThatEndsTheSignInLeadsBackToALoginPage) {
+TEST_F(LoginLayerTest, TheMessageThatEndsTheSignInLeadsBackToALoginPage)
+{
     auto* scene = GVScene::create();
     scene->addChild(KVPLoginLayer::create());
     driver.runScene(scene);

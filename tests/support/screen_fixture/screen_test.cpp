@@ -9,12 +9,14 @@
 
 namespace {
 
-std::string environment(const char* name) {
+std::string environment(const char* name)
+{
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
 
-void restoreEnvironment(const char* name, const std::string& value) {
+void restoreEnvironment(const char* name, const std::string& value)
+{
     if (value.empty()) {
         unsetenv(name);
     } else {
@@ -23,7 +25,8 @@ void restoreEnvironment(const char* name, const std::string& value) {
 }
 
 // The state stores live for the whole process: every test starts from their first values.
-void clearSignInState(PlatformPlayEffect* sounds) {
+void clearSignInState(PlatformPlayEffect* sounds)
+{
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     signIn->setLanguage("");
     signIn->setServer("");
@@ -54,9 +57,10 @@ void clearSignInState(PlatformPlayEffect* sounds) {
 }  // namespace
 
 ScreenTest::ScreenTest()
-    : savedConfigHome_(environment("XDG_CONFIG_HOME")),
-      savedDataHome_(environment("XDG_DATA_HOME")),
-      savedPlayEffect_(KVPLoginManager::getInstance()->getPlayEffect()) {
+    : savedConfigHome_(environment("XDG_CONFIG_HOME"))
+    , savedDataHome_(environment("XDG_DATA_HOME"))
+    , savedPlayEffect_(KVPLoginManager::getInstance()->getPlayEffect())
+{
     setenv("XDG_CONFIG_HOME", (home.path() + "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "data").c_str(), 1);
     stage::UserDefault::destroyInstance();
@@ -70,7 +74,8 @@ ScreenTest::ScreenTest()
     clearSignInState(&sounds);
 }
 
-ScreenTest::~ScreenTest() {
+ScreenTest::~ScreenTest()
+{
     clearSignInState(savedPlayEffect_);
     stage::FileUtils* files = stage::FileUtils::getInstance();
     files->setDefaultResourceRootPath(savedRoot_);
@@ -81,10 +86,12 @@ ScreenTest::~ScreenTest() {
     restoreEnvironment("XDG_DATA_HOME", savedDataHome_);
 }
 
-bool ScreenTest::runFramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool ScreenTest::runFramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
         driver.advanceFrames(1);
         std::this_thread::yield();
     }

@@ -18,7 +18,6 @@
 #include <unistd.h>
 #include <thread>
 
-
 inline const std::string kVersionBase = "res/Version/KV_Keyplay/";
 // The main program's name the fake launcher gives: unique to the test process, because the
 // install ends every process of that name.
@@ -69,15 +68,17 @@ protected:
         mServer.write("KV_Keyplay/KV_Keyplay.json", writeJsonLine(list));
     }
 
-    void install(const std::string& version) { mInstall.write(kVersionBase + "version.json", "{\"id\":\"" + version + "\"}"); }
+    void install(const std::string& version)
+    {
+        mInstall.write(kVersionBase + "version.json", "{\"id\":\"" + version + "\"}");
+    }
 
     int run(FakeLauncher& launcher)
     {
         return runWith(launcher, [](UpdateEngineOptions&) {});
     }
 
-    template <typename Adjust>
-    int runWith(FakeLauncher& launcher, Adjust adjust)
+    template <typename Adjust> int runWith(FakeLauncher& launcher, Adjust adjust)
     {
         UpdateEngineOptions options;
         options.engineFolder = mInstall.path();
@@ -122,4 +123,3 @@ protected:
     std::mutex mMutex;
     std::vector<StartedProgram> mStarted;
 };
-
