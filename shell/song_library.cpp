@@ -13,20 +13,23 @@
 
 namespace {
 
-bool isControl(char c) {
+bool isControl(char c)
+{
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
 }
 
 // The elements of value when it is an array; none otherwise.
-rapidjson::Value::ConstArray elementsOf(const rapidjson::Value& value) {
+rapidjson::Value::ConstArray elementsOf(const rapidjson::Value& value)
+{
     static const rapidjson::Value emptyArray(rapidjson::kArrayType);
     return value.IsArray() ? value.GetArray() : emptyArray.GetArray();
 }
 
 // How many of count entries the unlocked number lets through: all when the number exceeds
 // the count (compared unsigned, so a negative number does too), which is then written back.
-std::size_t unlockedPart(std::size_t count, std::int32_t& unlocked) {
+std::size_t unlockedPart(std::size_t count, std::int32_t& unlocked)
+{
     if (static_cast<std::uint32_t>(count) >= static_cast<std::uint32_t>(unlocked)) {
         return static_cast<std::uint32_t>(unlocked);
     }
@@ -36,12 +39,14 @@ std::size_t unlockedPart(std::size_t count, std::int32_t& unlocked) {
 
 }  // namespace
 
-bool isSinglePathPart(std::string_view text) {
+bool isSinglePathPart(std::string_view text)
+{
     return !text.empty() && text != "." && text != ".." &&
-           std::none_of(text.begin(), text.end(), [](char c) { return c == '/' || c == '\\' || isControl(c); });
+        std::none_of(text.begin(), text.end(), [](char c) { return c == '/' || c == '\\' || isControl(c); });
 }
 
-std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) const {
+std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) const
+{
     if (!song.IsObject()) {
         return std::nullopt;
     }
@@ -54,8 +59,10 @@ std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) c
     record.songName = jsonGetString(song, "songName");
     record.starLevel = jsonGetInt(song, "starLevel");
     record.downloadUrl = jsonGetString(song, "downloadUrl");
-    if (!isSinglePathPart(record.type) || !isSinglePathPart(record.songName) || !isSinglePathPart(record.midName)) {
-        stage::log("song %s skipped: its type, name or MIDI name is no single path part", record.songId.c_str());
+    if (!isSinglePathPart(record.type) || !isSinglePathPart(record.songName) ||
+        !isSinglePathPart(record.midName)) {
+        stage::log("song %s skipped: its type, name or MIDI name is no single path part",
+                   record.songId.c_str());
         return std::nullopt;
     }
 
@@ -73,7 +80,8 @@ std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) c
     return record;
 }
 
-std::size_t readSongLibrary(const rapidjson::Value& data, GameManager& state, GVSingle& store) {
+std::size_t readSongLibrary(const rapidjson::Value& data, GameManager& state, GVSingle& store)
+{
     const auto categories = elementsOf(data);
     stage::log("%d", static_cast<int>(categories.Size()));
     std::vector<SongRecord> allSongs;
@@ -105,7 +113,8 @@ std::size_t readSongLibrary(const rapidjson::Value& data, GameManager& state, GV
                 if (grouped) {
                     SongBook group;
                     for (const rapidjson::Value& song : elementsOf(entry)) {
-                        if (auto record = state.parseSong(song)) group.push_back(std::move(*record));
+                        if (auto record = state.parseSong(song))
+                            group.push_back(std::move(*record));
                     }
                     groups.push_back(std::move(group));
                 } else if (auto record = state.parseSong(entry)) {
@@ -121,11 +130,20 @@ std::size_t readSongLibrary(const rapidjson::Value& data, GameManager& state, GV
         }
 
         switch (c) {
-            case 0: store.setTeachBooks(std::move(songBooks)); break;
-            case 1: store.setInitiationBooks(std::move(songBooks)); break;
-            case 2: store.setLevelBooks(std::move(songBooks)); break;
-            case 3: store.setSongGroups(std::move(groupedBooks)); break;
-            default: break;
+        case 0:
+            store.setTeachBooks(std::move(songBooks));
+            break;
+        case 1:
+            store.setInitiationBooks(std::move(songBooks));
+            break;
+        case 2:
+            store.setLevelBooks(std::move(songBooks));
+            break;
+        case 3:
+            store.setSongGroups(std::move(groupedBooks));
+            break;
+        default:
+            break;
         }
     }
     store.setAllSongs(std::move(allSongs));

@@ -3,7 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-std::string formatText(const char* format, ...) {
+std::string formatText(const char* format, ...)
+{
     std::va_list arguments;
     va_start(arguments, format);
     std::va_list measuring;

@@ -14,7 +14,8 @@ const float kPi = std::acos(-1.0f);
 const float kThird = 2 * kPi / 3;  // the step of three cards
 const stage::Size kWindow(1920, 1080);
 
-TEST(CarouselGeometry, PlacesCardsOnTheEllipseWithDepthColourAndScaleFromTheAngle) {
+TEST(CarouselGeometry, PlacesCardsOnTheEllipseWithDepthColourAndScaleFromTheAngle)
+{
     const struct {
         int index;
         float unitAngle, angle;
@@ -40,14 +41,15 @@ TEST(CarouselGeometry, PlacesCardsOnTheEllipseWithDepthColourAndScaleFromTheAngl
     }
 }
 
-TEST(CarouselGeometry, FindsTheFrontCardAlsoBeyondAWholeTurn) {
+TEST(CarouselGeometry, FindsTheFrontCardAlsoBeyondAWholeTurn)
+{
     const struct {
         float angle, unitAngle;
         int count, front;
     } cases[] = {
-        {0, kThird, 3, 0},      {kThird, kThird, 3, 2},         {2 * kThird, kThird, 3, 1},
-        {2 * kPi, kThird, 3, 0}, {-0.5f, kThird, 3, 0},          {2 * kPi + 1.5f * kThird, kThird, 3, 2},
-        {kPi / 2, kPi / 2, 4, 3}, {0, 2 * kPi, 1, 0},            {1, 0, 0, 0},
+        {0, kThird, 3, 0},        {kThird, kThird, 3, 2}, {2 * kThird, kThird, 3, 1},
+        {2 * kPi, kThird, 3, 0},  {-0.5f, kThird, 3, 0},  {2 * kPi + 1.5f * kThird, kThird, 3, 2},
+        {kPi / 2, kPi / 2, 4, 3}, {0, 2 * kPi, 1, 0},     {1, 0, 0, 0},
     };
     for (const auto& item : cases) {
         EXPECT_EQ(carousel::frontIndex(item.angle, item.unitAngle, item.count), item.front)
@@ -55,13 +57,20 @@ TEST(CarouselGeometry, FindsTheFrontCardAlsoBeyondAWholeTurn) {
     }
 }
 
-TEST(CarouselGeometry, SettlesOnTheNextStepAfterAThirdOfAStepAndBackBelowIt) {
+TEST(CarouselGeometry, SettlesOnTheNextStepAfterAThirdOfAStepAndBackBelowIt)
+{
     const struct {
         float from, steps;  // drag of steps, negative to the left
         float settled;
     } cases[] = {
-        {0, 0.4f, kThird},         {0, 0.3f, 0},           {0, -0.4f, 2 * kThird}, {0, -0.3f, 2 * kPi},
-        {kThird, 0.4f, 2 * kThird}, {kThird, -0.4f, 0},     {kThird, -0.3f, kThird}, {2 * kThird, 0.9f, 2 * kPi},
+        {0, 0.4f, kThird},
+        {0, 0.3f, 0},
+        {0, -0.4f, 2 * kThird},
+        {0, -0.3f, 2 * kPi},
+        {kThird, 0.4f, 2 * kThird},
+        {kThird, -0.4f, 0},
+        {kThird, -0.3f, kThird},
+        {2 * kThird, 0.9f, 2 * kPi},
         {0, 0, 0},
     };
     for (const auto& item : cases) {
@@ -75,14 +84,18 @@ TEST(CarouselGeometry, SettlesOnTheNextStepAfterAThirdOfAStepAndBackBelowIt) {
     EXPECT_EQ(carousel::frontIndex(2 * kPi, kThird, 3), carousel::frontIndex(0, kThird, 3));
 }
 
-TEST(CarouselGeometry, TellsATapFromADragByAWidthTwelfth) {
-    for (float dragX : {0.0f, 159.0f, -159.0f}) EXPECT_TRUE(carousel::isTapMovement(dragX, kThird, 1920)) << dragX;
-    for (float dragX : {160.0f, -160.0f, 400.0f}) EXPECT_FALSE(carousel::isTapMovement(dragX, kThird, 1920)) << dragX;
+TEST(CarouselGeometry, TellsATapFromADragByAWidthTwelfth)
+{
+    for (float dragX : {0.0f, 159.0f, -159.0f})
+        EXPECT_TRUE(carousel::isTapMovement(dragX, kThird, 1920)) << dragX;
+    for (float dragX : {160.0f, -160.0f, 400.0f})
+        EXPECT_FALSE(carousel::isTapMovement(dragX, kThird, 1920)) << dragX;
 }
 
 class RotateMenuTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         auto* scene = stage::Scene::create();
         menu_ = RotateMenu::create();
         menu_->setName("menu");
@@ -102,7 +115,8 @@ protected:
     std::vector<int> chosen_;
 };
 
-TEST_F(RotateMenuTest, ShowsTheFirstCardInFrontAndRunsItsActionOnATap) {
+TEST_F(RotateMenuTest, ShowsTheFirstCardInFrontAndRunsItsActionOnATap)
+{
     ASSERT_EQ(menu_->getSelected(), menu_->getCard(0));
     EXPECT_NEAR(menu_->getCard(0)->getScale(), 1.2f, 1e-5);
     EXPECT_EQ(menu_->getCard(0)->getPicture()->getColor(), stage::Color3B(255, 255, 255));
@@ -116,7 +130,8 @@ TEST_F(RotateMenuTest, ShowsTheFirstCardInFrontAndRunsItsActionOnATap) {
     EXPECT_EQ(menu_->frontIndex(), 0);
 }
 
-TEST_F(RotateMenuTest, TurnsOneCardOnADragAndNeverTakesADragForATap) {
+TEST_F(RotateMenuTest, TurnsOneCardOnADragAndNeverTakesADragForATap)
+{
     driver_.drag("menu/card0", stage::Vec2(0.4f * 960, 0));
     EXPECT_NEAR(menu_->getAngle(), kThird, 1e-4);
     EXPECT_TRUE(chosen_.empty());
@@ -128,7 +143,8 @@ TEST_F(RotateMenuTest, TurnsOneCardOnADragAndNeverTakesADragForATap) {
     EXPECT_TRUE(chosen_.empty());
 }
 
-TEST_F(RotateMenuTest, IgnoresTapsOnCardsThatAreTurningAwayAndOnAMenuWhosePageIsLeaving) {
+TEST_F(RotateMenuTest, IgnoresTapsOnCardsThatAreTurningAwayAndOnAMenuWhosePageIsLeaving)
+{
     driver_.drag("menu/card0", stage::Vec2(-0.4f * 960, 0));
     // The settling runs: the card that was in front is turning away.
     driver_.tap("menu/card0");

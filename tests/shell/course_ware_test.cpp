@@ -28,35 +28,43 @@ constexpr const char* kInsideVariable = "KV_TEST_IN_OWN_PID_NAMESPACE";
 
 // Outside the namespace: runs this test again inside one and reports its outcome, then
 // false. Inside: true, and the test does its work.
-bool isInOwnPidNamespace() {
+bool isInOwnPidNamespace()
+{
     if (std::getenv(kInsideVariable) != nullptr) {
         return true;
     }
     const auto probe = os::runAndRead("unshare", {"--pid", "--fork", "--mount-proc", "true"});
     if (!probe || probe->exitCode != 0) {
-        [] { GTEST_SKIP() << "no PID namespaces here: ending browsers by name would reach other programs"; }();
+        [] {
+            GTEST_SKIP() << "no PID namespaces here: ending browsers by name would reach other programs";
+        }();
         return false;
     }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     ::setenv(kInsideVariable, "1", 1);
-    const auto run = os::runAndRead("unshare", {"--pid", "--fork", "--mount-proc", "--kill-child", os::programPath(),
-                                                std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
+    const auto run =
+        os::runAndRead("unshare",
+                       {"--pid", "--fork", "--mount-proc", "--kill-child", os::programPath(),
+                        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
     ::unsetenv(kInsideVariable);
     EXPECT_TRUE(run && run->exitCode == 0 && run->output.find("[  PASSED  ] 1 test") != std::string::npos)
         << (run ? run->output : "unshare did not start");
     return false;
 }
 
-std::optional<pid_t> pidOf(const std::string& name) {
+std::optional<pid_t> pidOf(const std::string& name)
+{
     for (const os::ProcessInfo& process : os::listProcesses().value_or(std::vector<os::ProcessInfo>{})) {
-        if (process.name == name) return process.pid;
+        if (process.name == name)
+            return process.pid;
     }
     return std::nullopt;
 }
 
 class CourseWareTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previousOsSink_ = os::setLogSink([this](std::string_view line) { log_.emplace_back(line); });
         previousStageSink_ = stage::setLogSink([this](const std::string& line) { log_.push_back(line); });
         state_.setInstallFolder(folder_.path());
@@ -67,20 +75,24 @@ protected:
         state_.setChild(child);
         state_.setToken(child.token);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         os::setLogSink(previousOsSink_);
         stage::setLogSink(previousStageSink_);
     }
 
     // A fake program under that name in the install folder, started with one argument.
-    std::string startFake(const std::string& name) {
+    std::string startFake(const std::string& name)
+    {
         fs::copy_file(KV_FAKE_PEER, folder_.path() + name);
         os::startDetached(folder_.path() + name, {"x"}, folder_.path());
         return name;
     }
 
-    void expectNoTokenLogged() const {
-        for (const std::string& line : log_) EXPECT_EQ(line.find("tok;"), std::string::npos) << line;
+    void expectNoTokenLogged() const
+    {
+        for (const std::string& line : log_)
+            EXPECT_EQ(line.find("tok;"), std::string::npos) << line;
     }
 
     TempFolder folder_;
@@ -90,20 +102,25 @@ protected:
     stage::LogSink previousStageSink_;
 };
 
-TEST_F(CourseWareTest, StartsTheBrowserWithTheAddressAsOneArgumentAndEndsBrowsersByName) {
-    if (!isInOwnPidNamespace()) return;
+TEST_F(CourseWareTest, StartsTheBrowserWithTheAddressAsOneArgumentAndEndsBrowsersByName)
+{
+    if (!isInOwnPidNamespace())
+        return;
     fs::copy_file(KV_FAKE_PEER, folder_.path() + "KV_Browser.exe");
     state_.launchCourseWare(2, 5);
     ASSERT_TRUE(waitUntil([&] { return fs::exists(folder_.path() + "KV_Browser.exe.args"); }));
-    EXPECT_EQ(folder_.read("KV_Browser.exe.args"),
-              "https://127.0.0.1:8443/kovaro-app/app/lookCourseWareOnline/PC/CN/2/5?tokenId=tok;$(id) \"x\"\n");
+    EXPECT_EQ(
+        folder_.read("KV_Browser.exe.args"),
+        "https://127.0.0.1:8443/kovaro-app/app/lookCourseWareOnline/PC/CN/2/5?tokenId=tok;$(id) \"x\"\n");
     const auto browser = pidOf("KV_Browser.exe");
     ASSERT_TRUE(browser);
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(*browser) + "/cwd").string() + "/", folder_.path());
 
     // Ended whatever the letter case; names that only contain the program's name stay.
-    for (const char* name : {"kv_browser.exe", "KV_BROWSER.EXE"}) startFake(name);
-    for (const char* name : {"xKV_Browser.exe", "KV_Browser.exe.old"}) startFake(name);
+    for (const char* name : {"kv_browser.exe", "KV_BROWSER.EXE"})
+        startFake(name);
+    for (const char* name : {"xKV_Browser.exe", "KV_Browser.exe.old"})
+        startFake(name);
     ASSERT_TRUE(waitUntil([&] { return pidOf("KV_BROWSER.EXE") && pidOf("KV_Browser.exe.old"); }));
     GameManager::killBrowsers();
     EXPECT_TRUE(waitUntil([&] { return !os::isProcessRunning("KV_Browser.exe"); }));
@@ -112,8 +129,10 @@ TEST_F(CourseWareTest, StartsTheBrowserWithTheAddressAsOneArgumentAndEndsBrowser
     expectNoTokenLogged();
 }
 
-TEST_F(CourseWareTest, OpensTheVideoOfTheBooksGradeInTheDesktopBrowserAfterEndingTheCourseWare) {
-    if (!isInOwnPidNamespace()) return;
+TEST_F(CourseWareTest, OpensTheVideoOfTheBooksGradeInTheDesktopBrowserAfterEndingTheCourseWare)
+{
+    if (!isInOwnPidNamespace())
+        return;
     const std::string savedPath = std::getenv("PATH");
     fs::copy_file(KV_FAKE_PEER, folder_.path() + "xdg-open");
     ::setenv("PATH", folder_.path().c_str(), 1);
@@ -139,14 +158,17 @@ TEST_F(CourseWareTest, OpensTheVideoOfTheBooksGradeInTheDesktopBrowserAfterEndin
     ::setenv("PATH", "/nonexistent", 1);
     log_.clear();
     state_.openVideo(1, 1);
-    EXPECT_EQ(log_, std::vector<std::string>{
-                        "openUrl: no desktop opener (xdg-open) for https://127.0.0.1:8443/kovaro-app/app/viewVideo"});
+    EXPECT_EQ(
+        log_,
+        std::vector<std::string>{
+            "openUrl: no desktop opener (xdg-open) for https://127.0.0.1:8443/kovaro-app/app/viewVideo"});
     ::setenv("PATH", savedPath.c_str(), 1);
     fs::current_path(savedFolder);
     expectNoTokenLogged();
 }
 
-TEST(GameManagerExePath, IsTheRunningProgramAndItsFolderTheInstallFolder) {
+TEST(GameManagerExePath, IsTheRunningProgramAndItsFolderTheInstallFolder)
+{
     EXPECT_EQ(GameManager::exePath(), os::programPath());
     EXPECT_EQ(GameManager().getInstallFolder(), os::installFolder());
 }

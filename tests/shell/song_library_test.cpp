@@ -16,15 +16,18 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string songJson(const std::string& type, int book, int lesson) {
+std::string songJson(const std::string& type, int book, int lesson)
+{
     const std::string name = type + std::to_string(book) + "x" + std::to_string(lesson);
-    return R"({"book":)" + std::to_string(book) + R"(,"type":")" + type + R"(","lesson":)" + std::to_string(lesson) +
-           R"(,"songId":")" + name + R"(","midName":")" + name + R"(.mid","songName":"Song )" + name +
-           R"(","starLevel":3,"downloadUrl":"songs/)" + name + R"(.zip","passage":[1]})";
+    return R"({"book":)" + std::to_string(book) + R"(,"type":")" + type + R"(","lesson":)" +
+        std::to_string(lesson) + R"(,"songId":")" + name + R"(","midName":")" + name +
+        R"(.mid","songName":"Song )" + name + R"(","starLevel":3,"downloadUrl":"songs/)" + name +
+        R"(.zip","passage":[1]})";
 }
 
 // A "data" array: per category, the number of songs of each book.
-std::string libraryJson(const std::vector<std::vector<int>>& categories) {
+std::string libraryJson(const std::vector<std::vector<int>>& categories)
+{
     const char* types[] = {"teach", "pop", "level", "exercise", "extra", "extra"};
     std::string text = "[";
     for (std::size_t c = 0; c < categories.size(); ++c) {
@@ -42,21 +45,25 @@ std::string libraryJson(const std::vector<std::vector<int>>& categories) {
     return text + "]";
 }
 
-std::vector<std::size_t> bookSizes(const SongCategory& books) {
+std::vector<std::size_t> bookSizes(const SongCategory& books)
+{
     std::vector<std::size_t> sizes;
-    for (const SongBook& book : books) sizes.push_back(book.size());
+    for (const SongBook& book : books)
+        sizes.push_back(book.size());
     return sizes;
 }
 
 class SongLibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previousSink_ = stage::setLogSink([this](const std::string& line) { log_.push_back(line); });
         state_.setInstallFolder("/opt/kv/");
     }
     void TearDown() override { stage::setLogSink(previousSink_); }
 
-    void chooseChild(int unlockedBook, int unlockedLesson) {
+    void chooseChild(int unlockedBook, int unlockedLesson)
+    {
         ChildRecord child;
         child.id = "c1";
         child.unlockedBook = unlockedBook;
@@ -64,7 +71,8 @@ protected:
         state_.setChild(child);
     }
 
-    std::size_t read(const std::string& dataJson) {
+    std::size_t read(const std::string& dataJson)
+    {
         const JsonDocument data = parseJson(dataJson);
         return readSongLibrary(data.document, state_, store_);
     }
@@ -75,7 +83,8 @@ protected:
     stage::LogSink previousSink_;
 };
 
-TEST_F(SongLibraryTest, CutsTheCourseToTheUnlockedBooksAndLessonsAndLowersCountsBeyondTheLibrary) {
+TEST_F(SongLibraryTest, CutsTheCourseToTheUnlockedBooksAndLessonsAndLowersCountsBeyondTheLibrary)
+{
     const struct {
         int unlockedBook, unlockedLesson;
         std::vector<int> courseBooks;
@@ -94,7 +103,8 @@ TEST_F(SongLibraryTest, CutsTheCourseToTheUnlockedBooksAndLessonsAndLowersCounts
     for (const auto& item : cases) {
         chooseChild(item.unlockedBook, item.unlockedLesson);
         EXPECT_EQ(read(libraryJson({item.courseBooks, {3}, {2}})), 3u);
-        const std::string label = std::to_string(item.unlockedBook) + "/" + std::to_string(item.unlockedLesson);
+        const std::string label =
+            std::to_string(item.unlockedBook) + "/" + std::to_string(item.unlockedLesson);
         EXPECT_EQ(bookSizes(store_.getTeachBooks()), item.expectedSizes) << label;
         EXPECT_EQ(state_.getChild().unlockedBook, item.expectedBook) << label;
         EXPECT_EQ(state_.getChild().unlockedLesson, item.expectedLesson) << label;
@@ -103,17 +113,18 @@ TEST_F(SongLibraryTest, CutsTheCourseToTheUnlockedBooksAndLessonsAndLowersCounts
         EXPECT_EQ(bookSizes(store_.getInitiationBooks()), std::vector<std::size_t>{3}) << label;
         EXPECT_EQ(bookSizes(store_.getLevelBooks()), std::vector<std::size_t>{2}) << label;
         std::size_t courseSongs = 0;
-        for (std::size_t size : item.expectedSizes) courseSongs += size;
+        for (std::size_t size : item.expectedSizes)
+            courseSongs += size;
         EXPECT_EQ(store_.getAllSongs().size(), courseSongs + 5) << label;
     }
 }
 
-TEST_F(SongLibraryTest, PutsEachCategoryInItsListAndLaterCategoriesOnlyInTheFlatList) {
+TEST_F(SongLibraryTest, PutsEachCategoryInItsListAndLaterCategoriesOnlyInTheFlatList)
+{
     chooseChild(9, 9);
     const std::string data = "[" + libraryJson({{2}}).substr(1, libraryJson({{2}}).size() - 2) + ",[[" +
-                             songJson("pop", 1, 1) + "]],[],[[[" + songJson("exercise", 1, 1) + "," +
-                             songJson("exercise", 1, 2) + "," + songJson("exercise", 1, 3) + "],[]]],[[" +
-                             songJson("extra", 7, 1) + "]]]";
+        songJson("pop", 1, 1) + "]],[],[[[" + songJson("exercise", 1, 1) + "," + songJson("exercise", 1, 2) +
+        "," + songJson("exercise", 1, 3) + "],[]]],[[" + songJson("extra", 7, 1) + "]]]";
     EXPECT_EQ(read(data), 5u);
 
     EXPECT_EQ(bookSizes(store_.getTeachBooks()), std::vector<std::size_t>{2});
@@ -127,12 +138,14 @@ TEST_F(SongLibraryTest, PutsEachCategoryInItsListAndLaterCategoriesOnlyInTheFlat
     EXPECT_THAT(groups[0][1], IsEmpty());
     // In answer order, without the grouped songs, with the fifth category's.
     std::vector<std::string> ids;
-    for (const SongRecord& song : store_.getAllSongs()) ids.push_back(song.songId);
+    for (const SongRecord& song : store_.getAllSongs())
+        ids.push_back(song.songId);
     EXPECT_THAT(ids, ElementsAre("teach1x1", "teach1x2", "pop1x1", "extra7x1"));
     EXPECT_EQ(log_.front(), "5");
 }
 
-TEST_F(SongLibraryTest, KeepsTheListsOfMissingCategoriesAndReadsNonArraysAsEmpty) {
+TEST_F(SongLibraryTest, KeepsTheListsOfMissingCategoriesAndReadsNonArraysAsEmpty)
+{
     chooseChild(2, 2);
     read(libraryJson({{1}, {1}, {1}, {1}}));
     EXPECT_EQ(store_.getSongGroups().size(), 1u);
@@ -152,7 +165,8 @@ TEST_F(SongLibraryTest, KeepsTheListsOfMissingCategoriesAndReadsNonArraysAsEmpty
     }
 }
 
-TEST_F(SongLibraryTest, BuildsTheSixPathsFromTheTypeBookAndTheMidiNameUpToItsFirstDot) {
+TEST_F(SongLibraryTest, BuildsTheSixPathsFromTheTypeBookAndTheMidiNameUpToItsFirstDot)
+{
     const JsonDocument song = parseJson(
         R"({"book":2,"type":"teach","lesson":5,"songId":"s25","midName":"Ode.final.mid","songName":"Ode to Joy",)"
         R"("starLevel":7,"downloadUrl":"songs/ode.zip","passage":null})");
@@ -176,19 +190,27 @@ TEST_F(SongLibraryTest, BuildsTheSixPathsFromTheTypeBookAndTheMidiNameUpToItsFir
     EXPECT_EQ(log_.back(), "/opt/kv/res/Song/teach/book2/Odeslow.mp3,/opt/kv/res/Song/teach/book2/Ode.kova");
 
     // Absent numbers read as -1, texts as "".
-    const auto sparse = state_.parseSong(parseJson(R"({"type":"pop","midName":"x","songName":"y"})").document);
+    const auto sparse =
+        state_.parseSong(parseJson(R"({"type":"pop","midName":"x","songName":"y"})").document);
     ASSERT_TRUE(sparse);
     EXPECT_EQ(sparse->midiPath, "/opt/kv/res/Song/pop/book-1/x.mid");
     EXPECT_EQ(sparse->songId, "");
 }
 
-TEST_F(SongLibraryTest, SkipsAndLogsSongsWhoseTextsWouldLeaveTheirFolder) {
+TEST_F(SongLibraryTest, SkipsAndLogsSongsWhoseTextsWouldLeaveTheirFolder)
+{
     const struct {
         const char* member;
         const char* value;
     } cases[] = {
-        {"type", ".."}, {"type", "teach/../../x"}, {"type", ""}, {"songName", "a\\\\b"}, {"songName", "."},
-        {"midName", "../evil.mid"}, {"midName", "a\\u0001.mid"}, {"midName", ""},
+        {"type", ".."},
+        {"type", "teach/../../x"},
+        {"type", ""},
+        {"songName", "a\\\\b"},
+        {"songName", "."},
+        {"midName", "../evil.mid"},
+        {"midName", "a\\u0001.mid"},
+        {"midName", ""},
     };
     for (const auto& item : cases) {
         std::string text = R"({"type":"teach","songName":"Ode","midName":"Ode.mid","songId":"bad"})";
@@ -197,7 +219,9 @@ TEST_F(SongLibraryTest, SkipsAndLogsSongsWhoseTextsWouldLeaveTheirFolder) {
         text.replace(start, text.find('"', start) - start, item.value);
         log_.clear();
         EXPECT_FALSE(state_.parseSong(parseJson(text).document)) << text;
-        EXPECT_EQ(log_, std::vector<std::string>{"song bad skipped: its type, name or MIDI name is no single path part"})
+        EXPECT_EQ(
+            log_,
+            std::vector<std::string>{"song bad skipped: its type, name or MIDI name is no single path part"})
             << text;
     }
 
@@ -207,7 +231,8 @@ TEST_F(SongLibraryTest, SkipsAndLogsSongsWhoseTextsWouldLeaveTheirFolder) {
     const SongCategory course = store_.getTeachBooks();
     ASSERT_EQ(course.size(), 1u);
     std::vector<std::string> ids;
-    for (const SongRecord& song : course[0]) ids.push_back(song.songId);
+    for (const SongRecord& song : course[0])
+        ids.push_back(song.songId);
     EXPECT_THAT(ids, ElementsAre("teach1x1", "teach1x3"));
 }
 

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 class SongPackageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previousSink_ = os::setLogSink([](std::string_view) {});
         folder_.write("src/Ode.mid", "MThd notes");
         folder_.write("src/Ode.kova", "<kova/>");
@@ -25,7 +26,8 @@ protected:
     void TearDown() override { os::setLogSink(previousSink_); }
 
     // Zips the named files of src/ into package.zip and returns its path.
-    std::string pack(const std::string& files) {
+    std::string pack(const std::string& files)
+    {
         const std::string command = "cd '" + folder_.path() + "src' && zip -q -r ../package.zip " + files;
         EXPECT_EQ(std::system(command.c_str()), 0);
         return folder_.path() + "package.zip";
@@ -35,7 +37,8 @@ protected:
     os::LogSink previousSink_;
 };
 
-TEST_F(SongPackageTest, UnpacksEveryEntryBelowTheFolderWithOrWithoutItsSeparatorAndDeletesTheZip) {
+TEST_F(SongPackageTest, UnpacksEveryEntryBelowTheFolderWithOrWithoutItsSeparatorAndDeletesTheZip)
+{
     for (const std::string& ending : {std::string(), std::string("/")}) {
         const std::string zip = pack("Ode.mid Ode.kova more");
         const std::string song = folder_.path() + "Song" + ending + "/teach/book2" + ending;
@@ -47,7 +50,8 @@ TEST_F(SongPackageTest, UnpacksEveryEntryBelowTheFolderWithOrWithoutItsSeparator
     }
 }
 
-TEST_F(SongPackageTest, ReportsAHalfUnpackedSongAndLeavesNoneOfItsFiles) {
+TEST_F(SongPackageTest, ReportsAHalfUnpackedSongAndLeavesNoneOfItsFiles)
+{
     const std::string song = folder_.path() + "song/";
     folder_.write("song/more", "a file where the package wants a folder");
     EXPECT_FALSE(GameManager::unzipAndDelete(pack("Ode.mid more Ode.kova"), song));
@@ -57,10 +61,12 @@ TEST_F(SongPackageTest, ReportsAHalfUnpackedSongAndLeavesNoneOfItsFiles) {
     EXPECT_FALSE(fs::exists(folder_.path() + "package.zip"));
 }
 
-TEST_F(SongPackageTest, DeletesAZipThatIsNoArchiveOrHoldsNothingAndUnpacksNothing) {
+TEST_F(SongPackageTest, DeletesAZipThatIsNoArchiveOrHoldsNothingAndUnpacksNothing)
+{
     const std::string song = folder_.path() + "song/";
     fs::create_directories(song);
-    for (const std::string& content : {std::string(5000, 'x'), std::string("PK\x05\x06", 4) + std::string(18, '\0')}) {
+    for (const std::string& content :
+         {std::string(5000, 'x'), std::string("PK\x05\x06", 4) + std::string(18, '\0')}) {
         const std::string zip = folder_.write("broken.zip", content);
         EXPECT_FALSE(GameManager::unzipAndDelete(zip, song));
         EXPECT_FALSE(fs::exists(zip));
