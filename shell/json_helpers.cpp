@@ -42,8 +42,8 @@ const rapidjson::Value* findFirstMember(const rapidjson::Value& object, const st
         return nullptr;
     }
     for (const auto& member : object.GetObject()) {
-        // Names compare up to their first zero character, as C texts.
-        if (std::string_view(member.name.GetString()) == name) {
+        // Whole names: one with an escaped zero character is another name.
+        if (std::string_view(member.name.GetString(), member.name.GetStringLength()) == name) {
             return &member.value;
         }
     }
@@ -60,9 +60,12 @@ int intOf(const rapidjson::Value* value)
     return value != nullptr && value->IsInt() ? value->GetInt() : -1;
 }
 
+// The whole text, escaped zero characters included: cutting it there would let "name\u0000x"
+// pass for "name". Checks of names and paths refuse control characters.
 std::string stringOf(const rapidjson::Value* value)
 {
-    return value != nullptr && value->IsString() ? std::string(value->GetString()) : std::string();
+    return value != nullptr && value->IsString() ? std::string(value->GetString(), value->GetStringLength())
+                                                 : std::string();
 }
 
 std::string toCompactText(const rapidjson::Value& value)
@@ -133,7 +136,8 @@ std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const s
         return items;
     }
     for (const auto& member : document.document.GetObject()) {
-        if (std::string_view(member.name.GetString()) != name || !member.value.IsArray()) {
+        if (std::string_view(member.name.GetString(), member.name.GetStringLength()) != name ||
+            !member.value.IsArray()) {
             continue;
         }
         for (const auto& element : member.value.GetArray()) {
