@@ -1,5 +1,6 @@
-#include "menus/download_manager.h"
+#include "shell/download_manager.h"
 #include "menus/song_download.h"
+#include "shell/song_library.h"
 
 #include "platform/os/log.h"
 #include "platform/os/whole_file.h"
@@ -278,6 +279,7 @@ TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart)
             EXPECT_FALSE(makeSongDownloadTask(record, "tok", "http://127.0.0.1:1/x").has_value()) << field;
         }
     }
+    EXPECT_FALSE(isSinglePathPart(std::string("song.mid\0.txt", 13)));  // as a JSON "\u0000" reads
     EXPECT_TRUE(isSinglePathPart("Für Elise (v2)..final"));
 }
 
