@@ -381,4 +381,23 @@ TEST(StandinData, KeepsRegistrationsChildrenAndReviewsAcrossRestarts)
     std::filesystem::remove_all(data);
 }
 
+TEST(StandinData, StartsWithoutTheTemporaryFilesOfWritesAKillCut)
+{
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("standin-leftovers-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data / "pictures");
+    const std::filesystem::path leftovers[] = {data / "state.json.tmp-41207",
+                                               data / "pictures/pic-1.png.tmp-Ab3xYz"};
+    for (const std::filesystem::path& leftover : leftovers)
+        std::ofstream(leftover) << "half a write";
+    {
+        const StandinProcess server(data.string());
+        for (const std::filesystem::path& leftover : leftovers)
+            EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+        EXPECT_TRUE(std::filesystem::exists(data / "state.json"));
+    }
+    std::filesystem::remove_all(data);
+}
+
 }  // namespace
