@@ -1,5 +1,6 @@
 # The project's CMake helpers: every folder's CMakeLists.txt uses these and stays short.
 #
+#   kv_add_folders(shell music)                                  -> add_subdirectory, each must exist
 #   kv_library(kv_music SOURCES a.cpp b.cpp DEPS kv_shell PRIVATE_DEPS ZLIB::ZLIB)
 #   kv_program(KV_Lessons SOURCES main.cpp DEPS kv_lessons)      -> KV_Lessons.exe
 #   kv_test(music SOURCES midi_file_test.cpp DEPS kv_music [RESOURCE_LOCK port-55560])
@@ -21,12 +22,25 @@ endif()
 find_package(Threads REQUIRED)
 target_link_libraries(kv_options INTERFACE Threads::Threads)
 
+# Adds folders below the current one. Every folder listed must be there: a missing one stops
+# the configure instead of leaving a smaller build that looks whole.
+macro(kv_add_folders)
+  foreach(kv_folder IN ITEMS ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${kv_folder}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${kv_folder}/CMakeLists.txt is missing; "
+                          "the folder is listed in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+    add_subdirectory(${kv_folder})
+  endforeach()
+endmacro()
+
 # Headers are included from the repository root: #include "music/midi_song.h".
 function(kv_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${KV_SOURCE_ROOT})
   target_link_libraries(${name} PUBLIC kv_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KV_LIBRARIES ${name})
 endfunction()
 
 # Programs keep the system's ".exe" file names so every literal naming them stays literal.

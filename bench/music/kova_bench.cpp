@@ -2,7 +2,7 @@
 // a grand staff of several hundred bars laid out the way real songs are.
 #include "music/kova_reader.h"
 
-#include "tests/support/kova_writer/kova_writer.h"
+#include "standin/song_maker/kova_writer.h"
 
 #include <benchmark/benchmark.h>
 

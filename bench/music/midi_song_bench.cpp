@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "music/midi_file_reader.h"
-#include "tests/support/midi_writer/midi_file_writer.h"
+#include "standin/song_maker/midi_file_writer.h"
 
 namespace {
 

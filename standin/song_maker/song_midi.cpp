@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "tests/support/midi_writer/midi_file_writer.h"
+#include "standin/song_maker/midi_file_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "standin/song_maker/score.h"
-#include "tests/support/kova_writer/kova_writer.h"
+#include "standin/song_maker/kova_writer.h"
 
 inline constexpr int kBarsPerPhrase = 4;
 

@@ -1,7 +1,7 @@
 #include "music/kova_reader.h"
 
 #include "platform/stage/log.h"
-#include "tests/support/kova_writer/kova_writer.h"
+#include "standin/song_maker/kova_writer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/support/kova_writer/kova_writer.h"
+#include "standin/song_maker/kova_writer.h"
 
 #include <gtest/gtest.h>
 

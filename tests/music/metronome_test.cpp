@@ -7,7 +7,7 @@
 #include "music/midi_file_reader.h"
 #include "music/midi_output.h"
 #include "platform/midiport/virtual_device.h"
-#include "tests/support/midi_writer/midi_file_writer.h"
+#include "standin/song_maker/midi_file_writer.h"
 
 namespace {
 

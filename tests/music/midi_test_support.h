@@ -5,7 +5,7 @@
 
 #include "music/midi_error.h"
 #include "music/midi_file_reader.h"
-#include "tests/support/midi_writer/midi_file_writer.h"
+#include "standin/song_maker/midi_file_writer.h"
 
 // The code of the MidiError `call` throws; nothing when it throws none.
 template <class Call> std::optional<MidiErrorCode> midiErrorOf(Call&& call)

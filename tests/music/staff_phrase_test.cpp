@@ -3,7 +3,7 @@
 
 #include "music/staff_kind.h"
 #include "tests/music/staff_drawing_fixture.h"
-#include "tests/support/kova_writer/kova_writer.h"
+#include "standin/song_maker/kova_writer.h"
 
 #include <gtest/gtest.h>
 

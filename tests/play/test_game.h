@@ -5,7 +5,7 @@
 #include "music/midi_file_reader.h"
 #include "play/game_base.h"
 #include "platform/stage/ref.h"
-#include "tests/support/midi_writer/midi_file_writer.h"
+#include "standin/song_maker/midi_file_writer.h"
 
 #include <cstdlib>
 #include <memory>

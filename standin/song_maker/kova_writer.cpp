@@ -1,7 +1,8 @@
-#include "tests/support/kova_writer/kova_writer.h"
+#include "standin/song_maker/kova_writer.h"
+
+#include "platform/os/whole_file.h"
 
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 namespace kovawriter {
@@ -218,9 +219,7 @@ Bytes encodeGrandStaff(const std::vector<Cell>& treble, const std::vector<Cell>&
 
 bool writeFile(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return os::writeFileAtomically(path, std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace kovawriter

@@ -1,7 +1,8 @@
-#include "tests/support/midi_writer/midi_file_writer.h"
+#include "standin/song_maker/midi_file_writer.h"
+
+#include "platform/os/whole_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 
 namespace midi_bytes {
@@ -263,8 +264,7 @@ std::vector<std::uint8_t> MidiFileWriter::bytes() const
 void MidiFileWriter::save(const std::filesystem::path& path) const
 {
     const std::vector<std::uint8_t> data = bytes();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
+    std::string error;
+    if (!os::writeFileAtomically(path.string(), std::string(data.begin(), data.end()), 0644, &error))
+        throw std::runtime_error(error);
 }
