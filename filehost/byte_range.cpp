@@ -1,5 +1,7 @@
 #include "filehost/byte_range.h"
 
+#include "platform/os/text_tools.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -24,15 +26,6 @@ std::optional<std::uint64_t> leadingNumber(std::string_view text)
     return number;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
 
 std::optional<ByteRange> parseByteRange(std::string_view value, std::uint64_t fileLength)
@@ -44,8 +37,8 @@ std::optional<ByteRange> parseByteRange(std::string_view value, std::uint64_t fi
     if (dash == std::string_view::npos || fileLength == 0) {
         return std::nullopt;
     }
-    const auto startText = trimmed(value.substr(0, dash));
-    const auto endText = trimmed(value.substr(dash + 1));
+    const auto startText = os::trimmed(value.substr(0, dash));
+    const auto endText = os::trimmed(value.substr(dash + 1));
     const auto lastByte = fileLength - 1;
 
     if (startText.empty()) {

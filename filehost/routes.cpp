@@ -1,5 +1,7 @@
 #include "filehost/routes.h"
 
+#include "platform/os/text_tools.h"
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -77,35 +79,6 @@ boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile&
     }
 }
 
-// text with &, <, >, " and ' replaced by their HTML character references.
-std::string htmlEscaped(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&#39;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 }  // namespace
 
 boost::asio::awaitable<void> handleStringPost(Response& response, const Request& request)
@@ -127,10 +100,10 @@ boost::asio::awaitable<void> handleJsonPost(Response& response, const Request& r
 boost::asio::awaitable<void> handleInfoGet(Response& response, const Request& request)
 {
     std::string page = "<h1>Request from " + request.remoteAddress + " (" +
-        std::to_string(request.remotePort) + ")</h1>" + htmlEscaped(request.method) + " " +
-        htmlEscaped(request.path) + " HTTP/" + request.httpVersion + "<br>";
+        std::to_string(request.remotePort) + ")</h1>" + os::htmlEscaped(request.method) + " " +
+        os::htmlEscaped(request.path) + " HTTP/" + request.httpVersion + "<br>";
     for (const auto& [name, value] : request.headers) {
-        page += htmlEscaped(name) + ": " + htmlEscaped(value) + "<br>";
+        page += os::htmlEscaped(name) + ": " + os::htmlEscaped(value) + "<br>";
     }
     response.writeAnswer("HTTP/1.1 200 OK", page);
     co_return;

@@ -1,6 +1,7 @@
 #include "shell/websocket.h"
 
-#include "shell/base64_alphabet.h"
+#include "platform/os/base64.h"
+#include "platform/os/text_tools.h"
 
 #include <algorithm>
 #include <optional>
@@ -70,18 +71,6 @@ bool equalsWithoutCase(std::string_view left, std::string_view right)
                    [](char l, char r) { return lowerAscii(l) == lowerAscii(r); });
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string plainAnswer(std::string_view status)
 {
     return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -146,22 +135,7 @@ std::array<std::uint8_t, 20> Sha1(std::string_view bytes)
 
 std::string base64Encode(std::span<const std::uint8_t> bytes)
 {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t count = std::min<size_t>(3, bytes.size() - i);
-        std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
-        if (count > 1) {
-            group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-        }
-        if (count > 2) {
-            group |= bytes[i + 2];
-        }
-        for (size_t j = 0; j < 4; ++j) {
-            text += j <= count ? kBase64Chars[(group >> (18 - 6 * j)) & 0x3F] : '=';
-        }
-    }
-    return text;
+    return os::base64Encode(bytes);
 }
 
 std::string websocketAcceptValue(std::string_view key)
@@ -186,7 +160,7 @@ std::string headerValue(std::string_view request, std::string_view name)
         const std::string_view line = lines.substr(0, lineEnd);
         const auto colon = line.find(':');
         if (colon != std::string_view::npos && equalsWithoutCase(line.substr(0, colon), name)) {
-            return std::string(trimmed(line.substr(colon + 1)));
+            return std::string(os::trimmed(line.substr(colon + 1)));
         }
     }
     return {};

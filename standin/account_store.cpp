@@ -15,8 +15,8 @@
 #include "shell/md5.h"
 #include "standin/demo_content.h"
 #include "standin/internal/stored_file.h"
+#include "platform/os/base64.h"
 #include "platform/os/whole_file.h"
-#include "standin/internal/base64.h"
 
 namespace {
 
@@ -248,7 +248,7 @@ void AccountStore::seedDemoContent()
         for (ChildProfile& child : demo.children) {
             child.id = newId("child-");
             child.parentId = account.id;
-            child.ico = storePicture(base64Encode(demoPicturePng(children_.size())));
+            child.ico = storePicture(os::base64Encode(demoPicturePng(children_.size())));
             children_.push_back(std::move(child));
         }
         accounts_.push_back(std::move(account));
@@ -337,14 +337,15 @@ std::string AccountStore::newId(const char* prefix)
 
 std::string AccountStore::storePicture(const std::string& base64)
 {
-    const std::optional<std::string> bytes = base64Decode(base64);
-    if (!bytes || bytes->empty()) {
+    const std::optional<std::vector<std::uint8_t>> decoded = os::base64Decode(base64);
+    if (!decoded || decoded->empty()) {
         return {};
     }
-    const std::string key = "pic-" + md5Hex(*bytes);
+    const std::string bytes(decoded->begin(), decoded->end());
+    const std::string key = "pic-" + md5Hex(bytes);
     const std::string path = settings_.dataFolder + "/pictures/" + key + ".png";
     if (!std::filesystem::exists(path)) {
-        storeFile(path, *bytes);
+        storeFile(path, bytes);
     }
     return key;
 }
@@ -502,7 +503,7 @@ ServiceAnswer AccountStore::getIconBase(int region, const JsonDocument& body)
     }
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
-    const std::string encoded = base64Encode(*bytes);
+    const std::string encoded = os::base64Encode(*bytes);
     writer.String(encoded.c_str(), static_cast<rapidjson::SizeType>(encoded.size()));
     return ServiceAnswer::success(buffer.GetString());
 }
@@ -542,7 +543,7 @@ ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body)
     child.birthday = jsonGetString(body, "birthday");
     child.ico = storePicture(jsonGetString(body, "ico"));
     if (child.ico.empty()) {
-        child.ico = storePicture(base64Encode(demoPicturePng(children_.size())));
+        child.ico = storePicture(os::base64Encode(demoPicturePng(children_.size())));
     }
     auto before = std::pair(accounts_, children_);
     children_.push_back(child);

@@ -1,33 +1,8 @@
 #include "standin/course_pages.h"
 
-namespace {
+#include "platform/os/text_tools.h"
 
-std::string escapeHtml(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&#39;";
-            break;
-        default:
-            escaped.push_back(c);
-        }
-    }
-    return escaped;
-}
+namespace {
 
 std::string page(const std::string& title, const std::string& body)
 {
@@ -45,7 +20,7 @@ std::string courseWarePage(int book, int lesson, const std::string& courseSocket
         "<h1>" + title +
             "</h1>\n<p>Stand-in course-ware: press the button when the lesson is done.</p>\n"
             "<button id=\"end\" data-socket=\"ws://" +
-            escapeHtml(courseSocket) + "\" data-message='" + kCourseEndMessage +
+            os::htmlEscaped(courseSocket) + "\" data-message='" + kCourseEndMessage +
             "'>End the course</button>\n"
             "<script>\n"
             "document.getElementById('end').onclick = function () {\n"
@@ -58,8 +33,8 @@ std::string courseWarePage(int book, int lesson, const std::string& courseSocket
 
 std::string videoPage(const std::string& grade, const std::string& book, const std::string& lesson)
 {
-    const std::string title = "Video of grade " + escapeHtml(grade) + ", book " + escapeHtml(book) +
-        ", lesson " + escapeHtml(lesson);
+    const std::string title = "Video of grade " + os::htmlEscaped(grade) + ", book " + os::htmlEscaped(book) +
+        ", lesson " + os::htmlEscaped(lesson);
     return page(title, "<h1>" + title + "</h1>\n<p>Stand-in video page: no video is played.</p>\n");
 }
 

@@ -1,25 +1,15 @@
 #include "platform/midiport/wave_out.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/os/text_tools.h"
+#include "platform/os/whole_file.h"
 
 namespace midiport {
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::vector<std::string> currentDevices()
 {
-    std::ifstream file("/proc/asound/pcm");
-    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    const std::string text = os::readWholeFile("/proc/asound/pcm").value_or(std::string());
     return playbackDeviceNames(text);
 }
 
@@ -38,7 +28,7 @@ std::vector<std::string> playbackDeviceNames(std::string_view procAsoundPcm)
             line.find(": playback", nameEnd) == std::string_view::npos) {
             continue;
         }
-        names.emplace_back(trimmed(line.substr(colon + 2, nameEnd - colon - 2)));
+        names.emplace_back(os::trimmed(line.substr(colon + 2, nameEnd - colon - 2)));
     }
     return names;
 }

@@ -1,19 +1,11 @@
-// Base64 of RFC 4648 (standard alphabet, "=" padding), as the engine offers it for pictures
-// that servers send as text.
+// The engine's names for base64 of RFC 4648, as pictures that servers send as text are decoded.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "platform/os/base64.h"
 
 namespace stage {
 
-std::string base64Encode(std::span<const std::uint8_t> bytes);
-// White space is skipped; padding may be left out. Nothing for any other character outside
-// the alphabet, misplaced padding or a lone trailing character.
-std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+using os::base64Decode;
+using os::base64Encode;
 
 }  // namespace stage

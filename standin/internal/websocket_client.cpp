@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "standin/internal/base64.h"
+#include "platform/os/base64.h"
+#include "shell/websocket.h"
 
 namespace {
 
@@ -69,14 +69,6 @@ std::string maskedFrame(unsigned char opcode, const std::string& payload)
     return frame;
 }
 
-std::string acceptKey(const std::string& key)
-{
-    const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-    std::array<unsigned char, SHA_DIGEST_LENGTH> digest{};
-    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-    return base64Encode(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
-}
-
 }  // namespace
 
 std::string sendWebSocketText(const std::string& host, int port, const std::string& origin,
@@ -99,8 +91,7 @@ std::string sendWebSocketText(const std::string& host, int port, const std::stri
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     std::array<unsigned char, 16> nonce{};
     RAND_bytes(nonce.data(), static_cast<int>(nonce.size()));
-    const std::string key =
-        base64Encode(std::string(reinterpret_cast<const char*>(nonce.data()), nonce.size()));
+    const std::string key = os::base64Encode(nonce);
     const std::string request = "GET / HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) +
         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
         "\r\nSec-WebSocket-Version: 13\r\nOrigin: " + origin + "\r\n\r\n";
@@ -116,7 +107,7 @@ std::string sendWebSocketText(const std::string& host, int port, const std::stri
         }
         answer.append(buffer, static_cast<std::size_t>(count));
     }
-    if (answer.rfind("HTTP/1.1 101", 0) != 0 || answer.find(acceptKey(key)) == std::string::npos) {
+    if (answer.rfind("HTTP/1.1 101", 0) != 0 || answer.find(websocketAcceptValue(key)) == std::string::npos) {
         return "the handshake was refused: " + answer.substr(0, answer.find("\r\n"));
     }
     if (!sendAll(socket.get(), maskedFrame(0x1, message))) {

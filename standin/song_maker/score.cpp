@@ -1,18 +1,12 @@
 #include "standin/song_maker/score.h"
 
+#include "platform/os/text_tools.h"
+
 #include <charconv>
 #include <map>
 #include <sstream>
 
 namespace {
-
-std::string trim(const std::string& text)
-{
-    const std::size_t start = text.find_first_not_of(" \t\r");
-    if (start == std::string::npos)
-        return {};
-    return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
-}
 
 [[noreturn]] void fail(int line, const std::string& what)
 {
@@ -124,11 +118,11 @@ Score parseScore(const std::string& text)
     int line = 0;
     while (std::getline(lines, raw)) {
         ++line;
-        const std::string content = trim(raw);
+        const std::string content = std::string(os::trimmed(raw, " \t\r"));
         if (content.empty() || content[0] == '#')
             continue;
         if (const std::size_t colon = content.find(':'); colon != std::string::npos) {
-            const auto part = parts.find(trim(content.substr(0, colon)));
+            const auto part = parts.find(std::string(os::trimmed(content.substr(0, colon), " \t\r")));
             if (part == parts.end())
                 fail(line, "unknown part \"" + content.substr(0, colon) + "\"");
             addBars(part->second, content.substr(colon + 1), score.barTicks(), line);
@@ -136,7 +130,9 @@ Score parseScore(const std::string& text)
         }
         const std::size_t space = content.find(' ');
         const std::string word = content.substr(0, space);
-        const std::string value = space == std::string::npos ? std::string() : trim(content.substr(space));
+        const std::string value = space == std::string::npos
+            ? std::string()
+            : std::string(os::trimmed(content.substr(space), " \t\r"));
         if (word == "title") {
             score.title = value;
         } else if (word == "tempo") {

@@ -15,7 +15,7 @@
 #include <future>
 
 #include "standin/course_pages.h"
-#include "standin/internal/base64.h"
+#include "platform/os/base64.h"
 #include "tests/support/standin_process/standin_process.h"
 
 extern char** environ;
@@ -70,7 +70,7 @@ public:
         SHA1(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
         const std::string answer =
             "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
-            base64Encode(std::string(reinterpret_cast<const char*>(digest), sizeof digest)) + "\r\n\r\n";
+            os::base64Encode(std::span<const std::uint8_t>(digest, sizeof digest)) + "\r\n\r\n";
         ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
         std::string frame;
         while (frame.size() < 6 || frame.size() < 6 + static_cast<std::size_t>(frame[1] & 0x7f)) {

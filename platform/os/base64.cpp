@@ -1,19 +1,17 @@
-#include "platform/stage/base64.h"
+#include "platform/os/base64.h"
 
 #include <array>
 
-namespace stage {
+namespace os {
 namespace {
-
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<int, 256> makeValues()
 {
     std::array<int, 256> values{};
     for (int& value : values)
         value = -1;
-    for (std::size_t index = 0; index < kAlphabet.size(); ++index)
-        values[std::uint8_t(kAlphabet[index])] = int(index);
+    for (std::size_t index = 0; index < kBase64Alphabet.size(); ++index)
+        values[std::uint8_t(kBase64Alphabet[index])] = int(index);
     return values;
 }
 constexpr std::array<int, 256> kValues = makeValues();
@@ -34,10 +32,10 @@ std::string base64Encode(std::span<const std::uint8_t> bytes)
         const std::uint32_t group = std::uint32_t(bytes[index]) << 16 |
             (left > 1 ? std::uint32_t(bytes[index + 1]) << 8 : 0) |
             (left > 2 ? std::uint32_t(bytes[index + 2]) : 0);
-        text += kAlphabet[(group >> 18) & 63];
-        text += kAlphabet[(group >> 12) & 63];
-        text += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-        text += left > 2 ? kAlphabet[group & 63] : '=';
+        text += kBase64Alphabet[(group >> 18) & 63];
+        text += kBase64Alphabet[(group >> 12) & 63];
+        text += left > 1 ? kBase64Alphabet[(group >> 6) & 63] : '=';
+        text += left > 2 ? kBase64Alphabet[group & 63] : '=';
     }
     return text;
 }
@@ -79,4 +77,4 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text)
     return bytes;
 }
 
-}  // namespace stage
+}  // namespace os

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/stage/base64.h"
+#include "platform/os/base64.h"
 
-using namespace stage;
+using namespace os;
 
 TEST(Base64, EncodesAndDecodesTheRfcExamples)
 {
