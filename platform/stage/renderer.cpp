@@ -37,6 +37,13 @@ PixelBox boxOf(const Rect& rect, const Canvas& canvas, float margin)
                     std::min(canvas.getHeight(), int(std::ceil(rect.getMaxY() + margin)))};
 }
 
+Command commandOf(Command::Kind kind)
+{
+    Command command;
+    command.kind = kind;
+    return command;
+}
+
 int hardwareThreads()
 {
     return std::max(1, int(std::thread::hardware_concurrency()));
@@ -350,54 +357,45 @@ void Renderer::drawLine(const Vec2& from, const Vec2& to, float width, const Aff
 
 void Renderer::pushClipRect(const Rect& rect, const AffineTransform& transform)
 {
-    DisplayList* list = recording();
-    if (!list)
+    if (!recording())
         return;
     const Rect box = toPixels(transform).apply(rect);
-    Command command;
-    command.kind = Command::Kind::PushClip;
+    Command command = commandOf(Command::Kind::PushClip);
     // Pixels whose centres lie inside.
     command.box = PixelBox{int(std::lround(box.getMinX())), int(std::lround(box.getMinY())),
                            int(std::lround(box.getMaxX())), int(std::lround(box.getMaxY()))};
-    list->commands.push_back(command);
+    recordState(command);
 }
 
 void Renderer::popClipRect()
 {
-    if (DisplayList* list = recording()) {
-        Command command;
-        command.kind = Command::Kind::PopClip;
-        list->commands.push_back(command);
-    }
+    recordState(commandOf(Command::Kind::PopClip));
 }
 
 void Renderer::beginMask(float alphaThreshold)
 {
-    if (DisplayList* list = recording()) {
-        Command command;
-        command.kind = Command::Kind::BeginMask;
-        command.threshold = alphaThreshold;
-        list->commands.push_back(command);
-        list->usesMasks = true;
-    }
+    Command command = commandOf(Command::Kind::BeginMask);
+    command.threshold = alphaThreshold;
+    recordState(command);
 }
 
 void Renderer::applyMask(bool inverted)
 {
-    if (DisplayList* list = recording()) {
-        Command command;
-        command.kind = Command::Kind::ApplyMask;
-        command.inverted = inverted;
-        list->commands.push_back(command);
-    }
+    Command command = commandOf(Command::Kind::ApplyMask);
+    command.inverted = inverted;
+    recordState(command);
 }
 
 void Renderer::endMask()
 {
+    recordState(commandOf(Command::Kind::EndMask));
+}
+
+void Renderer::recordState(const internal::Command& command)
+{
     if (DisplayList* list = recording()) {
-        Command command;
-        command.kind = Command::Kind::EndMask;
         list->commands.push_back(command);
+        list->usesMasks = list->usesMasks || command.kind == Command::Kind::BeginMask;
     }
 }
 

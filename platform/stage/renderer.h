@@ -21,6 +21,7 @@ class Image;
 class Node;
 
 namespace internal {
+struct Command;
 struct DisplayList;
 class BandWorkers;
 }  // namespace internal
@@ -120,6 +121,8 @@ private:
     };
 
     internal::DisplayList* recording();
+    // Masks and clips: commands that touch no pixel themselves.
+    void recordState(const internal::Command& command);
     AffineTransform toPixels(const AffineTransform& transform) const;
     void replay(const internal::DisplayList& list, Canvas& canvas);
 
