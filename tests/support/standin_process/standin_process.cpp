@@ -1,4 +1,4 @@
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 
 #include <curl/curl.h>
 #include <signal.h>
@@ -244,6 +244,28 @@ std::string StandinProcess::childToken(int region, const std::string& userName, 
 void StandinProcess::setFault(const std::string& faultJson) const
 {
     post(passportBase(0) + "/standin/faults", faultJson);
+}
+
+const StandinProcess& gameStandin()
+{
+    static const StandinProcess standin;
+    static const bool pointed = [] {
+        const std::pair<const char*, const char*> settings[] = {
+            {"passportBaseChina", "KV_PASSPORT_BASE_CHINA"},
+            {"passportBaseAus", "KV_PASSPORT_BASE_AUS"},
+            {"passportBaseMy", "KV_PASSPORT_BASE_MY"},
+            {"appBaseChina", "KV_APP_BASE_CHINA"},
+            {"appBaseAus", "KV_APP_BASE_AUS"},
+            {"appBaseMy", "KV_APP_BASE_MY"},
+            {"caFile", "KV_CA_FILE"},
+        };
+        for (const auto& [key, environmentName] : settings) {
+            ::setenv(environmentName, standin.setting(key).c_str(), 1);
+        }
+        return true;
+    }();
+    (void)pointed;
+    return standin;
 }
 
 JsonDocument parseBody(const HttpReply& reply)
