@@ -2,6 +2,7 @@
 #include "menus/song_download.h"
 
 #include "platform/os/log.h"
+#include "platform/os/whole_file.h"
 #include "tests/support/package_server/package_server.h"
 #include "tests/support/polling/wait_until.h"
 #include "tests/support/temp_folder/temp_folder.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -21,8 +21,7 @@ namespace {
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return os::readWholeFile(path).value_or(std::string());
 }
 
 class DownloadManagerTest : public ::testing::Test {
