@@ -42,8 +42,8 @@ const rapidjson::Value* findFirstMember(const JsonDocument& document, const std:
         return nullptr;
     }
     for (const auto& member : document.document.GetObject()) {
-        // Names compare up to their first zero character, as C texts.
-        if (std::string_view(member.name.GetString()) == name) {
+        // Whole names: one with an escaped zero character is another name.
+        if (std::string_view(member.name.GetString(), member.name.GetStringLength()) == name) {
             return &member.value;
         }
     }
@@ -85,7 +85,10 @@ int jsonGetInt(const JsonDocument& document, const std::string& name)
 std::string jsonGetString(const JsonDocument& document, const std::string& name)
 {
     const rapidjson::Value* value = findFirstMember(document, name);
-    return value != nullptr && value->IsString() ? std::string(value->GetString()) : std::string();
+    // The whole text, escaped zero characters included: cutting it there would let "name\u0000x"
+    // pass for "name". Checks of names and paths refuse control characters.
+    return value != nullptr && value->IsString() ? std::string(value->GetString(), value->GetStringLength())
+                                                 : std::string();
 }
 
 JsonDocument jsonGetObject(const JsonDocument& document, const std::string& name)
@@ -110,7 +113,8 @@ std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const s
         return items;
     }
     for (const auto& member : document.document.GetObject()) {
-        if (std::string_view(member.name.GetString()) != name || !member.value.IsArray()) {
+        if (std::string_view(member.name.GetString(), member.name.GetStringLength()) != name ||
+            !member.value.IsArray()) {
             continue;
         }
         for (const auto& element : member.value.GetArray()) {

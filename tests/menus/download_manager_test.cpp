@@ -278,6 +278,7 @@ TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart)
             EXPECT_FALSE(makeSongDownloadTask(record, "tok", "http://127.0.0.1:1/x").has_value()) << field;
         }
     }
+    EXPECT_FALSE(isSinglePathPart(std::string("song.mid\0.txt", 13)));  // as a JSON "\u0000" reads
     EXPECT_TRUE(isSinglePathPart("Für Elise (v2)..final"));
 }
 
