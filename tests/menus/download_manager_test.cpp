@@ -1,5 +1,6 @@
-#include "menus/download_manager.h"
+#include "shell/download_manager.h"
 #include "menus/song_download.h"
+#include "shell/song_library.h"
 
 #include "platform/os/log.h"
 #include "platform/os/whole_file.h"
