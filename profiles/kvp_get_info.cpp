@@ -22,6 +22,7 @@
 #include "profiles/kvp_user_select.h"
 #include "profiles/name_ticker.h"
 #include "profiles/profile_notices.h"
+#include "signin/account_requests.h"
 #include "signin/page_conventions.h"
 
 namespace {
@@ -30,7 +31,6 @@ using TouchType = stage::ui::Widget::TouchEventType;
 
 const std::string kFont = "passport/fonts/DFPHaiBaoW12-GB.ttf";
 const std::string kHeadTag = "GetHead";
-const std::string kChildrenListTag = "ChildrenList";
 constexpr float kNameFontSize = 45;
 constexpr float kClassFontSize = 50;
 constexpr float kNameTickerLimit = 180;
@@ -40,7 +40,6 @@ constexpr float kChartSeconds = 0.1f;
 constexpr int kChartStep = 10;
 constexpr float kChartRotation = 30;
 constexpr int kPointZOrder = 4;
-constexpr int kSessionEndedCode = 4;
 const stage::Color4F kChartColour(0.345f, 1.0f, 0.9921f, 0.5f);
 
 // Axis indices in the order of the card's arrays.
@@ -48,11 +47,6 @@ enum Axis { kRhythm = 0, kErrorCorrection, kAccuracy, kSynchronization, kCombo, 
 // The order in which the chart grows its axes and lists its corners.
 constexpr std::array<Axis, 6> kCornerOrder{kErrorCorrection, kCombo,    kRhythm,
                                            kSynchronization, kAccuracy, kExpression};
-
-void postNotice(const std::string& name)
-{
-    stage::NotificationCenter::getInstance()->postNotification(name);
-}
 
 // The corner of an axis at drawn length d, before the chart node's rotation.
 stage::Vec2 cornerOf(Axis axis, float d)
@@ -327,13 +321,8 @@ void KVPGetInfo::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* 
 
 void KVPGetInfo::requestHeadPicture()
 {
-    KVPLoginManager* signIn = KVPLoginManager::getInstance();
-    JsonBody body;
-    body.addString("ico", pictureKey_);
-    body.addString("tokenId", signIn->getToken());
-    body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        kPassportGetIconBase, body, this,
+    requestChildPicture(
+        pictureKey_, this,
         [this](stage::HttpClient* client, stage::HttpResponse* response) {
             onHttpResponse(client, response);
         },
@@ -342,17 +331,9 @@ void KVPGetInfo::requestHeadPicture()
 
 void KVPGetInfo::requestChildList()
 {
-    KVPLoginManager* signIn = KVPLoginManager::getInstance();
-    JsonBody body;
-    body.addString("id", signIn->getUserId());
-    body.addString("tokenId", signIn->getToken());
-    body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        kPassportListSelectChildren, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kChildrenListTag);
+    ::requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* response) {
+        onHttpResponse(client, response);
+    });
 }
 
 void KVPGetInfo::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
@@ -363,8 +344,7 @@ void KVPGetInfo::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respons
     if (answer.code != 0) {
         postNotice(kNoticeRemoveLoadingLayer);
         hideRings();
-        auto* dialog = answer.code == kSessionEndedCode ? KVPDialogBoard::create(kSessionEndedCode, -1)
-                                                        : KVPDialogBoard::create(-1, answer.code);
+        auto* dialog = failedAnswerDialog(answer.code);
         if (dialog != nullptr)
             addChild(dialog);
         return;

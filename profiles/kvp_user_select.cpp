@@ -22,6 +22,7 @@
 #include "profiles/head_picture.h"
 #include "profiles/kvp_get_info.h"
 #include "profiles/name_ticker.h"
+#include "signin/account_requests.h"
 #include "signin/page_conventions.h"
 
 namespace {
@@ -41,12 +42,6 @@ constexpr float kNameTickerLimit = 180;
 constexpr float kDragSlack = 20;
 constexpr float kHeadScale = 1.92f;
 constexpr std::uint8_t kScrollBarOpacity = 30;
-constexpr int kSessionEndedCode = 4;
-
-void postNotice(const std::string& name)
-{
-    stage::NotificationCenter::getInstance()->postNotification(name);
-}
 
 // The card index of a picture answer's tag "GetHead<i>"; -1 for any other tag.
 int headIndexOf(const std::string& tag)
@@ -395,13 +390,8 @@ void KVPUserSelect::requestSelectChild()
 
 void KVPUserSelect::requestHeadPicture(const std::string& pictureKey, int cardIndex)
 {
-    KVPLoginManager* signIn = KVPLoginManager::getInstance();
-    JsonBody body;
-    body.addString("ico", pictureKey);
-    body.addString("tokenId", signIn->getToken());
-    body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        kPassportGetIconBase, body, this,
+    requestChildPicture(
+        pictureKey, this,
         [this](stage::HttpClient* client, stage::HttpResponse* response) {
             onHttpResponse(client, response);
         },
@@ -421,8 +411,7 @@ void KVPUserSelect::onHttpResponse(stage::HttpClient*, stage::HttpResponse* resp
     if (answer.code != 0) {
         postNotice(kNoticeRemoveLoadingLayer);
         clearHighlights();
-        auto* dialog = answer.code == kSessionEndedCode ? KVPDialogBoard::create(kSessionEndedCode, -1)
-                                                        : KVPDialogBoard::create(-1, answer.code);
+        auto* dialog = failedAnswerDialog(answer.code);
         if (dialog != nullptr)
             addChild(dialog);
         return;

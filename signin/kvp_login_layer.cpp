@@ -18,6 +18,7 @@
 #include "shell/md5.h"
 #include "shell/passport_names.h"
 #include "shell/text_convert.h"
+#include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_boot_page.h"
 #include "signin/kvp_cursor_text_field.h"
@@ -666,6 +667,6 @@ void KVPLoginLayer::onLoginClicked()
         remembered = unprotectPassword(stage::UserDefault::getInstance()->getStringForKey(keys.password));
     }
     m_password = remembered ? *remembered : wideToUtf8(md5HexOfWide(utf8ToWide(typed)));
-    stage::NotificationCenter::getInstance()->postNotification(kNoticeCreateLoadingLayer);
+    postNotice(kNoticeCreateLoadingLayer);
     sendLogin();
 }
