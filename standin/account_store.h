@@ -120,7 +120,7 @@ private:
     Account* findAccount(int region, const std::string& name);
     ChildProfile* findChild(const std::string& childId);
     std::vector<const ChildProfile*> childrenOf(const std::string& accountId) const;
-    std::string storePicture(const std::string& base64);  // picture key; empty when not base64
+    std::string storePicture(const std::string& bytes);  // the picture's key
     std::string newId(const char* prefix);
     void seedDemoContent();
     void load(const std::string& text);
