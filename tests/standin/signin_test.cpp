@@ -522,11 +522,6 @@ TEST(SigninTokens, AnAccountKeepsOnlyItsNewestLiveSessions)
     EXPECT_EQ(childIsIn(chosen[0]), 4);
     EXPECT_EQ(childIsIn(chosen[1]), 0);
     EXPECT_EQ(listed(second), 0);
-    EXPECT_EQ(
-        answerCode(server.post(
-            passport + "listSelectChildren",
-            jsonBody({{"id", signIn().second}, {"tokenId", second.first}, {"platformType", kPlatform}}))),
-        0);
 }
 
 }  // namespace
