@@ -406,10 +406,26 @@ std::vector<const ChildProfile*> AccountStore::childrenOf(const std::string& acc
     return list;
 }
 
-std::string AccountStore::openSession(const std::string& accountId, const std::string& childId, int region)
+std::string AccountStore::openSession(std::string accountId, std::string childId, int region)
 {
+    // Only signing out ends sessions otherwise, so every sign-in and child choice would stay
+    // for ever: expired ones go here, and an account's oldest ones beyond its limit.
+    const Clock::time_point now = Clock::now();
+    std::erase_if(sessions_, [&](const auto& entry) { return now >= entry.second.expires; });
+    std::vector<std::map<std::string, Session>::iterator> own;
+    for (auto entry = sessions_.begin(); entry != sessions_.end(); ++entry) {
+        if (entry->second.accountId == accountId)
+            own.push_back(entry);
+    }
+    if (own.size() >= kLiveSessionsPerAccount) {
+        const std::size_t surplus = own.size() - kLiveSessionsPerAccount + 1;
+        std::partial_sort(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(surplus), own.end(),
+                          [](const auto& a, const auto& b) { return a->second.expires < b->second.expires; });
+        for (std::size_t index = 0; index < surplus; ++index)
+            sessions_.erase(own[index]);
+    }
     const std::string token = randomHex(16);
-    sessions_[token] = {accountId, childId, region, Clock::now() + settings_.tokenLifetime};
+    sessions_[token] = {std::move(accountId), std::move(childId), region, now + settings_.tokenLifetime};
     return token;
 }
 

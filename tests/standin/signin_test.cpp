@@ -9,6 +9,7 @@
 #include "shell/child_list.h"
 #include "platform/os/whole_file.h"
 #include "platform/stage/image.h"
+#include "standin/account_store.h"
 #include "standin/internal/base64.h"
 #include "tests/support/standin_process/standin_process.h"
 
@@ -472,6 +473,55 @@ TEST(SigninTokens, ExpireAfterTheConfiguredTime)
     EXPECT_EQ(answerCode(server.post(url, body)), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(answerCode(server.post(url, body)), 4);
+}
+
+// Sessions otherwise pile up with every sign-in and child choice; the oldest give way.
+TEST(SigninTokens, AnAccountKeepsOnlyItsNewestLiveSessions)
+{
+    const StandinProcess server;
+    const auto signIn = [&] {
+        const JsonDocument answer = server.login(0, kPhoneAccount, "demo1234");
+        return std::pair(jsonGetString(answer, "tokenId"),
+                         jsonGetString(jsonGetObject(jsonGetObject(answer, "returnData"), "data"), "_id"));
+    };
+    const std::string passport = server.passportBase(0) + "/kovaro-passport/user/";
+    const auto first = signIn();
+    const auto listed = [&](const std::pair<std::string, std::string>& session) {
+        return answerCode(server.post(
+            passport + "listSelectChildren",
+            jsonBody({{"id", session.second}, {"tokenId", session.first}, {"platformType", kPlatform}})));
+    };
+    const std::vector<ChildRecord> children = parseChildList(
+        server
+            .post(passport + "listSelectChildren",
+                  jsonBody({{"id", first.second}, {"tokenId", first.first}, {"platformType", kPlatform}}))
+            .body);
+    ASSERT_FALSE(children.empty());
+    const auto choose = [&](const std::string& token) {
+        return jsonGetString(parseBody(server.post(passport + "selectChild",
+                                                   jsonBody({{"childId", children[0].id},
+                                                             {"tokenId", token},
+                                                             {"deviceToken", "861"},
+                                                             {"platformType", kPlatform}}))),
+                             "tokenId");
+    };
+    const auto childIsIn = [&](const std::string& token) {
+        return answerCode(
+            server.post(server.appBase(0) + "/kovaro-app/app/musicLibrary", jsonBody({{"tokenId", token}})));
+    };
+    std::vector<std::string> chosen;
+    while (chosen.size() + 1 < AccountStore::kLiveSessionsPerAccount)
+        chosen.push_back(choose(first.first));
+    EXPECT_EQ(listed(first), 0);
+    EXPECT_EQ(childIsIn(chosen[0]), 0);
+
+    const auto second = signIn();  // one more than the limit: the first sign-in goes
+    EXPECT_EQ(listed(first), 4);
+    EXPECT_EQ(childIsIn(chosen[0]), 0);
+    EXPECT_FALSE(choose(second.first).empty());  // then the oldest child choice
+    EXPECT_EQ(childIsIn(chosen[0]), 4);
+    EXPECT_EQ(childIsIn(chosen[1]), 0);
+    EXPECT_EQ(listed(second), 0);
 }
 
 }  // namespace
