@@ -2,13 +2,10 @@
 // scaled around its centre, as the engine's layers are.
 #pragma once
 
+#include "platform/stage/event_listener.h"
 #include "platform/stage/node.h"
 
 namespace stage {
-
-class Event;
-class EventListenerTouchOneByOne;
-class Touch;
 
 class Layer : public Node {
 public:
