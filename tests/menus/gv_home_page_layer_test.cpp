@@ -14,19 +14,12 @@
 
 namespace {
 
-stage::Layer* namedPage(const std::string& name)
-{
-    auto* page = stage::Layer::create();
-    page->setName(name);
-    return page;
-}
-
 class HomePageTest : public ScreenTest {
 protected:
     void SetUp() override
     {
-        screenMakers().loginPage = [] { return namedPage("login"); };
-        screenMakers().childChoice = [] { return namedPage("children"); };
+        screenMakers().loginPage = [] { return namedLayer("login"); };
+        screenMakers().childChoice = [] { return namedLayer("children"); };
     }
 
     GVHomePageLayer* show(int language = 0)

@@ -14,22 +14,15 @@
 
 namespace {
 
-stage::Layer* namedPage(const std::string& name)
-{
-    auto* page = stage::Layer::create();
-    page->setName(name);
-    return page;
-}
-
 class ModeChoiceTest : public ScreenTest {
 protected:
     void SetUp() override
     {
         screenMakers().courseList = [this](bool startOnLevelTab) {
             courseListArguments_.push_back(startOnLevelTab);
-            return namedPage("course");
+            return namedLayer("course");
         };
-        screenMakers().freePlayList = [] { return namedPage("free"); };
+        screenMakers().freePlayList = [] { return namedLayer("free"); };
     }
     void TearDown() override { GVSingle::getInstance()->playMode = 0; }
 

@@ -26,14 +26,6 @@
 
 namespace {
 
-// A page that only names itself, standing in for the screens the host opens.
-stage::Layer* namedPage(const std::string& name)
-{
-    auto* page = stage::Layer::create();
-    page->setName(name);
-    return page;
-}
-
 class ImplementTest : public ScreenTest {
 protected:
     static void SetUpTestSuite() { server_ = std::make_unique<StandinProcess>(); }
@@ -41,8 +33,8 @@ protected:
 
     void SetUp() override
     {
-        screenMakers().homePage = [] { return namedPage("home"); };
-        screenMakers().loginPage = [] { return namedPage("login"); };
+        screenMakers().homePage = [] { return namedLayer("home"); };
+        screenMakers().loginPage = [] { return namedLayer("login"); };
         KVPLoginManager* login = KVPLoginManager::getInstance();
         login->setLanguage("English");
         login->setSignedIn(true);
@@ -61,7 +53,7 @@ protected:
         GVSingle::getInstance()->setAllSongs({});
 
         auto* scene = GVScene::create();
-        scene->addChild(namedPage("children"));
+        scene->addChild(namedLayer("children"));
         driver.runScene(scene);
         stage::NotificationCenter::getInstance()->postNotification(kNoticeCreateLoadingLayer);
     }
