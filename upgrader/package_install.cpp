@@ -6,7 +6,7 @@
 
 #include "platform/os/log.h"
 #include "platform/os/text_encoding.h"
-#include "upgrader/process_tools.h"
+#include "platform/os/process_tools.h"
 #include "platform/os/zip_front.h"
 
 #include <filesystem>
