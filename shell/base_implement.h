@@ -1,5 +1,5 @@
-// What the account pages report to their host: a teacher signed in, a child was chosen, the
-// account signed out. The pages find the host through KVPLoginManager::getImplement.
+// The host callbacks through which the sign-in pages report a teacher sign-in, a child choice
+// and a sign-out to the game; start-up hands one object to KVPLoginManager::setImplement.
 #pragma once
 
 #include <string>
@@ -7,11 +7,9 @@
 class BaseImplement {
 public:
     virtual ~BaseImplement() = default;
-
-    // After a teacher account's sign-in (role 1).
     virtual void onTeacherLogin(std::string token, int role) = 0;
-    // After the child-choice answer, with its token (already in KVPLoginManager::getToken).
+    // After a successful child choice, with the child's new token.
     virtual void onChildSelected(std::string token) = 0;
-    // After the sign-out answer.
+    // After a successful sign-out.
     virtual void onLogout() = 0;
 };
