@@ -21,6 +21,7 @@ namespace {
 constexpr float kBaseLine = 230;       // y of the keyboard's top edge in the note field
 constexpr float kBarLineOffset = 25;   // the bar line's picture sits this much below its time
 constexpr std::int64_t kBarLineShownAfter = 180000;
+constexpr float kAboveScreen = 1080 + 100; // the note field's notes above this are out of sight
 constexpr float kFarHeadInset = 60;    // pixels the long body falls short of the note's end
 constexpr int kFreeParticle = 99;
 constexpr int kUsedParticle = 88;
@@ -118,7 +119,12 @@ void GameLayer::moveNotes()
     };
     for (auto at = waiting_.begin(); at != waiting_.end();) {
         PianoNote& note = **at;
-        note.setPositionY(static_cast<float>(note.getStartTick() - now) * scale + kBaseLine);
+        const float y = static_cast<float>(note.getStartTick() - now) * scale + kBaseLine;
+        // Notes come in order of start: from the first above the screen on, all wait there
+        // (where they were made) and nothing is due for them yet.
+        if (y > kAboveScreen)
+            break;
+        note.setPositionY(y);
         autoPlayNote(note);
         if (note.getStartTick() <= now - kMatchWindow && note.state() == PianoNote::Waiting) {
             note.setState(PianoNote::Missed);
