@@ -14,7 +14,8 @@
 
 #include "shell/md5.h"
 #include "standin/demo_content.h"
-#include "standin/internal/atomic_file.h"
+#include "standin/internal/stored_file.h"
+#include "platform/os/whole_file.h"
 #include "standin/internal/base64.h"
 
 namespace {
@@ -224,9 +225,8 @@ AccountStore::AccountStore(StoreSettings settings)
     : settings_(std::move(settings))
 {
     std::filesystem::create_directories(settings_.dataFolder + "/pictures");
-    std::string text;
-    if (readWholeFile(settings_.dataFolder + "/state.json", text)) {
-        load(text);
+    if (const std::optional<std::string> text = os::readWholeFile(settings_.dataFolder + "/state.json")) {
+        load(*text);
     } else {
         seedDemoContent();
         save();
@@ -313,8 +313,7 @@ void AccountStore::save()
     }
     writer.EndArray();
     writer.EndObject();
-    writeFileAtomically(settings_.dataFolder + "/state.json",
-                        std::string_view(buffer.GetString(), buffer.GetSize()));
+    storeFile(settings_.dataFolder + "/state.json", std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
 void AccountStore::saveOrUndo(std::vector<Account> accounts, std::vector<ChildProfile> children)
@@ -342,7 +341,7 @@ std::string AccountStore::storePicture(const std::string& base64)
     const std::string key = "pic-" + md5Hex(*bytes);
     const std::string path = settings_.dataFolder + "/pictures/" + key + ".png";
     if (!std::filesystem::exists(path)) {
-        writeFileAtomically(path, *bytes);
+        storeFile(path, *bytes);
     }
     return key;
 }
@@ -493,14 +492,14 @@ ServiceAnswer AccountStore::getIconBase(int region, const JsonDocument& body)
     if (findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any) == nullptr)
         return expired();
     const std::string key = jsonGetString(body, "ico");
-    std::string bytes;
+    std::optional<std::string> bytes;
     if (key.empty() || key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos ||
-        !readWholeFile(settings_.dataFolder + "/pictures/" + key + ".png", bytes)) {
+        !(bytes = os::readWholeFile(settings_.dataFolder + "/pictures/" + key + ".png"))) {
         return ServiceAnswer::failure(kCodeNoAccount, "no such picture");
     }
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
-    const std::string encoded = base64Encode(bytes);
+    const std::string encoded = base64Encode(*bytes);
     writer.String(encoded.c_str(), static_cast<rapidjson::SizeType>(encoded.size()));
     return ServiceAnswer::success(buffer.GetString());
 }

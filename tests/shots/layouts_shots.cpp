@@ -1,49 +1,33 @@
 // Layouts-only shots: every installed layout file drawn by itself at its own size, with every
 // sprite sheet of the build loaded first. They show the art of screens whose code is not
 // written yet and of the layouts' states that no live shot reaches.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/stage/cs_loader.h"
+#include "platform/os/whole_file.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite_frame_cache.h"
 #include "platform/stage/test_driver.h"
+#include "tests/assets/layout_checker.h"
 #include "tests/shots/shot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Build-tree relative names of the files below res/ and passport/ with extension.
-std::vector<std::string> installedFiles(const std::string& extension)
-{
-    std::vector<std::string> names;
-    for (const char* top : {"res", "passport"}) {
-        const fs::path root = fs::path(KV_BUILD_DIR) / top;
-        if (!fs::is_directory(root))
-            continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.path().extension() == extension) {
-                names.push_back(entry.path().lexically_relative(KV_BUILD_DIR).generic_string());
-            }
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool isSpriteSheet(const std::string& name)
 {
-    std::ifstream file(fs::path(KV_BUILD_DIR) / name);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text =
+        os::readWholeFile((fs::path(KV_BUILD_DIR) / name).string()).value_or(std::string());
     return text.find("\"texture\"") != std::string::npos && text.find("\"frames\"") != std::string::npos;
 }
 
@@ -71,7 +55,7 @@ TEST_P(LayoutShot, DrawsTheLayoutAtItsOwnSize)
 
     stage::TestDriver driver(size);
     shots::useBuildResources();
-    for (const std::string& sheet : installedFiles(".plist")) {
+    for (const std::string& sheet : layout_check::installedFiles(KV_BUILD_DIR, ".plist")) {
         if (isSpriteSheet(sheet))
             stage::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
     }
@@ -83,11 +67,21 @@ TEST_P(LayoutShot, DrawsTheLayoutAtItsOwnSize)
         if (stage::Node* node = root->seekByName(board))
             node->setScale(0.485f);
     }
+    // Cards and list items are laid out around their root's origin: centre what they show.
+    float left = size.width, bottom = size.height, right = 0, top = 0;
+    for (const stage::Node* child : root->getChildren()) {
+        const stage::Rect box = child->getBoundingBox();
+        left = std::min(left, box.origin.x);
+        bottom = std::min(bottom, box.origin.y);
+        right = std::max(right, box.origin.x + box.size.width);
+        top = std::max(top, box.origin.y + box.size.height);
+    }
+    if ((left < 0 || bottom < 0) && right - left <= size.width + 1 && top - bottom <= size.height + 1) {
+        root->setPosition((size.width - (left + right)) / 2, (size.height - (bottom + top)) / 2);
+    }
     scene->addChild(root);
     driver.runScene(scene);
-    for (const std::string& picture : shots::take(shotName(layout))) {
-        std::cout << "  placeholder: " << picture << "\n";
-    }
+    EXPECT_THAT(shots::take(shotName(layout)), ::testing::IsEmpty()) << "pictures drawn as placeholders";
 }
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info)
@@ -98,6 +92,7 @@ std::string testName(const ::testing::TestParamInfo<std::string>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLayout, LayoutShot, ::testing::ValuesIn(installedFiles(".csb")), testName);
+INSTANTIATE_TEST_SUITE_P(EveryLayout, LayoutShot,
+                         ::testing::ValuesIn(layout_check::installedFiles(KV_BUILD_DIR, ".csb")), testName);
 
 }  // namespace

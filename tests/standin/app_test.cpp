@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "shell/curl_down.h"
+#include "platform/os/whole_file.h"
 #include "tests/support/standin_process/standin_process.h"
 
 namespace {
@@ -18,10 +19,7 @@ constexpr const char* kPhoneAccount = "13800138000";
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return os::readWholeFile(path).value_or(std::string());
 }
 
 class AppApi : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "shell/child_list.h"
+#include "platform/os/whole_file.h"
 #include "tests/support/standin_process/standin_process.h"
 
 namespace {
@@ -360,12 +361,10 @@ TEST_F(SigninApi, EditsAChildAndKeepsThePictureWhenNoneIsSent)
 
 TEST_F(SigninApi, KeepsOnlySaltedHashesOfPasswords)
 {
-    std::ifstream file(server_->dataFolder() + "/state.json");
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_NE(text.str().find("\"hash\""), std::string::npos);
-    EXPECT_EQ(text.str().find(md5Wire("demo1234")), std::string::npos);
-    EXPECT_EQ(text.str().find("demo1234"), std::string::npos);
+    const std::string text = os::readWholeFile(server_->dataFolder() + "/state.json").value_or(std::string());
+    EXPECT_NE(text.find("\"hash\""), std::string::npos);
+    EXPECT_EQ(text.find(md5Wire("demo1234")), std::string::npos);
+    EXPECT_EQ(text.find("demo1234"), std::string::npos);
 }
 
 TEST(SigninTokens, ExpireAfterTheConfiguredTime)
