@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -279,35 +280,86 @@ TEST_F(GameLayerTest, ASongThatCannotBeLoadedShowsACodedMessageAndNoGame)
     }
 }
 
-// A six-minute song with a note at each end, a staff of one phrase and no recording: the
-// frames alone move the clock.
-SongRecord longSong(const std::string& folder)
+namespace writer = kovawriter;
+
+// A staff phrase from 0 to `end` with bar 1 and one column (and rhythmic position) holding
+// the chords.
+writer::Cell phraseOf(std::uint64_t end, std::vector<writer::Cell> chords = {})
 {
-    MidiFileWriter midi;
-    midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
-    midi.addTrack("piano1R").note(0, 480, 60).note(480 * 2 * 360, 480, 62);
-    namespace writer = kovawriter;
     writer::Cell phrase;
     phrase.kind = StaffKV::Group;
-    phrase.endTick = 400'000'000;
+    phrase.endTick = end;
     writer::Cell bar;
     bar.kind = StaffKV::BarNumber;
     bar.value3 = 1;
     writer::Cell column;
     column.kind = StaffKV::Column;
-    column.endTick = 400'000'000;
+    column.endTick = end;
     writer::Cell position = column;
     position.kind = StaffKV::SubPosition;
     column.children = {position};
+    for (writer::Cell& chord : chords)
+        column.children.push_back(std::move(chord));
     phrase.children = {bar, column};
+    return phrase;
+}
+
+// NAME.mid and NAME.kova in the folder, without recordings: the frames alone move the clock.
+SongRecord writeSong(const std::string& folder, const std::string& name, const MidiFileWriter& midi,
+                     const writer::Cell& treble)
+{
     SongRecord song;
-    song.songName = "long";
-    song.midiPath = folder + "long.mid";
-    song.kovaPath = folder + "long.kova";
+    song.songName = name;
+    song.midiPath = folder + name + ".mid";
+    song.kovaPath = folder + name + ".kova";
     song.mp3Path = folder + "no.mp3";
     midi.save(song.midiPath);
-    writer::writeFile(song.kovaPath, writer::encodeGrandStaff({phrase}, {phrase}));
+    writer::writeFile(song.kovaPath, writer::encodeGrandStaff({treble}, {phraseOf(treble.endTick.value_or(0))}));
     return song;
+}
+
+TEST_F(GameLayerTest, FingersStayWithTheirNotesInChordsAndRepeatedHeads)
+{
+    const auto chordOf = [](std::vector<std::pair<int, int>> pitchesAndFingers) {
+        writer::Cell chord;
+        chord.kind = StaffKV::Chord;
+        for (const auto& [pitch, finger] : pitchesAndFingers) {
+            writer::Cell head;
+            head.kind = StaffKV::NoteHead;
+            head.subId = static_cast<std::uint8_t>(pitch);
+            head.endTick = 500000;
+            chord.children.push_back(head);
+        }
+        for (const auto& [pitch, finger] : pitchesAndFingers) {
+            writer::Cell fingering;
+            fingering.kind = StaffKV::Fingering;
+            fingering.subId = static_cast<std::uint8_t>(finger);
+            chord.children.push_back(fingering);
+        }
+        return chord;
+    };
+    // Written from the top down, and the top note of a second chord repeated with another finger.
+    MidiFileWriter midi;
+    midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
+    midi.addTrack("piano1R").note(0, 480, 60).note(0, 480, 64).note(0, 480, 67).note(0, 480, 72);
+    const SongRecord song = writeSong(home.path(), "fingers", midi,
+                                      phraseOf(2'000'000, {chordOf({{67, 5}, {64, 3}, {60, 1}}), chordOf({{72, 2}}),
+                                                           chordOf({{72, 4}})}));
+    GameLayer* game = start(song, false);
+    ASSERT_NE(game, nullptr);
+    std::map<int, int> fingers;
+    for (const auto& note : game->waitingNotes())
+        fingers[note->getPitch()] = note->getFinger();
+    EXPECT_EQ(fingers, (std::map<int, int>{{60, 1}, {64, 3}, {67, 5}, {72, 2}}));
+}
+
+// A six-minute song with a note at each end and a staff of one phrase.
+SongRecord longSong(const std::string& folder)
+{
+    MidiFileWriter midi;
+    midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
+    midi.addTrack("piano1R").note(0, 480, 60).note(480 * 2 * 360, 480, 62);
+    return writeSong(folder, "long", midi, phraseOf(400'000'000));
 }
 
 TEST_F(GameLayerTest, TheAudioClockDoesNotDriftOverMinutes)
