@@ -225,6 +225,9 @@ AccountStore::AccountStore(StoreSettings settings)
     : settings_(std::move(settings))
 {
     std::filesystem::create_directories(settings_.dataFolder + "/pictures");
+    // A write cut by a kill leaves its temporary file; nothing else writes here yet.
+    os::removeUnfinishedWrites(settings_.dataFolder);
+    os::removeUnfinishedWrites(settings_.dataFolder + "/pictures");
     if (const std::optional<std::string> text = os::readWholeFile(settings_.dataFolder + "/state.json")) {
         load(*text);
     } else {

@@ -1,5 +1,6 @@
 #include "platform/os/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,21 @@
 namespace os {
 
 namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// A temporary name: the target's name, the mark, and a suffix of letters and digits (mkstemp's,
+// or the process id older writers used).
+bool isTemporaryName(std::string_view name)
+{
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0 || mark + kTemporaryMark.size() == name.size())
+        return false;
+    const std::string_view suffix = name.substr(mark + kTemporaryMark.size());
+    return std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
 
 class Descriptor {
 public:
@@ -74,7 +90,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     };
     // mkstemp gives every writer its own name, so two threads writing one target never share
     // a temporary file.
-    const std::string pattern = path + ".tmp-XXXXXX";
+    const std::string pattern = path + std::string(kTemporaryMark) + "XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -104,6 +120,19 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     if (directory.get() >= 0)
         ::fsync(directory.get());
     return true;
+}
+
+std::size_t removeUnfinishedWrites(const std::string& folder)
+{
+    std::size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code entryError;
+        if (entry.is_regular_file(entryError) && isTemporaryName(entry.path().filename().string()) &&
+            std::filesystem::remove(entry.path(), entryError))
+            ++removed;
+    }
+    return removed;
 }
 
 }  // namespace os

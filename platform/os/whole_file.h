@@ -3,6 +3,7 @@
 // to a private file beside the target, reach the disk, and are renamed over it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,11 @@ namespace os {
 // given) names the step and the system's reason.
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644,
                                        std::string* error = nullptr);
+
+// Removes from `folder` the temporary files of writes that never finished (the process died
+// between creating and renaming one) and gives their count. Only for a folder whose writers
+// are all stopped, as at the start of the one program that writes there: a running write's
+// temporary file looks the same.
+std::size_t removeUnfinishedWrites(const std::string& folder);
 
 }  // namespace os

@@ -67,3 +67,20 @@ TEST(WholeFile, ReadingGivesNothingOnlyForAFileThatCannotBeRead)
     EXPECT_EQ(os::readWholeFile(folder.write("empty", "")), std::string());
     EXPECT_EQ(os::readWholeFile(folder.path() + "missing"), std::nullopt);
 }
+
+TEST(WholeFile, RemovesTheTemporaryFilesOfUnfinishedWritesAndNothingElse)
+{
+    const TempFolder folder;
+    for (const char* name :
+         {"state.json.tmp-Ab3xYz", "state.json.tmp-41207", "pic-1.png.tmp-q9Q9q9", "state.json", "notes.tmp",
+          "state.json.tmp-", "state.json.tmp-a.b", ".tmp-123456"})
+        ASSERT_TRUE(os::writeFileAtomically(folder.path() + name, "x"));
+    fs::create_directory(folder.path() + "kept.tmp-123456");
+
+    EXPECT_EQ(os::removeUnfinishedWrites(folder.path()), 3u);
+
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::vector<std::string>{".tmp-123456", "kept.tmp-123456", "notes.tmp", "state.json",
+                                        "state.json.tmp-", "state.json.tmp-a.b"}));
+    EXPECT_EQ(os::removeUnfinishedWrites(folder.path() + "missing"), 0u);
+}
