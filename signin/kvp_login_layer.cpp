@@ -18,10 +18,14 @@
 #include "shell/md5.h"
 #include "shell/passport_names.h"
 #include "shell/text_convert.h"
+#include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_boot_page.h"
 #include "signin/kvp_cursor_text_field.h"
+#include "signin/kvp_forget_password.h"
+#include "signin/kvp_user_register.h"
 #include "signin/login_settings.h"
+#include "signin/page_conventions.h"
 #include "signin/remembered_password.h"
 
 namespace {
@@ -50,33 +54,6 @@ const std::array<RegionPictures, 3> kRegionPictures{{
     {kServerAus, "ausUp.png", "ausDown.png"},
     {kServerMy, "myUp.png", "myDown.png"},
 }};
-
-void playClick()
-{
-    KVPLoginManager::getInstance()->getPlayEffect()->play(kSoundButtonClick);
-}
-
-// Runs action on the end of a touch.
-void onRelease(Widget* widget, std::function<void()> action)
-{
-    if (widget == nullptr)
-        return;
-    widget->addTouchEventListener([action = std::move(action)](stage::Ref*, TouchType type) {
-        if (type == TouchType::ENDED)
-            action();
-    });
-}
-
-// Cancels a press that the mouse holds on the widget, keeping whether it takes touches.
-void resetPressedLook(Widget* widget)
-{
-    if (widget == nullptr)
-        return;
-    const bool touchable = widget->isTouchEnabled();
-    widget->setTouchEnabled(false);
-    widget->setBright(true);
-    widget->setTouchEnabled(touchable);
-}
 
 }  // namespace
 
@@ -190,9 +167,7 @@ void KVPLoginLayer::buildPage()
         rememberBox_->addEventListener(
             [this](stage::Ref*, stage::ui::CheckBox::EventType type) { onRememberChanged(type); });
     }
-    const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
-    notebook_->setScale(0.485f);
-    notebook_->setPosition(visible.width / 2, visible.height / 2);
+    centreBoard(notebook_);
     if (auto* panel = dynamic_cast<stage::ui::Layout*>(node("Panel"))) {
         panel->setBackGroundImage("passport/image/login/ground.png");
         panel->setAnchorPoint(stage::Vec2(0, 0));
@@ -291,6 +266,11 @@ void KVPLoginLayer::createFields()
 void KVPLoginLayer::registerTouchHandlers()
 {
     onRelease(login_, [this] { onLoginClicked(); });
+    onRelease(register_, [this] { openAccountPage(KVPUserRegister::create()); });
+    for (const char* name : {"forgetPassword", "ForgetPasswordTouchButton"}) {
+        onRelease(dynamic_cast<Widget*>(node(name)),
+                  [this] { openAccountPage(KVPForgetPassword::create()); });
+    }
     onRelease(countryButton_, [this] {
         const bool open = countryList_ != nullptr && !countryList_->isVisible();
         if (countryList_ != nullptr)
@@ -454,11 +434,22 @@ void KVPLoginLayer::closeLists()
         languageList_->setVisible(false);
 }
 
+void KVPLoginLayer::openAccountPage(stage::Layer* page)
+{
+    playClickSound();
+    closeLists();
+    setArrowOpen(false);
+    if (page == nullptr)
+        return;
+    addChild(page);
+    notebook_->setVisible(false);
+}
+
 // ---- Remember box
 
 void KVPLoginLayer::onRememberChanged(stage::ui::CheckBox::EventType type)
 {
-    playClick();
+    playClickSound();
     const bool remember = type == stage::ui::CheckBox::EventType::SELECTED;
     stage::UserDefault::getInstance()->setBoolForKey(kRememberKey, remember);
     if (!remember) {
@@ -471,7 +462,7 @@ void KVPLoginLayer::onRememberTouched()
 {
     if (rememberBox_ != nullptr)
         rememberBox_->setSelected(!rememberBox_->isSelected());
-    playClick();
+    playClickSound();
 }
 
 // ---- Fields
@@ -591,7 +582,7 @@ void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Even
     const int focus = currentFocus();
     switch (code) {
     case Key::KEY_ESCAPE:
-        playClick();
+        playClickSound();
         stage::Director::getInstance()->end();
         break;
     case Key::KEY_TAB:
@@ -618,7 +609,7 @@ void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Even
         } else if (focus == 6 || focus == 7) {
             closeLists();
             setArrowOpen(false);
-            playClick();
+            playClickSound();
         }
         break;
     default:
@@ -677,7 +668,7 @@ bool KVPLoginLayer::checkAccount()
 
 void KVPLoginLayer::onLoginClicked()
 {
-    playClick();
+    playClickSound();
     if (!checkAccount())
         return;
     setArrowOpen(false);
@@ -692,6 +683,6 @@ void KVPLoginLayer::onLoginClicked()
         remembered = unprotectPassword(stage::UserDefault::getInstance()->getStringForKey(keys.password));
     }
     m_password = remembered ? *remembered : wideToUtf8(md5HexOfWide(utf8ToWide(typed)));
-    stage::NotificationCenter::getInstance()->postNotification(kNoticeCreateLoadingLayer);
+    postNotice(kNoticeCreateLoadingLayer);
     sendLogin();
 }

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <SDL2/SDL_thread.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "standin/demo_content.h"
 #include "standin/internal/stored_file.h"
 #include "platform/os/whole_file.h"
+#include "platform/stage/image.h"
 #include "standin/internal/base64.h"
 
 namespace {
@@ -196,6 +198,31 @@ ServiceAnswer invalid(const std::string& member)
     return ServiceAnswer::failure(kCodeInvalidRequest, "missing or empty member: " + member);
 }
 
+// The head picture a form sent as "ico": its bytes; empty when none was sent; nothing when the
+// text is not the base64 of a picture the game can show (PNG or JPEG within its decoder's
+// size limits), which would otherwise fill the data folder with whatever was sent.
+std::optional<std::string> sentPicture(const JsonDocument& body)
+{
+    const std::string text = jsonGetString(body, "ico");
+    if (text.empty())
+        return std::string();
+    std::optional<std::string> bytes = base64Decode(text);
+    stage::Image image;
+    const bool showable =
+        bytes && image.initWithImageData(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    // The decoder library keeps its error text per thread and frees it only for threads it
+    // made itself; the server's threads are not, so it goes here.
+    SDL_TLSCleanup();
+    if (!showable)
+        return std::nullopt;
+    return bytes;
+}
+
+ServiceAnswer badPicture()
+{
+    return ServiceAnswer::failure(kCodeInvalidRequest, "ico is no PNG or JPEG picture the game can show");
+}
+
 ServiceAnswer expired()
 {
     return ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired");
@@ -248,7 +275,7 @@ void AccountStore::seedDemoContent()
         for (ChildProfile& child : demo.children) {
             child.id = newId("child-");
             child.parentId = account.id;
-            child.ico = storePicture(base64Encode(demoPicturePng(children_.size())));
+            child.ico = storePicture(demoPicturePng(children_.size()));
             children_.push_back(std::move(child));
         }
         accounts_.push_back(std::move(account));
@@ -335,16 +362,12 @@ std::string AccountStore::newId(const char* prefix)
     return prefix + std::to_string(nextId_++);
 }
 
-std::string AccountStore::storePicture(const std::string& base64)
+std::string AccountStore::storePicture(const std::string& bytes)
 {
-    const std::optional<std::string> bytes = base64Decode(base64);
-    if (!bytes || bytes->empty()) {
-        return {};
-    }
-    const std::string key = "pic-" + md5Hex(*bytes);
+    const std::string key = "pic-" + md5Hex(bytes);
     const std::string path = settings_.dataFolder + "/pictures/" + key + ".png";
     if (!std::filesystem::exists(path)) {
-        storeFile(path, *bytes);
+        storeFile(path, bytes);
     }
     return key;
 }
@@ -383,10 +406,26 @@ std::vector<const ChildProfile*> AccountStore::childrenOf(const std::string& acc
     return list;
 }
 
-std::string AccountStore::openSession(const std::string& accountId, const std::string& childId, int region)
+std::string AccountStore::openSession(std::string accountId, std::string childId, int region)
 {
+    // Only signing out ends sessions otherwise, so every sign-in and child choice would stay
+    // for ever: expired ones go here, and an account's oldest ones beyond its limit.
+    const Clock::time_point now = Clock::now();
+    std::erase_if(sessions_, [&](const auto& entry) { return now >= entry.second.expires; });
+    std::vector<std::map<std::string, Session>::iterator> own;
+    for (auto entry = sessions_.begin(); entry != sessions_.end(); ++entry) {
+        if (entry->second.accountId == accountId)
+            own.push_back(entry);
+    }
+    if (own.size() >= kLiveSessionsPerAccount) {
+        const std::size_t surplus = own.size() - kLiveSessionsPerAccount + 1;
+        std::partial_sort(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(surplus), own.end(),
+                          [](const auto& a, const auto& b) { return a->second.expires < b->second.expires; });
+        for (std::size_t index = 0; index < surplus; ++index)
+            sessions_.erase(own[index]);
+    }
     const std::string token = randomHex(16);
-    sessions_[token] = {accountId, childId, region, Clock::now() + settings_.tokenLifetime};
+    sessions_[token] = {std::move(accountId), std::move(childId), region, now + settings_.tokenLifetime};
     return token;
 }
 
@@ -519,6 +558,9 @@ ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body)
     const std::string realName = jsonGetString(body, "realName");
     if (realName.empty())
         return invalid("realName");
+    const std::optional<std::string> picture = sentPicture(body);
+    if (!picture)
+        return badPicture();
     const Account* account = nullptr;
     for (const Account& candidate : accounts_) {
         if (candidate.id == session->accountId)
@@ -540,10 +582,7 @@ ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body)
     child.realName = realName;
     child.sex = jsonGetString(body, "sex") == "0" ? "0" : "1";
     child.birthday = jsonGetString(body, "birthday");
-    child.ico = storePicture(jsonGetString(body, "ico"));
-    if (child.ico.empty()) {
-        child.ico = storePicture(base64Encode(demoPicturePng(children_.size())));
-    }
+    child.ico = storePicture(picture->empty() ? demoPicturePng(children_.size()) : *picture);
     auto before = std::pair(accounts_, children_);
     children_.push_back(child);
     saveOrUndo(std::move(before.first), std::move(before.second));
@@ -563,12 +602,15 @@ ServiceAnswer AccountStore::updateChild(int region, const JsonDocument& body)
     const std::string realName = jsonGetString(body, "realName");
     if (realName.empty())
         return invalid("realName");
+    const std::optional<std::string> picture = sentPicture(body);
+    if (!picture)
+        return badPicture();
     auto before = std::pair(accounts_, children_);
     child->realName = realName;
     child->sex = jsonGetString(body, "sex") == "0" ? "0" : "1";
     child->birthday = jsonGetString(body, "birthday");
-    if (const std::string picture = storePicture(jsonGetString(body, "ico")); !picture.empty()) {
-        child->ico = picture;
+    if (!picture->empty()) {
+        child->ico = storePicture(*picture);
     }
     saveOrUndo(std::move(before.first), std::move(before.second));
     return ServiceAnswer::success(childJson(*child));

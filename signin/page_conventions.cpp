@@ -1,0 +1,50 @@
+#include "signin/page_conventions.h"
+
+#include "platform/stage/director.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/passport_names.h"
+
+void playClickSound()
+{
+    KVPLoginManager::getInstance()->getPlayEffect()->play(kSoundButtonClick);
+}
+
+void onRelease(stage::ui::Widget* widget, std::function<void()> action)
+{
+    if (widget == nullptr)
+        return;
+    widget->addTouchEventListener(
+        [action = std::move(action)](stage::Ref*, stage::ui::Widget::TouchEventType type) {
+            if (type == stage::ui::Widget::TouchEventType::ENDED)
+                action();
+        });
+}
+
+void resetPressedLook(stage::ui::Widget* widget)
+{
+    if (widget == nullptr)
+        return;
+    const bool touchable = widget->isTouchEnabled();
+    widget->setTouchEnabled(false);
+    widget->setBright(true);
+    widget->setTouchEnabled(touchable);
+}
+
+void centreBoard(stage::Node* board)
+{
+    if (board == nullptr)
+        return;
+    const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
+    board->setScale(0.485f);
+    board->setPosition(visible.width / 2, visible.height / 2);
+}
+
+void returnToLoginPage(stage::Node* page)
+{
+    const stage::RefPtr<stage::Node> keep(page);  // the page may be in its own handler
+    if (stage::Node* login = page->getParent()) {
+        if (stage::Node* notebook = login->findByPath("RootNode/Panel/notebook"))
+            notebook->setVisible(true);
+    }
+    page->removeFromParent();
+}
