@@ -1,6 +1,7 @@
 # The project's CMake helpers: every folder's CMakeLists.txt uses these and stays short.
 #
 #   kv_add_folders(shell music)                                  -> add_subdirectory, each must exist
+#   kv_check_all_listed(shell music)                             -> no folder left unlisted
 #   kv_library(kv_music SOURCES a.cpp b.cpp DEPS kv_shell PRIVATE_DEPS ZLIB::ZLIB)
 #   kv_program(KV_Lessons SOURCES main.cpp DEPS kv_lessons)      -> KV_Lessons.exe
 #   kv_test(music SOURCES midi_file_test.cpp DEPS kv_music [RESOURCE_LOCK port-55560])
@@ -33,6 +34,24 @@ macro(kv_add_folders)
     add_subdirectory(${kv_folder})
   endforeach()
 endmacro()
+
+# The other way round: every folder below the current one (one or two levels down, unless its
+# parent is a CMake folder itself) that has a CMakeLists.txt must be among the names given, so a
+# new folder cannot stay out of the build unnoticed.
+function(kv_check_all_listed)
+  file(GLOB kv_found RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt ${CMAKE_CURRENT_SOURCE_DIR}/*/*/CMakeLists.txt)
+  foreach(kv_file IN LISTS kv_found)
+    get_filename_component(kv_folder ${kv_file} DIRECTORY)
+    get_filename_component(kv_parent ${kv_folder} DIRECTORY)
+    if(kv_folder MATCHES "^build/" OR kv_folder IN_LIST ARGN
+       OR (kv_parent AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${kv_parent}/CMakeLists.txt))
+      continue()
+    endif()
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${kv_folder} has a CMakeLists.txt but is not "
+                        "listed in ${CMAKE_CURRENT_LIST_FILE}")
+  endforeach()
+endfunction()
 
 # Headers are included from the repository root: #include "music/midi_song.h".
 function(kv_library name)

@@ -6,8 +6,8 @@
 #include "shell/kvp_dialog_board.h"
 #include "shell/notice_names.h"
 #include "tests/play/game_fixture.h"
-#include "tests/support/kova_writer/kova_writer.h"
-#include "tests/support/midi_writer/midi_file_writer.h"
+#include "standin/song_maker/kova_writer.h"
+#include "standin/song_maker/midi_file_writer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
