@@ -2,10 +2,12 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <stdexcept>
+#include <thread>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -334,6 +336,14 @@ ServedAddresses StandinServer::start()
     servers_.push_back(std::move(secure));
     for (const auto& server : servers_) {
         threads_.emplace_back([listener = server.get()] { listener->listen_after_bind(); });
+    }
+    // cpp-httplib marks a server running only inside listen_after_bind, and a stop() that comes
+    // before that does nothing, leaving the thread in accept() for good and stop() waiting on it.
+    // The library offers no event for it, so this checks the flag until every server runs.
+    for (const auto& server : servers_) {
+        for (int tries = 0; !server->is_running() && tries < 5000; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     return addresses;
 }
