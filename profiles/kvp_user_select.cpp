@@ -20,6 +20,7 @@
 #include "shell/screen_makers.h"
 #include "shell/server_answer.h"
 #include "profiles/head_picture.h"
+#include "profiles/kvp_add_user.h"
 #include "profiles/kvp_get_info.h"
 #include "profiles/name_ticker.h"
 #include "signin/account_requests.h"
@@ -233,7 +234,7 @@ void KVPUserSelect::showInformation(int index)
 void KVPUserSelect::openAddChild()
 {
     playClickSound();
-    if (stage::Layer* form = makeScreen(screenMakers().addChild, "addChild"))
+    if (auto* form = KVPAddUser::create())
         addChild(form);
 }
 
