@@ -37,24 +37,29 @@ int daysIn(int month, int year)
 
 }  // namespace
 
-bool isAcceptedChildName(const std::string& name)
+bool isAcceptedChildName(const std::string& name, ChildForm form)
 {
     static const std::wregex chinese(L"^[\u4e00-\u9fa5]{2,4}$");
     // "·" is U+00B7, written in UTF-8 as the names are.
     static const std::regex latinDot("^(([a-zA-Z]{1,8}(\\.|\xC2\xB7){1}[a-zA-Z]{1,8})|([a-zA-Z]){3,16})$");
     static const std::regex latinAny("^(([a-zA-Z]{1,8}(.|\xC2\xB7){1}[a-zA-Z]{1,8})|([a-zA-Z]){3,16})$");
+    static const std::regex editDot("^(([a-zA-Z]{1,8}(\\.){1}[a-zA-Z]{1,8})|([a-zA-Z]){3,16})$");
+    static const std::regex editAny("^(([a-zA-Z]{1,8}(.){1}[a-zA-Z]{1,8})|([a-zA-Z]){3,16})$");
     static const std::wregex refused(
         L".*[!@#$%^&*()_+~`\\-=\\[\\]{}|\\/:\"; '<>?,/！？，。：“”‘’￥…（）—【】《》 ]+.*");
     if (name.empty())
         return false;
     const std::wstring wide = utf8ToWide(name);
-    const bool accepted = std::regex_match(wide, chinese) || std::regex_match(name, latinDot) ||
-        std::regex_match(name, latinAny);
+    const bool latin = form == ChildForm::Add
+        ? std::regex_match(name, latinDot) || std::regex_match(name, latinAny)
+        : std::regex_match(name, editDot) || std::regex_match(name, editAny);
+    const bool accepted = std::regex_match(wide, chinese) || latin;
     return accepted && !std::regex_match(wide, refused);
 }
 
 BirthDateFault checkBirthDate(const std::string& yearText, const std::string& monthText,
-                              const std::string& dayText, int todayYear, int todayMonth, int todayDay)
+                              const std::string& dayText, int todayYear, int todayMonth, int todayDay,
+                              ChildForm form)
 {
     const int year = leadingNumber(yearText);
     const int month = leadingNumber(monthText);
@@ -62,10 +67,11 @@ BirthDateFault checkBirthDate(const std::string& yearText, const std::string& mo
     if (year < 1900 || year > todayYear)
         return BirthDateFault::Year;
     if (year == todayYear) {
+        const bool adding = form == ChildForm::Add;
         if (month > todayMonth)
-            return BirthDateFault::Year;
+            return adding ? BirthDateFault::Year : BirthDateFault::Month;
         if (month == todayMonth && day > todayDay)
-            return BirthDateFault::Month;
+            return adding ? BirthDateFault::Month : BirthDateFault::Day;
     }
     if (month < 1 || month > 12)
         return BirthDateFault::Month;

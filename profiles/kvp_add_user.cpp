@@ -11,6 +11,7 @@
 #include "platform/stage/notification_center.h"
 #include "platform/stage/texture_cache.h"
 #include "platform/stage/ui_helper.h"
+#include "profiles/child_form_parts.h"
 #include "profiles/child_rules.h"
 #include "profiles/kvp_user_select.h"
 #include "profiles/picture_choice.h"
@@ -35,8 +36,6 @@ const std::string kAddTag = "AddUser";
 const std::string kCodeTag = "AddUserMessage";
 const std::string kDefaultHead = "passport/image/login/addUser/head.png";
 constexpr float kFieldFontSize = 50;
-constexpr float kHeadSide = 200;
-constexpr float kHeadScale = 2.1f;
 // Marker slots: head, name, sex, year, month, day, code field, code button, back, add.
 constexpr int kDateMarkers[] = {3, 4, 5};
 
@@ -202,17 +201,7 @@ void KVPAddUser::bindControls()
 void KVPAddUser::selectSex(int choice)
 {
     m_sexChoice = choice;
-    if (manBox_ != nullptr)
-        manBox_->setSelected(choice != 0);
-    if (womanBox_ != nullptr)
-        womanBox_->setSelected(choice == 0);
-    const std::string folder = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese
-        ? "passport/image/login/addUser/"
-        : "passport/image/login/addUserEn/";
-    if (man_ != nullptr)
-        man_->setTexture(folder + (choice != 0 ? "manBig.png" : "manSmall.png"));
-    if (woman_ != nullptr)
-        woman_->setTexture(folder + (choice != 0 ? "womanSmall.png" : "womanBig.png"));
+    showSexChoice({manBox_, womanBox_, man_, woman_}, choice);
 }
 
 void KVPAddUser::onFieldFocus(int field)
@@ -363,27 +352,9 @@ void KVPAddUser::hideMarkers()
 bool KVPAddUser::validateForm(bool checkCode)
 {
     hideMarkers();
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    localToday(year, month, day);
-    if (!isAcceptedChildName(m_name)) {
-        flashWrongMark(marks_[kName]);
+    if (!validateChildEntries(m_name, m_year, m_month, m_day,
+                              {marks_[kName], marks_[kYear], marks_[kMonth], marks_[kDay]}, ChildForm::Add))
         return false;
-    }
-    switch (checkBirthDate(m_year, m_month, m_day, year, month, day)) {
-    case BirthDateFault::Year:
-        flashWrongMark(marks_[kYear]);
-        return false;
-    case BirthDateFault::Month:
-        flashWrongMark(marks_[kMonth]);
-        return false;
-    case BirthDateFault::Day:
-        flashWrongMark(marks_[kDay]);
-        return false;
-    case BirthDateFault::None:
-        break;
-    }
     if (checkCode && hasChildren() && utf8ToWide(m_code).size() != 6) {
         flashWrongMark(marks_[kCode]);
         return false;
@@ -433,14 +404,7 @@ void KVPAddUser::onUpdateHead()
 {
     if (headButton_ != nullptr)
         headButton_->setTouchEnabled(true);
-    stage::Director::getInstance()->purgeCachedData();
-    stage::Director::getInstance()->getTextureCache()->removeAllTextures();
-    if (head_ == nullptr)
-        return;
-    head_->setTexture(KVPLoginManager::getInstance()->getHeadImagePath());
-    const float width = head_->getContentSize().width;
-    if (width > 0)
-        head_->setScale(kHeadSide / width * kHeadScale);
+    reloadHeadPicture(head_);
 }
 
 // ---- Requests and answers
@@ -518,14 +482,7 @@ void KVPAddUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respons
             const std::vector<char>& data = response->getResponseData();
             KVPLoginManager::getInstance()->setChildren(
                 parseChildList(std::string(data.data(), data.size()).c_str()));
-            stage::Node* page = getParent();
-            stage::Node* login = page != nullptr ? page->getParent() : nullptr;
-            if (login == nullptr)
-                return;
-            const stage::RefPtr<KVPAddUser> keep(this);
-            if (auto* choice = KVPUserSelect::create())
-                login->addChild(choice);
-            page->removeFromParent();
+            KVPUserSelect::replaceUnder(this);
         }
         return;
     }

@@ -65,6 +65,18 @@ KVPUserSelect* KVPUserSelect::create()
     return stage::createObject<KVPUserSelect>();
 }
 
+void KVPUserSelect::replaceUnder(stage::Node* overlay)
+{
+    stage::Node* page = overlay->getParent();
+    stage::Node* login = page != nullptr ? page->getParent() : nullptr;
+    if (login == nullptr)
+        return;
+    const stage::RefPtr<stage::Node> keep(overlay);
+    if (auto* choice = KVPUserSelect::create())
+        login->addChild(choice);
+    page->removeFromParent();
+}
+
 KVPUserSelect::~KVPUserSelect()
 {
     stage::NotificationCenter::getInstance()->removeAllObservers(this);

@@ -12,6 +12,7 @@
 #include "platform/stage/ui_scroll_view.h"
 #include "profiles/child_rules.h"
 #include "profiles/kvp_add_user.h"
+#include "profiles/kvp_edit_user.h"
 #include "profiles/kvp_upload_head_portrait.h"
 #include "profiles/profile_notices.h"
 #include "signin/kvp_cursor_text_field.h"
@@ -51,6 +52,8 @@ TEST(ChildRules, BirthDatesAreCheckedAgainstToday)
         EXPECT_EQ(checkBirthDate(row.year, row.month, row.day, 2024, 6, 10), row.fault)
             << row.year << "-" << row.month << "-" << row.day;
     }
+    EXPECT_EQ(checkBirthDate("2024", "07", "01", 2024, 6, 10, ChildForm::Edit), BirthDateFault::Month);
+    EXPECT_EQ(checkBirthDate("2024", "06", "11", 2024, 6, 10, ChildForm::Edit), BirthDateFault::Day);
     EXPECT_EQ(padDatePart("5"), "05");
     EXPECT_EQ(padDatePart("12"), "12");
 }
@@ -163,6 +166,117 @@ TEST_F(ChildFormTest, APictureFileThatDoesNotLoadSaysSoAndChangesNothing)
     EXPECT_EQ(driver.find("blackgroundsmall"), nullptr);
     EXPECT_EQ(KVPLoginManager::getInstance()->getHeadImageData(), before);
     EXPECT_TRUE(dynamic_cast<stage::ui::Widget*>(driver.find("headBtn"))->isTouchEnabled());
+}
+
+class EditFormTest : public ChildFormTest {
+protected:
+    // Opens the card of child index, then its edit form.
+    // Callers stop when it fails: ASSERT_NO_FATAL_FAILURE(openEditForm(0)).
+    void openEditForm(int index)
+    {
+        signIn("13800138000");
+        showChildChoice();
+        ASSERT_TRUE(waitUntilLoaded());
+        auto* view = dynamic_cast<stage::ui::ScrollView*>(driver.find("userView"));
+        for (stage::Node* card : view->getInnerContainer()->getChildren()) {
+            if (card->getTag() == index && card->getChildByName("check") != nullptr) {
+                ASSERT_TRUE(driver.tap(card->getChildByName("check")));
+            }
+        }
+        ASSERT_TRUE(waitUntilLoaded());
+        ASSERT_TRUE(driver.tap("edit"));
+        ASSERT_NE(driver.find("nameField"), nullptr);
+    }
+    std::string text(const std::string& field) const
+    {
+        return dynamic_cast<KVPCursorTextField*>(driver.find(field))->getText();
+    }
+};
+
+TEST_F(EditFormTest, OpensWithTheChildsValuesAndSavesTheChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditForm(0));  // Lily, a girl born on 2016-05-09
+    EXPECT_EQ(text("nameField"), "Lily");
+    EXPECT_EQ(text("yearField"), "2016");
+    EXPECT_EQ(text("monthField"), "05");
+    EXPECT_EQ(text("dayField"), "09");
+    EXPECT_TRUE(dynamic_cast<stage::ui::CheckBox*>(driver.find("womanCheckBox"))->isSelected());
+
+    dynamic_cast<KVPCursorTextField*>(driver.find("nameField"))->setString("Lilian");
+    dynamic_cast<KVPCursorTextField*>(driver.find("monthField"))->setString("6");
+    ASSERT_TRUE(driver.tap("MaleClickRegion"));
+    ASSERT_TRUE(driver.tap("add"));
+    ASSERT_TRUE(runFramesUntil([&] { return driver.find("nameField") == nullptr; }));
+    const ChildRecord saved = KVPLoginManager::getInstance()->getChildren()[0];
+    EXPECT_EQ(saved.realName, "Lilian");
+    EXPECT_EQ(saved.birthday, "2016-06-09");
+    EXPECT_EQ(saved.sex, "1");
+    driver.advanceFrames(2);
+    EXPECT_THAT(driver.visibleTree(), HasSubstr("Lilian"));  // the card read its child again
+    for (const std::string& line : driver.logLines()) {
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(KVPLoginManager::getInstance()->getToken())));
+    }
+}
+
+TEST_F(EditFormTest, TheTabRingAndTheBackStopFollowTheForm)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditForm(1));
+    KVPEditUser* form = nullptr;
+    for (stage::Node* at = driver.find("nameField"); at != nullptr && form == nullptr; at = at->getParent())
+        form = dynamic_cast<KVPEditUser*>(at);
+    ASSERT_NE(form, nullptr);
+    std::vector<int> ring;
+    for (int step = 0; step < 9; ++step) {
+        driver.pressKey(stage::EventKeyboard::KeyCode::KEY_TAB);
+        ring.push_back(form->currentFocus());
+    }
+    // head, name, sex, year, month and day (no index of their own), back, add, head again
+    EXPECT_EQ(ring, (std::vector<int>{1, 2, 3, 4, 0, 0, 5, 6, 1}));
+    for (int step = 0; step < 6; ++step)
+        driver.pressKey(stage::EventKeyboard::KeyCode::KEY_TAB);
+    ASSERT_EQ(form->currentFocus(), 5);
+    int refreshes = 0;
+    stage::NotificationCenter::getInstance()->addObserver(
+        driver.getRunningScene(), [&refreshes](stage::Ref*) { ++refreshes; }, kNoticeRefreshInfo, nullptr);
+    driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);  // Enter on back: no refresh
+    driver.advanceFrames(1);
+    stage::NotificationCenter::getInstance()->removeAllObservers(driver.getRunningScene());
+    EXPECT_EQ(driver.find("nameField"), nullptr);
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(EditFormTest, AFailedSaveShowsItsMessageAndKeepsTheForm)
+{
+    const struct {
+        const char* fault;
+        const wchar_t* message;
+    } cases[] = {{R"("code":4)", L"会话超时，请重新登录。"}, {R"("code":5)", L"校验失败，错误码：5"}};
+    for (const auto& row : cases) {
+        ASSERT_NO_FATAL_FAILURE(openEditForm(0));
+        standin_.setFault(std::string(R"({"path":"/updateChild","times":1,)") + row.fault + "}");
+        ASSERT_TRUE(driver.tap("add"));
+        KVPDialogBoard* dialog = nullptr;
+        ASSERT_TRUE(runFramesUntil([&] { return (dialog = shownDialog()) != nullptr; }));
+        EXPECT_EQ(dialog->getMessage(), row.message);
+        EXPECT_TRUE(dynamic_cast<stage::ui::Widget*>(driver.find("add"))->isTouchEnabled());
+    }
+}
+
+TEST_F(EditFormTest, AChildOutsideTheListOrAShortBirthdayNeverBreaksTheForm)
+{
+    signIn("13800138000");
+    EXPECT_EQ(KVPEditUser::create(-1, ""), nullptr);
+    EXPECT_EQ(KVPEditUser::create(99, ""), nullptr);
+    std::vector<ChildRecord> children = KVPLoginManager::getInstance()->getChildren();
+    children[0].birthday = "2016";
+    KVPLoginManager::getInstance()->setChildren(children);
+    showChildChoice();
+    auto* form = KVPEditUser::create(0, "not a picture");
+    ASSERT_NE(form, nullptr);
+    driver.getRunningScene()->addChild(form);
+    driver.advanceFrames(1);
+    EXPECT_EQ(text("yearField"), "2016");
+    EXPECT_EQ(text("monthField"), "");
 }
 
 class PictureEditorTest : public ChildFormTest {

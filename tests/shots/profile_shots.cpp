@@ -64,6 +64,9 @@ TEST_P(ProfileShots, ChildCard)
     runFramesUntil([] { return false; }, std::chrono::milliseconds(1500));
     driver.advanceSeconds(4);  // the chart has grown
     EXPECT_THAT(shots::take("child_card" + suffix()), IsEmpty());
+    ASSERT_TRUE(driver.tap("edit"));
+    driver.advanceSeconds(0.5);
+    EXPECT_THAT(shots::take("edit_child" + suffix()), IsEmpty());
 }
 
 TEST_P(ProfileShots, AddChildFormAndPictureEditor)
