@@ -11,7 +11,6 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
-#include <cstdarg>
 #include <mutex>
 #include <thread>
 
@@ -23,17 +22,6 @@ constexpr auto kRetryPause = std::chrono::milliseconds(500);
 constexpr auto kIdleReportPause = std::chrono::milliseconds(250);
 // A length answer is a short decimal text; anything longer is no length.
 constexpr std::size_t kMaxLengthAnswer = 1024;
-
-void logFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logFormat(const char* format, ...)
-{
-    char line[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    os::logLine(line);
-}
 
 void initialiseCurlOnce()
 {
@@ -105,7 +93,7 @@ std::size_t collectAnswer(char* data, std::size_t size, std::size_t count, void*
 {
     auto* query = static_cast<LengthQuery*>(user);
     const std::size_t bytes = size * count;
-    logFormat("----->reply %s", query->answer.c_str());
+    os::logFormat("----->reply %s", query->answer.c_str());
     if (query->answer.size() + bytes > kMaxLengthAnswer) {
         return 0;
     }
@@ -171,7 +159,7 @@ bool CurlDown::download(const std::string& localPath, const std::string& url, co
     mPercent = 0;
 
     mFileLenth = queryRemoteLength(url, body);
-    logFormat("file size================%f", mFileLenth);
+    os::logFormat("file size================%f", mFileLenth);
     if (mFileLenth <= 0) {
         return false;
     }
@@ -192,16 +180,16 @@ bool CurlDown::runAttempts(const Request& request, bool giveUpOnRefusal)
     for (;;) {
         const long existing = localFileLength(mLocalPath);
         if (existing > mFileLenth) {
-            logFormat("%s is longer than the package; starting it again", mLocalPath.c_str());
+            os::logFormat("%s is longer than the package; starting it again", mLocalPath.c_str());
             std::remove(mLocalPath.c_str());
         }
         Outcome outcome = existing == mFileLenth ? Outcome::Complete : transfer(request);
         if (outcome == Outcome::Complete && localFileLength(mLocalPath) != mFileLenth) {
-            logFormat("%s holds %ld of %.0f bytes after the transfer", mLocalPath.c_str(),
-                      localFileLength(mLocalPath), mFileLenth);
+            os::logFormat("%s holds %ld of %.0f bytes after the transfer", mLocalPath.c_str(),
+                          localFileLength(mLocalPath), mFileLenth);
             outcome = Outcome::Retry;
         }
-        logFormat("----ret--------->%d", outcome == Outcome::Complete ? 1 : 0);
+        os::logFormat("----ret--------->%d", outcome == Outcome::Complete ? 1 : 0);
         if (outcome == Outcome::Complete) {
             return true;
         }
@@ -268,7 +256,7 @@ double CurlDown::queryContentLength(const std::string& url)
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK || status != 200) {
-        logFormat("length of %s: %s, status %ld", url.c_str(), curl_easy_strerror(result), status);
+        os::logFormat("length of %s: %s, status %ld", url.c_str(), curl_easy_strerror(result), status);
         return -1;
     }
     return static_cast<double>(length);
@@ -306,13 +294,13 @@ int CurlDown::queryRemoteLength(const std::string& url, const std::string& body)
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &query);
 
     const CURLcode result = curl_easy_perform(curl);
-    logFormat("error===========================%s", curl_easy_strerror(result));
+    os::logFormat("error===========================%s", curl_easy_strerror(result));
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK || status != 200) {
         if (result == CURLE_OK) {
-            logFormat("length query answered with status %ld", status);
+            os::logFormat("length query answered with status %ld", status);
         }
         return 0;
     }
@@ -343,13 +331,13 @@ CurlDown::Outcome CurlDown::transfer(const Request& request)
     }
     mFile = std::fopen(mLocalPath.c_str(), exists ? "ab+" : "wb");
     if (mFile == nullptr) {
-        logFormat("cannot open %s", mLocalPath.c_str());
+        os::logFormat("cannot open %s", mLocalPath.c_str());
         return Outcome::Retry;
     }
     mOffset = localFileLength(mLocalPath);
     mStatus = 0;
     mRestarted = false;
-    logFormat("filePath:%s  ; leng:%ld", mLocalPath.c_str(), mOffset);
+    os::logFormat("filePath:%s  ; leng:%ld", mLocalPath.c_str(), mOffset);
 
     mCurl = curl_easy_init();
     if (mCurl == nullptr) {
@@ -380,7 +368,7 @@ CurlDown::Outcome CurlDown::transfer(const Request& request)
     }
 
     const CURLcode result = curl_easy_perform(mCurl);
-    logFormat("error===========================%s", curl_easy_strerror(result));
+    os::logFormat("error===========================%s", curl_easy_strerror(result));
     long status = 0;
     curl_easy_getinfo(mCurl, CURLINFO_RESPONSE_CODE, &status);
     std::fclose(mFile);
@@ -390,7 +378,7 @@ CurlDown::Outcome CurlDown::transfer(const Request& request)
 
     if (status != 200 && status != 206) {
         if (status != 0) {
-            logFormat("%s answered with status %ld", mUrl.c_str(), status);
+            os::logFormat("%s answered with status %ld", mUrl.c_str(), status);
         }
         if (!exists && localFileLength(mLocalPath) == 0) {
             std::remove(mLocalPath.c_str());  // a refused download leaves no file behind
@@ -423,7 +411,7 @@ bool CurlDown::acceptAnswer()
         if (std::fflush(mFile) != 0 || ftruncate(fileno(mFile), 0) != 0) {
             return false;
         }
-        logFormat("%s: the server sent the whole file; starting it again", mLocalPath.c_str());
+        os::logFormat("%s: the server sent the whole file; starting it again", mLocalPath.c_str());
     }
     mRestarted = true;
     return true;
@@ -452,18 +440,18 @@ int CurlDown::progressCallback(void* user, double dltotal, double dlnow, double,
     }
     curl_off_t speed = 0;
     curl_easy_getinfo(self->mCurl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-    logFormat("speed:%s/s", formatSpeed(static_cast<double>(speed)).c_str());
+    os::logFormat("speed:%s/s", formatSpeed(static_cast<double>(speed)).c_str());
 
     double percent = 0;
     if (self->mFileLenth != 0 && dlnow != 0) {
         // An answer of unknown size (dltotal 0) must not push the percent past 100.
         percent = std::clamp((self->mFileLenth - dltotal + dlnow) / self->mFileLenth * 100, 0.0, 100.0);
-        logFormat("zhengchangxiazai-- %f", percent);
+        os::logFormat("zhengchangxiazai-- %f", percent);
     } else {
         if (self->mCountFileWhenIdle && self->mFileLenth > 0) {
             percent = std::clamp(localFileLength(self->mLocalPath) / self->mFileLenth * 100, 0.0, 100.0);
         }
-        logFormat("curlDown || curlDown->mFileLenth == 0 || nowDownloaded == 0 -- %f", percent);
+        os::logFormat("curlDown || curlDown->mFileLenth == 0 || nowDownloaded == 0 -- %f", percent);
     }
     self->mPercent = percent;
     self->onProgress(percent);

@@ -1,8 +1,8 @@
 #include "shell/deployment_settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/log.h"
 #include "platform/os/program_path.h"
 #include "platform/os/whole_file.h"
 #include "shell/json_helpers.h"
@@ -22,7 +22,7 @@ DeploymentSettings DeploymentSettings::loadFile(const std::string& path)
     }
     DeploymentSettings settings;
     if (!settings.readObject(*text)) {
-        std::fprintf(stderr, "settings: %s is no JSON object; defaults apply\n", path.c_str());
+        os::logFormat("settings: %s is no JSON object; defaults apply", path.c_str());
     }
     return settings;
 }

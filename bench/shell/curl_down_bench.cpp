@@ -12,7 +12,7 @@
 
 static void CurlDownPackageOverLoopback(benchmark::State& state)
 {
-    const os::LogSink previous = os::setLogSink([](std::string_view) {});
+    const os::LogCapture log;  // keeps the transfers' lines out of the output
     PackageServer server;
     server.setPackage(std::string(static_cast<std::size_t>(state.range(0)), 'p'));
     const TempFolder folder;
@@ -26,6 +26,5 @@ static void CurlDownPackageOverLoopback(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-    os::setLogSink(previous);
 }
 BENCHMARK(CurlDownPackageOverLoopback)->Arg(16 << 20)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 // a score they cannot use is refused. Glyphs come from the in-memory test sheet.
 #include "music/staff_score.h"
 
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "platform/stage/ref.h"
 #include "tests/support/staff_sheet/staff_test_sheet.h"
 
@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool prepared = [] {
-        stage::setLogSink([](const std::string&) {});
+        os::setLogSink([](std::string_view) {});
         staffsheet::install();
         return true;
     }();

@@ -32,7 +32,6 @@ void printVisible(const Node* node, int depth, std::string& text)
 TestDriver::TestDriver(const Size& designSize)
     : director_(Director::getInstance())
 {
-    previousSink_ = setLogSink([this](const std::string& line) { logLines_.push_back(line); });
     director_->reset();
     GLView* view = GLView::createWithRect("test", Rect(Vec2::ZERO, designSize), 1.0f, "headless");
     if (view) {
@@ -44,7 +43,6 @@ TestDriver::TestDriver(const Size& designSize)
 TestDriver::~TestDriver()
 {
     director_->reset();
-    setLogSink(previousSink_);
 }
 
 void TestDriver::runScene(Scene* scene)

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/log.h"
 #include "platform/stage/event.h"
 #include "platform/stage/geometry.h"
-#include "platform/stage/log.h"
 
 namespace stage {
 
@@ -59,13 +59,12 @@ public:
     // " (transparent)" when its displayed opacity is 0.
     std::string visibleTree() const;
     static std::string visibleTree(const Node* root);
-    const std::vector<std::string>& logLines() const { return logLines_; }
-    void clearLog() { logLines_.clear(); }
+    std::vector<std::string> logLines() const { return log_.lines(); }
+    void clearLog() { log_.clear(); }
 
 private:
     Director* director_;
-    std::vector<std::string> logLines_;
-    LogSink previousSink_;
+    os::LogCapture log_;
 };
 
 }  // namespace stage

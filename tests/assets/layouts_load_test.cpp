@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/stage/cs_loader.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "tests/stage/stage_fixture.h"
 
 namespace {
@@ -19,8 +19,7 @@ class LayoutLoading : public StageTest { };
 
 TEST_F(LayoutLoading, EveryInstalledLayoutBuildsWithoutLogLines)
 {
-    std::vector<std::string> lines;
-    const auto previous = stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;
     int files = 0;
     for (const char* top : {"res", "passport"}) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(KV_BUILD_DIR) / top)) {
@@ -33,9 +32,8 @@ TEST_F(LayoutLoading, EveryInstalledLayoutBuildsWithoutLogLines)
             EXPECT_NE(stage::CSLoader::createTimeline(path), nullptr) << path;
         }
     }
-    stage::setLogSink(previous);
     EXPECT_GT(files, 40);
-    for (const auto& line : lines) {
+    for (const auto& line : log.lines()) {
         ADD_FAILURE() << line;
     }
 }

@@ -29,7 +29,6 @@ class DownloadManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousSink = os::setLogSink([](std::string_view) {});
         server.setPackage(package);
         fs::create_directories(folder.path() + "res/Song");
     }
@@ -47,7 +46,6 @@ protected:
         for (const auto& download : downloads) {
             EXPECT_TRUE(waitUntil([&] { return download.expired(); }));
         }
-        os::setLogSink(previousSink);
     }
 
     SongRecord song(const std::string& name, const std::string& book = "book1")
@@ -88,7 +86,7 @@ protected:
         EXPECT_FALSE(fs::exists(songFolder() + "Twinkle.zip"));
     }
 
-    os::LogSink previousSink;
+    const os::LogCapture log_;  // keeps the downloads' lines out of the test output
     const std::string package = readFile(KV_TEST_DATA_DIR "/song_package.zip");
     PackageServer server;
     TempFolder folder;

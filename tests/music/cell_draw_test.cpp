@@ -118,7 +118,7 @@ TEST_F(CellDrawTest, EveryGlyphKindGetsItsNameFramePlaceAndDepth)
             EXPECT_NE(dynamic_cast<const stage::Label*>(glyph), nullptr);
         }
     }
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(log_.lines().empty());
 }
 
 TEST_F(CellDrawTest, LabelsShowTheirNumbersCutFromTheDigitTextures)
@@ -395,7 +395,7 @@ TEST_F(CellDrawTest, UnknownKindsVariantsAndFramesDrawNothingAndAreLoggedOnce)
         }
         const auto drawn = draw(*root);
         EXPECT_EQ(drawn->getChildrenCount(), 0u);
-        EXPECT_EQ(log_.size(), 1u);
+        EXPECT_EQ(log_.lines().size(), 1u);
     }
 
     // A missing frame: one line for the whole score, however many cells and phrases need it.
@@ -408,8 +408,8 @@ TEST_F(CellDrawTest, UnknownKindsVariantsAndFramesDrawNothingAndAreLoggedOnce)
     const stage::RefPtr<CellDraw> first(CellDraw::create(dots.get(), problems));
     const stage::RefPtr<CellDraw> second(CellDraw::create(dots.get(), problems));
     EXPECT_EQ(first->getChildrenCount(), 0u);
-    ASSERT_EQ(log_.size(), 1u);
-    EXPECT_NE(log_.front().find("Piano/Staff/dot.png"), std::string::npos);
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(log_.lines().front().find("Piano/Staff/dot.png"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "music/kova_reader.h"
 
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "standin/song_maker/kova_writer.h"
 
 #include <gmock/gmock.h>
@@ -435,11 +435,9 @@ TEST(KovaReader, LoadFromAPathLogsAndReturnsNullOnFailure)
     ASSERT_NE(kova, nullptr);
     EXPECT_EQ(kova->getRoots(RootList::Bass).size(), 2u);
 
-    std::vector<std::string> lines;
-    const stage::LogSink previous =
-        stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;
     EXPECT_EQ(Kova::load((folder / "no_such_file.kova").string()), nullptr);
-    stage::setLogSink(previous);
+    const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("no_such_file.kova: cannot open the file"));
 }

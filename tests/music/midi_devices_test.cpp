@@ -7,7 +7,7 @@
 #include "music/midi_input.h"
 #include "music/midi_output.h"
 #include "platform/midiport/virtual_device.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 
 namespace {
 
@@ -99,14 +99,13 @@ TEST_F(MidiInputTest, DropsLongMessagesErrorsAndMetaStatusOnTheDriverThread)
 {
     const auto input = MidiInput::open(0);
     ASSERT_NE(input, nullptr);
-    std::vector<std::string> lines;  // written on the driver thread, under the log's lock
-    const auto previous = stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;                        // written on the driver thread
     m_keyboard.inject({0xF0, 0x7E, 0x7F, 0xF7}, 1);  // long message: 22
     m_keyboard.inject({0x3C, 0x64}, 2);              // malformed: 22
     m_keyboard.inject({0xFF}, 3);                    // status 0xFF: 23
     m_keyboard.inject({0x90, 0x3C, 0x64}, 4);
     m_keyboard.flush();
-    stage::setLogSink(previous);
+    const std::vector<std::string> lines = log.lines();
 
     EXPECT_EQ(input->queueLength(), 1);
     EXPECT_EQ(input->popMessage().pitch(), 60);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/stage/director.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "platform/stage/ref.h"
 #include "tests/support/staff_sheet/staff_test_sheet.h"
 
@@ -18,14 +18,8 @@ protected:
     {
         stage::Director::getInstance()->reset();
         staffsheet::install();
-        previousSink_ = stage::setLogSink([this](const std::string& line) { log_.push_back(line); });
     }
-    void TearDown() override
-    {
-        stage::setLogSink(previousSink_);
-        stage::AutoreleasePool::getInstance()->clear();
-    }
+    void TearDown() override { stage::AutoreleasePool::getInstance()->clear(); }
 
-    std::vector<std::string> log_;
-    stage::LogSink previousSink_;
+    os::LogCapture log_;
 };

@@ -298,7 +298,7 @@ TEST_F(StaffScoreTest, RefusesScoresWithoutWhatThePhrasesNeed)
         EXPECT_FALSE(built);
         EXPECT_FALSE(built.error.empty());
         EXPECT_TRUE(score.phrases().empty());
-        EXPECT_EQ(log_.size(), 1u);
+        EXPECT_EQ(log_.lines().size(), 1u);
     }
 }
 

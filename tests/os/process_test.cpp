@@ -39,14 +39,12 @@ TEST(StartDetached, PassesEachArgumentWholeAndSetsTheWorkingFolder)
 TEST(StartDetached, FailsForAMissingProgramOrFolder)
 {
     const TempFolder folder;
-    std::vector<std::string> lines;
-    const os::LogSink previous = os::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    const os::LogCapture log;
     EXPECT_FALSE(os::startDetached(folder.path() + "no-such-program", {}, ""));
     EXPECT_FALSE(os::startDetached("no-such-program-in-path", {}, ""));
     EXPECT_FALSE(os::startDetached("/bin/true", {}, folder.path() + "no-such-folder"));
     EXPECT_FALSE(os::startDetached(folder.write("plain.txt", "not executable"), {}, ""));
-    os::setLogSink(previous);
-    EXPECT_EQ(lines.size(), 4U);
+    EXPECT_EQ(log.lines().size(), 4U);
 }
 
 TEST(ProgramNames, CompareAsciiLettersWithoutCase)
@@ -72,10 +70,9 @@ TEST(OpenUrl, WithoutADesktopOpenerIsLoggedWithoutItsQueryAndFails)
     const TempFolder emptyPath;
     const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     ::setenv("PATH", emptyPath.path().c_str(), 1);
-    std::vector<std::string> lines;
-    const os::LogSink previous = os::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    const os::LogCapture log;
     EXPECT_FALSE(os::openUrl("http://127.0.0.1:8124/video?a=1&tokenId=secret"));
-    os::setLogSink(previous);
+    const std::vector<std::string> lines = log.lines();
     ::setenv("PATH", savedPath.c_str(), 1);
     // Queries carry tokens: the trace names the page only.
     EXPECT_EQ(

@@ -24,26 +24,19 @@ protected:
             savedDisplay = display;
         }
         ::unsetenv("DISPLAY");
-        previousSink = os::setLogSink([this](std::string_view line) { lines.emplace_back(line); });
     }
     void TearDown() override
     {
-        os::setLogSink(previousSink);
         if (savedDisplay) {
             ::setenv("DISPLAY", savedDisplay->c_str(), 1);
         } else {
             ::unsetenv("DISPLAY");
         }
     }
-    bool logged(std::string_view part) const
-    {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
-    }
+    bool logged(std::string_view part) const { return log.contains(part); }
 
-    std::vector<std::string> lines;
+    os::LogCapture log;
     std::optional<std::string> savedDisplay;
-    os::LogSink previousSink;
 };
 
 struct DisplayCloser {
@@ -108,7 +101,7 @@ TEST_F(DesktopTest, RaisesAnotherProgramsWindowThroughX11)
 TEST_F(DesktopTest, MessageBoxesAreLoggedAndNeverWait)
 {
     os::showMessageBox("text", "ServerSC", os::MessageIcon::Error);
-    EXPECT_EQ(lines, std::vector<std::string>{"message box [ServerSC] text"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"message box [ServerSC] text"});
 }
 
 TEST_F(DesktopTest, TheOpenFileDialogIsAnsweredByTheHookOrNotAtAll)

@@ -16,7 +16,6 @@
 #include "platform/os/log.h"
 #include "platform/os/process.h"
 #include "platform/os/program_path.h"
-#include "platform/stage/log.h"
 #include "tests/support/polling/wait_until.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
@@ -65,8 +64,6 @@ class CourseWareTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousOsSink_ = os::setLogSink([this](std::string_view line) { log_.emplace_back(line); });
-        previousStageSink_ = stage::setLogSink([this](const std::string& line) { log_.push_back(line); });
         state_.setInstallFolder(folder_.path());
         state_.setRegion(9);  // keeps the base below
         state_.setBaseUrl("https://127.0.0.1:8443");
@@ -74,11 +71,6 @@ protected:
         child.token = "tok;$(id) \"x\"";
         state_.setChild(child);
         state_.setToken(child.token);
-    }
-    void TearDown() override
-    {
-        os::setLogSink(previousOsSink_);
-        stage::setLogSink(previousStageSink_);
     }
 
     // A fake program under that name in the install folder, started with one argument.
@@ -91,15 +83,13 @@ protected:
 
     void expectNoTokenLogged() const
     {
-        for (const std::string& line : log_)
+        for (const std::string& line : log_.lines())
             EXPECT_EQ(line.find("tok;"), std::string::npos) << line;
     }
 
     TempFolder folder_;
     GameManager state_;
-    std::vector<std::string> log_;
-    os::LogSink previousOsSink_;
-    stage::LogSink previousStageSink_;
+    os::LogCapture log_;
 };
 
 TEST_F(CourseWareTest, StartsTheBrowserWithTheAddressAsOneArgumentAndEndsBrowsersByName)
@@ -159,7 +149,7 @@ TEST_F(CourseWareTest, OpensTheVideoOfTheBooksGradeInTheDesktopBrowserAfterEndin
     log_.clear();
     state_.openVideo(1, 1);
     EXPECT_EQ(
-        log_,
+        log_.lines(),
         std::vector<std::string>{
             "openUrl: no desktop opener (xdg-open) for https://127.0.0.1:8443/kovaro-app/app/viewVideo"});
     ::setenv("PATH", savedPath.c_str(), 1);

@@ -57,17 +57,12 @@ public:
 
 class CurlDownTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousSink = os::setLogSink([](std::string_view) {});
-        server.setPackage(package);
-    }
-    void TearDown() override { os::setLogSink(previousSink); }
+    void SetUp() override { server.setPackage(package); }
 
     std::string zipPath() const { return folder.path() + "song.zip"; }
     std::string received() const { return folder.read("song.zip"); }
 
-    os::LogSink previousSink;
+    const os::LogCapture log_;  // keeps the transfers' lines out of the test output
     const std::string package = randomBytes(100000);
     PackageServer server;
     TempFolder folder;

@@ -54,7 +54,7 @@ bool makeCertificate(const TempFolder& folder)
 
 TEST(CurlDownTls, TrustsALocalServerOnlyThroughTheConfiguredAuthority)
 {
-    const os::LogSink previous = os::setLogSink([](std::string_view) {});
+    const os::LogCapture log;  // keeps the transfers' lines out of the test output
     const TempFolder folder;
     ASSERT_TRUE(makeCertificate(folder)) << "openssl is needed to make the test certificate";
     const TlsPackageServer server(folder);
@@ -70,5 +70,4 @@ TEST(CurlDownTls, TrustsALocalServerOnlyThroughTheConfiguredAuthority)
     EXPECT_TRUE(trusted.download(folder.path() + "b.zip", server.url(), "{}"));
     ::unsetenv("KV_CA_FILE");
     EXPECT_EQ(folder.read("b.zip"), "hello");
-    os::setLogSink(previous);
 }

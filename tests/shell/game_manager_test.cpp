@@ -10,7 +10,7 @@
 
 #include "platform/stage/http_client.h"
 #include "platform/stage/http_response.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "shell/app_names.h"
 #include "shell/gv_scene.h"
 #include "shell/kvp_dialog_board.h"
@@ -180,15 +180,10 @@ TEST_F(GameManagerRequestTest, GivesEachAnswerToItsOwnCallbackWithTheTagAndTheSh
 
 TEST_F(GameManagerRequestTest, LogsTheAddressButNeverTheBody)
 {
-    std::vector<std::string> lines;
-    std::mutex linesMutex;
-    const stage::LogSink previous = stage::setLogSink([&](const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-    });
+    const os::LogCapture log;
     post("/kovaro-app/app/musicLibrary", {{"tokenId", "secret-token-77"}});
     ASSERT_TRUE(runFramesUntil([&] { return answers_.size() == 1; }));
-    stage::setLogSink(previous);
+    const std::vector<std::string> lines = log.lines();
 
     EXPECT_THAT(lines, testing::Contains(server_.base() + "/kovaro-app/app/musicLibrary"));
     EXPECT_THAT(lines, testing::Each(Not(HasSubstr("secret-token-77"))));

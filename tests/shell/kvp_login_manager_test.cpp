@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/stage/http_client.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "shell/passport_names.h"
 #include "shell/server_answer.h"
 #include "tests/stage/stage_fixture.h"
@@ -99,12 +99,7 @@ TEST_F(PassportTest, BuildsTheSignInAddressOfTheChosenRegion)
 TEST_F(PassportTest, ASignInWithoutRegionFailsInTheCallbackAndLogsNoPassword)
 {
     KVPLoginManager::getInstance()->setServer("");
-    std::vector<std::string> lines;
-    std::mutex linesMutex;
-    const stage::LogSink previous = stage::setLogSink([&](const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-    });
+    const os::LogCapture log;
     JsonBody body;
     body.addString("userName", "13800000000");
     body.addString("password", "hidden-pass-51");
@@ -121,7 +116,7 @@ TEST_F(PassportTest, ASignInWithoutRegionFailsInTheCallbackAndLogsNoPassword)
     EXPECT_EQ(stage::HttpClient::getInstance()->getTimeoutForConnect(), kSignInTimeoutSeconds);
     EXPECT_EQ(stage::HttpClient::getInstance()->getTimeoutForRead(), kSignInTimeoutSeconds);
     ASSERT_TRUE(runFramesUntil([&] { return answers.size() == 1; }));
-    stage::setLogSink(previous);
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(answers[0].tag, "login");
     EXPECT_EQ(answers[0].status, 0);
     EXPECT_FALSE(answers[0].isSuccessOf("login"));

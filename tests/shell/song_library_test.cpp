@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "shell/game_manager.h"
 #include "shell/gv_single.h"
 #include "shell/json_helpers.h"
@@ -55,12 +55,7 @@ std::vector<std::size_t> bookSizes(const SongCategory& books)
 
 class SongLibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousSink_ = stage::setLogSink([this](const std::string& line) { log_.push_back(line); });
-        state_.setInstallFolder("/opt/kv/");
-    }
-    void TearDown() override { stage::setLogSink(previousSink_); }
+    void SetUp() override { state_.setInstallFolder("/opt/kv/"); }
 
     void chooseChild(int unlockedBook, int unlockedLesson)
     {
@@ -79,8 +74,7 @@ protected:
 
     GameManager state_;
     GVSingle store_;
-    std::vector<std::string> log_;
-    stage::LogSink previousSink_;
+    os::LogCapture log_;
 };
 
 TEST_F(SongLibraryTest, CutsTheCourseToTheUnlockedBooksAndLessonsAndLowersCountsBeyondTheLibrary)
@@ -141,7 +135,7 @@ TEST_F(SongLibraryTest, PutsEachCategoryInItsListAndLaterCategoriesOnlyInTheFlat
     for (const SongRecord& song : store_.getAllSongs())
         ids.push_back(song.songId);
     EXPECT_THAT(ids, ElementsAre("teach1x1", "teach1x2", "pop1x1", "extra7x1"));
-    EXPECT_EQ(log_.front(), "5");
+    EXPECT_EQ(log_.lines().front(), "5");
 }
 
 TEST_F(SongLibraryTest, KeepsTheListsOfMissingCategoriesAndReadsNonArraysAsEmpty)
@@ -187,7 +181,8 @@ TEST_F(SongLibraryTest, BuildsTheSixPathsFromTheTypeBookAndTheMidiNameUpToItsFir
     EXPECT_EQ(record->book, 2);
     EXPECT_EQ(record->lesson, 5);
     EXPECT_EQ(record->practice, 1);
-    EXPECT_EQ(log_.back(), "/opt/kv/res/Song/teach/book2/Odeslow.mp3,/opt/kv/res/Song/teach/book2/Ode.kova");
+    EXPECT_EQ(log_.lines().back(),
+              "/opt/kv/res/Song/teach/book2/Odeslow.mp3,/opt/kv/res/Song/teach/book2/Ode.kova");
 
     // Absent numbers read as -1, texts as "".
     const auto sparse =
@@ -220,7 +215,7 @@ TEST_F(SongLibraryTest, SkipsAndLogsSongsWhoseTextsWouldLeaveTheirFolder)
         log_.clear();
         EXPECT_FALSE(state_.parseSong(parseJson(text).document)) << text;
         EXPECT_EQ(
-            log_,
+            log_.lines(),
             std::vector<std::string>{"song bad skipped: its type, name or MIDI name is no single path part"})
             << text;
     }

@@ -18,12 +18,10 @@ class SongPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousSink_ = os::setLogSink([](std::string_view) {});
         folder_.write("src/Ode.mid", "MThd notes");
         folder_.write("src/Ode.kova", "<kova/>");
         folder_.write("src/more/Ode.mp3", "mp3");
     }
-    void TearDown() override { os::setLogSink(previousSink_); }
 
     // Zips the named files of src/ into package.zip and returns its path.
     std::string pack(const std::string& files)
@@ -34,7 +32,7 @@ protected:
     }
 
     TempFolder folder_;
-    os::LogSink previousSink_;
+    const os::LogCapture log_;  // keeps the transfers' lines out of the test output
 };
 
 TEST_F(SongPackageTest, UnpacksEveryEntryBelowTheFolderWithOrWithoutItsSeparatorAndDeletesTheZip)

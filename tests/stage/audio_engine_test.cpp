@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/stage/file_utils.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "tests/stage/sound_files.h"
 #include "tests/stage/stage_fixture.h"
 
@@ -77,11 +77,10 @@ TEST_F(AudioEngineTest, GivesFreshPositiveIdsAndTreatsOthersAsInvalid)
 TEST_F(AudioEngineTest, RefusesFilesItCannotReadWithTheirName)
 {
     writeFile(*folder_ / "broken.wav", "RIFF\x10\0\0\0WAVEjunk");
-    std::vector<std::string> lines;
-    LogSink previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;
     EXPECT_EQ(AudioEngine::play2d(path("missing.mp3")), AudioEngine::INVALID_AUDIO_ID);
     EXPECT_FALSE(AudioEngine::preload(path("broken.wav")));
-    setLogSink(previous);
+    const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_THAT(lines[0], HasSubstr("missing.mp3"));
     EXPECT_THAT(lines[1], HasSubstr("broken.wav"));
@@ -220,10 +219,9 @@ TEST_F(AudioEngineTest, PlaysThroughSdlAudioOnItsOwnThread)
 TEST_F(AudioEngineTest, FallsBackToTheNullOutputWithoutASoundDevice)
 {
     ScopedEnvironment environment{{"KV_AUDIO_OUTPUT", "sdl2"}, {"SDL_AUDIODRIVER", "no-such-driver"}};
-    std::vector<std::string> lines;
-    LogSink previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;
     const int clicks = AudioEngine::play2d(path("clicks.wav"));
-    setLogSink(previous);
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(AudioEngine::getOutputName(), "null");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("sounds play silently"));

@@ -5,7 +5,7 @@
 
 #include "drawing_fixture.h"
 #include "platform/stage/armature.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "platform/stage/particle_system.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/sprite_frame_cache.h"
@@ -134,20 +134,19 @@ TEST_F(EffectsTest, ParticleFilesWithFaultsGiveSystemsWithoutParticlesAndSayWhy)
         {R"({"blend": "screen"})", "\"blend\" has no choice \"screen\""},
         {"[1, 2]", "must be one JSON object"},
     };
-    std::vector<std::string> lines;
-    const auto previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    os::LogCapture log;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        lines.clear();
+        log.clear();
         ParticleSystemQuad* system = ParticleSystemQuad::create(writeText("bad.plist", c.text));
         ASSERT_NE(system, nullptr);
         scene->addChild(system);
         tick(10);
         EXPECT_EQ(system->getParticleCount(), 0u);
+        const std::vector<std::string> lines = log.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find(c.message), std::string::npos) << lines.back();
     }
-    setLogSink(previous);
 }
 
 TEST_F(EffectsTest, ArmatureBonesFollowTheirKeyFramesAndFrameSequencesSwapPictures)

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "tests/stage/stage_fixture.h"
 #include "tests/stage/test_http_server.h"
 
@@ -208,26 +208,22 @@ TEST_F(HttpClientTest, DropsTheAnswerOfAReceiverThatDied)
         HttpClient::getInstance()->send(request);
         request->release();
     }
-    std::vector<std::string> lines;
-    LogSink previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;
     dead->release();  // the page goes before its answer arrives
     EXPECT_EQ(destroyed, 1) << "a pending request does not keep its receiver";
-    const bool answered = runFramesUntil([&] { return alive->answers == 1 && lines.size() == 1; });
-    setLogSink(previous);
+    const bool answered = runFramesUntil([&] { return alive->answers == 1 && log.lines().size() == 1; });
     ASSERT_TRUE(answered);
-    EXPECT_THAT(lines[0], HasSubstr("dropped, its receiver is gone"));
+    EXPECT_THAT(log.lines()[0], HasSubstr("dropped, its receiver is gone"));
     alive->release();
 }
 
 TEST_F(HttpClientTest, NeverLogsARequestBody)
 {
-    std::vector<std::string> lines;
-    LogSink previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;
     post("http://127.0.0.1:1/kovaro-passport/user/login", R"({"password":"s3cret","tokenId":"t0ken"})");
     ASSERT_TRUE(runFramesUntil([&] { return !answers_.empty(); }));
-    setLogSink(previous);
     std::string all;
-    for (const auto& line : lines)
+    for (const auto& line : log.lines())
         all += line + "\n";
     EXPECT_THAT(all, HasSubstr("http://127.0.0.1:1/kovaro-passport/user/login"));
     EXPECT_THAT(all, Not(HasSubstr("s3cret")));

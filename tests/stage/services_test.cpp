@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/stage/file_utils.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/user_default.h"
 #include "stage_fixture.h"
@@ -201,10 +201,9 @@ TEST_F(UserDefaults, BrokenFileIsSetAsideAndTheStoreStartsEmpty)
 {
     fs::create_directories(folder.path() + "/KV_Keyplay");
     std::ofstream(folder.path() + "/KV_Keyplay/UserDefault.json") << "{\"Language\": \"Eng";
-    std::vector<std::string> lines;
-    LogSink previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;
     EXPECT_EQ(UserDefault::getInstance()->getStringForKey("Language", "none"), "none");
-    setLogSink(previous);
+    const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("not a JSON object"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder.path() + "/KV_Keyplay/UserDefault.json.broken"));
@@ -257,15 +256,13 @@ TEST_F(FileUtilities, SearchPathsAreTriedInOrderFromTheResourceRoot)
 
 TEST_F(FileUtilities, MissingFilesGiveEmptyResultsAndALogLine)
 {
-    std::vector<std::string> lines;
-    LogSink previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const os::LogCapture log;
     EXPECT_EQ(files->fullPathForFilename("nothing.png"), "");
     EXPECT_EQ(files->getStringFromFile("nothing.png"), "");
     EXPECT_TRUE(files->getDataFromFile(folder.path() + "/res").empty()) << "a folder is not a file";
     EXPECT_FALSE(files->isFileExist(""));
     EXPECT_FALSE(files->removeFile(folder.path() + "/nothing"));
-    setLogSink(previous);
-    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_EQ(log.lines().size(), 4u);
 }
 
 TEST_F(FileUtilities, WritableFolderIsCreatedAndFilesCanBeWrittenAndRemoved)

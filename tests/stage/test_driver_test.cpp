@@ -7,6 +7,7 @@
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/ime.h"
 #include "platform/stage/layer.h"
+#include "platform/stage/log.h"
 #include "platform/stage/message_box.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/scene.h"

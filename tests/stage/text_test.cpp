@@ -3,7 +3,7 @@
 #include "drawing_fixture.h"
 #include "platform/stage/internal/text_layout.h"
 #include "platform/stage/label.h"
-#include "platform/stage/log.h"
+#include "platform/os/log.h"
 
 using namespace stage;
 
@@ -79,9 +79,12 @@ TEST_F(DrawingTest, GeneratedDigitPicturesDrawDigitsInTheirCells)
 TEST_F(DrawingTest, LabelTTFIsALabelCentredOnTopAndTakesFontNamesQuietly)
 {
     std::vector<std::string> lines;
-    const auto previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
-    LabelTTF* label = LabelTTF::create("Wide text", "Arial", 24);
-    setLogSink(previous);
+    LabelTTF* label = nullptr;
+    {
+        const os::LogCapture log;
+        label = LabelTTF::create("Wide text", "Arial", 24);
+        lines = log.lines();
+    }
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(label->getContentSize(),
