@@ -65,6 +65,10 @@ public:
     virtual void refreshButtons() = 0;
     // Ends the game and shows the result screen.
     virtual void gameOver() = 0;
+    // First call starts the song; later calls pause and resume.
+    virtual void togglePlay() = 0;
+    // Back to the start of the song, paused.
+    virtual void resetPlay() = 0;
 
     // Accompaniment of audio mode: both recordings prepared silent, paused at their start;
     // resuming continues from the frame clock plus t seconds and is heard a second later.
@@ -137,6 +141,11 @@ protected:
     // Null from create: the coded message goes over the running scene (the list the child came
     // from), which stays. Always false, for init to return.
     bool refuseSong(int failureCode, const std::string& reason);
+    // The song's end at this frame's step: the game is over, or a looping song starts again (at
+    // once in MIDI mode, after 0.5 s in audio mode). True when the frame ends here.
+    bool reachedSongEnd(std::int64_t step);
+    // The game no longer runs; the recordings pause with it (audio mode).
+    void pauseSong();
     // Song time this frame adds at the current speed.
     std::int64_t frameStep(float dt) const;
     // Moves the song clock (m_now) for the frame: MIDI mode from the play cursor, audio mode by
@@ -163,6 +172,8 @@ protected:
     void holdSpeedButton(stage::ui::Widget* button, Phase phase, int step);
     void stepSpeed(int step);
     static void glowForever(stage::Node* node);
+    // Restarts the particle systems among the nodes.
+    static void burstParticles(const std::vector<stage::Node*>& nodes);
 
     SongRecord songRecord_;
     bool over_ = false;

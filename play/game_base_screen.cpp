@@ -3,6 +3,7 @@
 #include "play/game_base.h"
 
 #include "platform/stage/actions.h"
+#include "platform/stage/particle_system.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_helper.h"
 #include "platform/stage/ui_text.h"
@@ -107,6 +108,14 @@ void GameBase::glowForever(stage::Node* node)
     if (node)
         node->runAction(stage::RepeatForever::create(
             stage::Sequence::create({stage::FadeTo::create(1, 0), stage::FadeTo::create(1, 255)})));
+}
+
+void GameBase::burstParticles(const std::vector<stage::Node*>& nodes)
+{
+    for (stage::Node* node : nodes) {
+        if (auto* particles = dynamic_cast<stage::ParticleSystemQuad*>(node))
+            particles->resetSystem();
+    }
 }
 
 // ---- On-screen keys

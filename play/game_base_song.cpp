@@ -10,6 +10,7 @@
 #include "platform/stage/log.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/scene.h"
+#include "shell/game_manager.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/loading_notices.h"
 
@@ -64,6 +65,34 @@ bool GameBase::refuseSong(int failureCode, const std::string& reason)
         running->addChild(KVPDialogBoard::create(-1, failureCode), 1000);
     stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
     return false;
+}
+
+bool GameBase::reachedSongEnd(std::int64_t step)
+{
+    const bool ended = m_midiMode ? m_song->loopPosition(step) == LoopPosition::PastLoopEnd : m_song->end() <= m_now;
+    if (!ended)
+        return false;
+    if (!m_loop) {
+        gameOver();
+        return true;
+    }
+    resetPlay();
+    m_playing = false;
+    if (m_midiMode)
+        togglePlay();
+    else
+        scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
+    return true;
+}
+
+void GameBase::pauseSong()
+{
+    GameManager::getInstance()->setGameRunning(false);
+    m_paused = true;
+    if (!m_midiMode) {
+        stage::AudioEngine::selfPause(m_accompanimentId);
+        stage::AudioEngine::selfPause(m_clickTrackId);
+    }
 }
 
 std::int64_t GameBase::frameStep(float dt) const

@@ -3,6 +3,7 @@
 #include "play/game_layer.h"
 
 #include "music/cell_draw.h"
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/action_timeline.h"
 #include "platform/stage/actions.h"
 #include "platform/stage/animation.h"
@@ -26,30 +27,13 @@
 
 #include <algorithm>
 
+using namespace layoutwidgets;
+
 namespace {
 
 using Phase = stage::ui::Widget::TouchEventType;
 
 const std::string kPictures = "res/image/GVgameLayerImage/";
-
-stage::ui::Widget* widgetIn(stage::Node* parent, const std::string& name)
-{
-    return parent ? stage::ui::Helper::seekWidgetByName(parent, name) : nullptr;
-}
-
-stage::Node* nodeIn(stage::Node* parent, const std::string& name) { return parent ? parent->seekByName(name) : nullptr; }
-
-void showNode(stage::Node* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
-void setHighlighted(stage::ui::Widget* widget, bool highlighted)
-{
-    if (widget)
-        widget->setHighlighted(highlighted);
-}
 
 void setText(stage::ui::Text* text, const std::string& value)
 {

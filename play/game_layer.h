@@ -48,8 +48,8 @@ public:
     void gameOver() override;
 
     // Play state
-    void togglePlay();
-    void resetPlay();
+    void togglePlay() override;
+    void resetPlay() override;
     void applySpeedChoice();
 
     // Notes

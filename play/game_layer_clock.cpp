@@ -59,19 +59,8 @@ void GameLayer::collectStaffNotes()
 void GameLayer::update(float dt)
 {
     std::int64_t step = frameStep(dt);
-    if (m_midiMode ? m_song->loopPosition(step) == LoopPosition::PastLoopEnd : m_now >= m_song->end()) {
-        if (!m_loop) {
-            gameOver();
-            return;
-        }
-        resetPlay();
-        m_playing = false;
-        if (m_midiMode)
-            togglePlay();
-        else
-            scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
+    if (reachedSongEnd(step))
         return;
-    }
     const bool running = m_playing && !m_paused;
     if (!running) {
         step = 0;
@@ -134,12 +123,7 @@ void GameLayer::togglePlay()
         if (pausePanel_)
             pausePanel_->setVisible(false);
     } else {
-        GameManager::getInstance()->setGameRunning(false);
-        m_paused = true;
-        if (!m_midiMode) {
-            stage::AudioEngine::selfPause(m_accompanimentId);
-            stage::AudioEngine::selfPause(m_clickTrackId);
-        }
+        pauseSong();
         if (pausePanel_)
             pausePanel_->setVisible(true);
     }

@@ -304,12 +304,8 @@ void GameLayer::updateCombo()
     lastCombo_ = combo;
     if (grown <= 0)
         return;
-    if (comboArmed_) {
-        for (std::size_t index = 0; index < 2 && index < comboParticles_.size(); ++index) {
-            if (auto* burst = dynamic_cast<stage::ParticleSystemQuad*>(comboParticles_[index]))
-                burst->resetSystem();
-        }
-    }
+    if (comboArmed_)
+        burstParticles({comboParticles_.begin(), comboParticles_.begin() + 2});
     unschedule("combo");
     schedule([this](float) { growComboBar(0.05f); }, 0.01f, static_cast<unsigned>(20 * grown), 0, "combo");
 }

@@ -3,6 +3,7 @@
 #include "play/staff_layer.h"
 
 #include "music/cell_draw.h"
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/action_timeline.h"
 #include "platform/stage/audio_engine.h"
 #include "platform/stage/cs_loader.h"
@@ -18,28 +19,11 @@
 #include "shell/loading_notices.h"
 #include "shell/notice_names.h"
 
+using namespace layoutwidgets;
+
 namespace {
 
 using Phase = stage::ui::Widget::TouchEventType;
-
-stage::ui::Widget* widgetIn(stage::Node* parent, const std::string& name)
-{
-    return parent ? stage::ui::Helper::seekWidgetByName(parent, name) : nullptr;
-}
-
-stage::Node* nodeIn(stage::Node* parent, const std::string& name) { return parent ? parent->seekByName(name) : nullptr; }
-
-void showNode(stage::Node* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
-void setHighlighted(stage::ui::Widget* widget, bool highlighted)
-{
-    if (widget)
-        widget->setHighlighted(highlighted);
-}
 
 } // namespace
 
@@ -312,12 +296,8 @@ void StaffLayer::updateCombo()
     lastCombo_ = combo;
     if (grown <= 0)
         return;
-    if (comboFlag_) {
-        for (stage::Node* node : comboParticles_) {
-            if (auto* burst = dynamic_cast<stage::ParticleSystemQuad*>(node))
-                burst->resetSystem();
-        }
-    }
+    if (comboFlag_)
+        burstParticles(comboParticles_);
     unschedule("combo");
     schedule(
         [this](float) {

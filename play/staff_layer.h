@@ -39,8 +39,8 @@ public:
     void gameOver() override;
 
     // Play state (staff_layer_clock.cpp)
-    void togglePlay();
-    void resetPlay();
+    void togglePlay() override;
+    void resetPlay() override;
     void restart();
     void toggleSoundMode();
     void applySpeedChoice();

@@ -276,19 +276,8 @@ void StaffLayer::bounceBall()
 void StaffLayer::update(float dt)
 {
     std::int64_t step = frameStep(dt);
-    if (m_midiMode ? m_song->loopPosition(step) == LoopPosition::PastLoopEnd : m_song->end() <= m_now) {
-        if (!m_loop) {
-            gameOver();
-            return;
-        }
-        resetPlay();
-        m_playing = false;
-        if (m_midiMode)
-            togglePlay();
-        else
-            scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
+    if (reachedSongEnd(step))
         return;
-    }
     const bool running = m_audioStarted && m_playing && !m_paused;
     if (!running) {
         step = 0;
@@ -330,12 +319,7 @@ void StaffLayer::togglePlay()
         m_audioStarted = false;
         resumeAccompaniment(0);
     } else {
-        GameManager::getInstance()->setGameRunning(false);
-        m_paused = true;
-        if (!m_midiMode) {
-            stage::AudioEngine::selfPause(m_accompanimentId);
-            stage::AudioEngine::selfPause(m_clickTrackId);
-        }
+        pauseSong();
         if (pausePanel_)
             pausePanel_->setVisible(true);
     }

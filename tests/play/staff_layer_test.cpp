@@ -17,46 +17,10 @@ namespace {
 using Key = stage::EventKeyboard::KeyCode;
 namespace writer = kovawriter;
 
-std::vector<NoteInfo> handNotes(const SongRecord& song)
-{
-    const MidiSong midi = loadMidiFile(song.midiPath);
-    std::vector<NoteInfo> notes;
-    for (const char* track : {"piano1L", "piano1R"}) {
-        for (const NoteInfo& note : midi.notesOfTrack(track))
-            notes.push_back(note);
-    }
-    return notes;
-}
-
 class StaffLayerTest : public GameScreenTest {
 protected:
-    StaffLayer* start(const SongRecord& song)
-    {
-        driver.runScene(stage::Scene::create()); // the game before goes, with its devices
-        game_ = StaffLayer::create(song);
-        if (!show(game_))
-            return nullptr;
-        driver.pressKey(Key::KEY_ENTER); // play
-        driver.advanceFrames(1);
-        return game_;
-    }
-
-    std::int64_t nextNow() const
-    {
-        const float dt = 1.0f / 60;
-        return game_->now() + static_cast<std::int64_t>(static_cast<float>(game_->currentSpeed()) *
-                                                        (dt * 1000000.0f) /
-                                                        static_cast<float>(game_->song()->bpm()));
-    }
-
-    const GVSIngleGameOverLayer* resultScreen() const
-    {
-        for (stage::Node* child : driver.getRunningScene()->getChildren()) {
-            if (const auto* result = dynamic_cast<const GVSIngleGameOverLayer*>(child))
-                return result;
-        }
-        return nullptr;
-    }
+    StaffLayer* start(const SongRecord& song) { return game_ = startGame<StaffLayer>(song); }
+    std::int64_t nextNow() const { return GameScreenTest::nextNow(*game_); }
 
     StaffLayer* game_ = nullptr;
 };

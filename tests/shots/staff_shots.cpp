@@ -54,13 +54,7 @@ TEST(StaffShots, StaffGameWithCursorAndMarks) {
     midiport::VirtualInput keyboard("Shot Keyboard");
     stage::TestDriver driver;
     shots::useBuildResources();
-    const std::string folder = std::string(KV_BUILD_DIR) + "/standin/standin-content/songs/march";
-    SongRecord song;
-    song.songName = "Toy March";
-    song.midiPath = folder + ".mid";
-    song.kovaPath = folder + ".kova";
-    song.mp3Path = folder + ".mp3";
-    song.tPath = folder + "t.mp3";
+    const SongRecord song = shots::demoSong("march", "Toy March");
     {
         StaffLayer* game = StaffLayer::create(song);
         ASSERT_NE(game, nullptr);
