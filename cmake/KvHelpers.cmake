@@ -74,22 +74,26 @@ function(kv_benchmark name)
   set_property(GLOBAL APPEND PROPERTY KV_BENCHMARKS ${name})
 endfunction()
 
-# Without KV_FUZZ the target is built with a small driver that replays the seed corpus,
-# and that replay runs as a test; with KV_FUZZ (clang) it links libFuzzer.
+# Without KV_FUZZ the target is built with a small driver that replays the seed corpus and
+# the past findings (findings/<name>/ beside the CMakeLists.txt: inputs that once failed, kept
+# as regression cases), and that replay runs as the test <name>_replay; with KV_FUZZ (clang) it
+# links libFuzzer and scripts/fuzz explores from the same inputs.
 if(KV_FUZZ)
   add_custom_target(kv_fuzz_all)
 endif()
 function(kv_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  set(findings ${CMAKE_CURRENT_SOURCE_DIR}/findings/${name})
   if(KV_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(kv_fuzz_all ${name})
-    set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS "$<TARGET_FILE:${name}>=${ARG_CORPUS}")
+    set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS "$<TARGET_FILE:${name}>=${ARG_CORPUS}=${findings}")
   elseif(KV_BUILD_TESTS)
     add_executable(${name} ${ARG_SOURCES} ${KV_SOURCE_ROOT}/fuzz/replay_main.cpp)
-    add_test(NAME ${name}_replay COMMAND ${name} ${ARG_CORPUS})
+    add_test(NAME ${name}_replay COMMAND ${name} ${ARG_CORPUS} --findings ${findings})
+    set_tests_properties(${name}_replay PROPERTIES LABELS unit TIMEOUT 300)
   else()
     return()
   endif()
