@@ -20,7 +20,6 @@
 namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kRateNames[6] = {"rhythm", "synchronization", "expression", "accuracy", "combo",
                                        "errorCorrection"};
@@ -347,7 +346,7 @@ std::vector<const ChildProfile*> AccountStore::childrenOf(const std::string& acc
 
 std::string AccountStore::openSession(const std::string& accountId, const std::string& childId, int region) {
     const std::string token = randomHex(16);
-    sessions_[token] = {accountId, childId, region, Clock::now() + settings_.tokenLifetime};
+    sessions_[token] = {accountId, childId, region, now() + settings_.tokenLifetime};
     return token;
 }
 
@@ -356,7 +355,7 @@ const AccountStore::Session* AccountStore::findSession(int region, const std::st
     if (found == sessions_.end()) {
         return nullptr;
     }
-    if (Clock::now() >= found->second.expires) {
+    if (now() >= found->second.expires) {
         sessions_.erase(found);
         return nullptr;
     }
@@ -596,12 +595,12 @@ ServiceAnswer AccountStore::requestCode(int region, const std::string& address, 
     }
     if (smsType != "1" && smsType != "6" && smsType != "8") return invalid("smsType");
     const std::string key = std::to_string(region) + "|" + address;
-    const auto now = Clock::now();
+    const auto sentAt = now();
     if (const auto earlier = codes_.find(key);
-        earlier != codes_.end() && now - earlier->second.sent < settings_.codeInterval) {
+        earlier != codes_.end() && sentAt - earlier->second.sent < settings_.codeInterval) {
         return ServiceAnswer::failure(isPhone ? kCodePhoneTooFrequent : kCodeMailTooFrequent, "too frequent");
     }
-    codes_[key] = {smsType, now};
+    codes_[key] = {smsType, sentAt};
     std::fprintf(stderr, "standin: verification code %s for %s (region %d)\n", settings_.verificationCode.c_str(),
                  address.c_str(), region);
     return ServiceAnswer::success({});
@@ -615,12 +614,17 @@ int AccountStore::checkCode(int region, const std::vector<std::string>& addresse
     for (const std::string& address : addresses) {
         const auto found = codes_.find(std::to_string(region) + "|" + address);
         if (!address.empty() && found != codes_.end() && found->second.smsType == smsType &&
-            Clock::now() - found->second.sent < settings_.codeLifetime) {
+            now() - found->second.sent < settings_.codeLifetime) {
             codes_.erase(found);
             return kCodeOk;
         }
     }
     return kCodeVerificationExpired;
+}
+
+void AccountStore::advanceClock(std::chrono::seconds by) {
+    const std::lock_guard lock(mutex_);
+    clockAdvance_ += by;
 }
 
 std::optional<ChildProfile> AccountStore::childOfToken(int region, const std::string& token) {

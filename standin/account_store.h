@@ -97,6 +97,10 @@ public:
     // The child whose token this is, while the token is valid.
     std::optional<ChildProfile> childOfToken(int region, const std::string& token);
 
+    // Moves the store's clock forward, so that tests see tokens and codes expire without
+    // waiting: they age as if the time had passed.
+    void advanceClock(std::chrono::seconds by);
+
 private:
     struct Session {
         std::string accountId;
@@ -117,6 +121,7 @@ private:
                   const std::string& code);
     const Session* findSession(int region, const std::string& token, TokenKind kind);
     std::string openSession(const std::string& accountId, const std::string& childId, int region);
+    std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now() + clockAdvance_; }
     Account* findAccount(int region, const std::string& name);
     ChildProfile* findChild(const std::string& childId);
     std::vector<const ChildProfile*> childrenOf(const std::string& accountId) const;
@@ -135,6 +140,7 @@ private:
     long nextId_ = 1;
     std::map<std::string, Session> sessions_;
     std::map<std::string, RequestedCode> codes_;  // key: region "|" address
+    std::chrono::seconds clockAdvance_{0};
 };
 
 // A child as the child-list answer carries it (the members parseChildList reads).

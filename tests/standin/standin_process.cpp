@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "shell/md5.h"
+#include "tests/support/polling/wait_until.h"
 
 extern char** environ;
 
@@ -92,17 +93,18 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
     if (posix_spawn(&pid_, KV_STANDIN_EXE, nullptr, nullptr, argv.data(), environ) != 0) {
         throw std::runtime_error("cannot start " KV_STANDIN_EXE);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(portsFile)) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("KV_Standin.exe ended at start");
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("KV_Standin.exe wrote no ports file");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool endedAtStart = false;
+    const auto started = waitUntil("KV_Standin.exe to write its ports file", [&] {
+        endedAtStart = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        return endedAtStart || std::filesystem::exists(portsFile);
+    });
+    if (endedAtStart) {
+        pid_ = -1;
+        throw std::runtime_error("KV_Standin.exe ended at start");
+    }
+    if (!started) {
+        stop();
+        throw std::runtime_error(started.message());
     }
     settings_ = parseJson(readFile(portsFile));
 }
@@ -118,12 +120,18 @@ StandinProcess::~StandinProcess() {
 }
 
 void StandinProcess::stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+    if (pid_ <= 0) {
+        return;
     }
+    ::kill(pid_, SIGTERM);
+    const auto ended = waitUntil("KV_Standin.exe to end after SIGTERM",
+                                 [this] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; });
+    if (!ended) {
+        ADD_FAILURE() << ended.message();
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
 }
 
 std::string StandinProcess::passportBase(int region) const {
@@ -210,6 +218,11 @@ std::string StandinProcess::childToken(int region, const std::string& userName, 
 
 void StandinProcess::setFault(const std::string& faultJson) const {
     post(passportBase(0) + "/standin/faults", faultJson);
+}
+
+void StandinProcess::advanceClock(int seconds) const {
+    const HttpReply reply = post(passportBase(0) + "/standin/clock", "{\"advanceSeconds\":" + std::to_string(seconds) + "}");
+    EXPECT_EQ(reply.status, 200) << reply.body;
 }
 
 JsonDocument parseBody(const HttpReply& reply) { return parseJson(reply.body); }
