@@ -202,7 +202,7 @@ TEST_F(GameManagerRequestTest, BackToLoginShowsTheLoginSceneAndDropsThePendingAn
         return shown;
     });
     post("/hold", {{"tokenId", "t"}});
-    server_.waitForHeldRequest();
+    ASSERT_TRUE(server_.waitForHeldRequest());
     state_.backToLogin();
     server_.release();
 
@@ -216,7 +216,7 @@ TEST_F(GameManagerRequestTest, BackToLoginShowsTheLoginSceneAndDropsThePendingAn
 
 TEST_F(GameManagerRequestTest, BackToLoginWithoutALoginPageOnlyDropsRequests) {
     post("/hold", {});
-    server_.waitForHeldRequest();
+    ASSERT_TRUE(server_.waitForHeldRequest());
     state_.backToLogin();
     server_.release();
     post("/probe", {});
