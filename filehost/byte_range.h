@@ -9,11 +9,11 @@
 
 // Offsets of the first and the last byte to send, both inside the file.
 struct ByteRange {
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
 
-  std::uint64_t size() const { return last - first + 1; }
-  bool operator==(const ByteRange&) const = default;
+    std::uint64_t size() const { return last - first + 1; }
+    bool operator==(const ByteRange&) const = default;
 };
 
 // Accepts "bytes=A-B" (B clamped to the last byte), "bytes=A-" (to the end) and "bytes=-N"

@@ -33,185 +33,211 @@ namespace {
 
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
 
-std::string_view toStd(boost::beast::string_view text) { return {text.data(), text.size()}; }
-
-Request toRequest(http::request<http::string_body>&& message, const tcp::endpoint& remote) {
-  Request request;
-  request.method = toStd(message.method_string());
-  const auto target = toStd(message.target());
-  const auto question = target.find('?');
-  request.path = target.substr(0, question);
-  if (question != std::string_view::npos) {
-    request.queryString = target.substr(question + 1);
-  }
-  request.httpVersion = std::to_string(message.version() / 10) + "." + std::to_string(message.version() % 10);
-  for (const auto& field : message) {
-    request.headers.emplace_back(toStd(field.name_string()), toStd(field.value()));
-  }
-  request.body = std::move(message.body());
-  request.remoteAddress = remote.address().to_string();
-  request.remotePort = remote.port();
-  return request;
+std::string_view toStd(boost::beast::string_view text)
+{
+    return {text.data(), text.size()};
 }
 
-asio::awaitable<void> discardUntilEnd(boost::beast::tcp_stream& stream, std::chrono::seconds timeout) {
-  constexpr std::size_t kDiscardLimit = 16 * 1024 * 1024;
-  std::vector<char> sink(64 * 1024);
-  boost::system::error_code error;
-  stream.expires_after(timeout);
-  for (std::size_t discarded = 0; !error && discarded < kDiscardLimit;) {
-    discarded += co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, error));
-  }
+Request toRequest(http::request<http::string_body>&& message, const tcp::endpoint& remote)
+{
+    Request request;
+    request.method = toStd(message.method_string());
+    const auto target = toStd(message.target());
+    const auto question = target.find('?');
+    request.path = target.substr(0, question);
+    if (question != std::string_view::npos) {
+        request.queryString = target.substr(question + 1);
+    }
+    request.httpVersion =
+        std::to_string(message.version() / 10) + "." + std::to_string(message.version() % 10);
+    for (const auto& field : message) {
+        request.headers.emplace_back(toStd(field.name_string()), toStd(field.value()));
+    }
+    request.body = std::move(message.body());
+    request.remoteAddress = remote.address().to_string();
+    request.remotePort = remote.port();
+    return request;
+}
+
+asio::awaitable<void> discardUntilEnd(boost::beast::tcp_stream& stream, std::chrono::seconds timeout)
+{
+    constexpr std::size_t kDiscardLimit = 16 * 1024 * 1024;
+    std::vector<char> sink(64 * 1024);
+    boost::system::error_code error;
+    stream.expires_after(timeout);
+    for (std::size_t discarded = 0; !error && discarded < kDiscardLimit;) {
+        discarded += co_await stream.async_read_some(asio::buffer(sink),
+                                                     asio::redirect_error(asio::use_awaitable, error));
+    }
 }
 
 }  // namespace
 
-FileServer::FileServer(FileServerConfig config) : config_(std::move(config)) {}
-
-void FileServer::addRoute(std::string method, const std::string& pattern, Handler handler) {
-  routes_.push_back({std::move(method), std::regex(pattern), std::move(handler)});
+FileServer::FileServer(FileServerConfig config)
+    : config_(std::move(config))
+{
 }
 
-void FileServer::setDefaultGet(Handler handler) { defaultGet_ = std::move(handler); }
-
-std::optional<std::string> FileServer::start() {
-  // One event loop per thread: a connection stays on the loop that got it, so its reads,
-  // writes and time-out never need a lock or a strand, and the threads never wake each other.
-  EventLoops loops;
-  for (std::size_t i = 0; i < std::max<std::size_t>(config_.threadPoolSize, 1); ++i) {
-    loops.push_back(std::make_unique<asio::io_context>(1));
-  }
-  tcp::acceptor acceptor(*loops.front());
-  boost::system::error_code error;
-  const auto address =
-      config_.address.empty() ? asio::ip::address(asio::ip::address_v4::any())
-                              : asio::ip::make_address(config_.address, error);
-  const tcp::endpoint endpoint(address, config_.port);
-  if (!error) {
-    acceptor.open(endpoint.protocol(), error);
-  }
-  if (!error) {
-    acceptor.set_option(tcp::acceptor::reuse_address(config_.reuseAddress), error);
-  }
-  if (!error) {
-    acceptor.bind(endpoint, error);
-  }
-  if (!error) {
-    acceptor.listen(asio::socket_base::max_listen_connections, error);
-  }
-  if (error) {
-    return "cannot listen on " + (config_.address.empty() ? std::string("port") : config_.address + " port") + " " +
-           std::to_string(config_.port) + ": " + error.message();
-  }
-  asio::co_spawn(*loops.front(), acceptConnections(acceptor, loops), asio::detached);
-
-  std::vector<std::jthread> workers;
-  for (std::size_t i = 1; i < loops.size(); ++i) {
-    workers.emplace_back([&loop = *loops[i]] {
-      // Without a connection yet, the loop would have nothing to wait for and end at once.
-      const auto idle = asio::make_work_guard(loop);
-      loop.run();
-    });
-  }
-  loops.front()->run();
-  return std::nullopt;
+void FileServer::addRoute(std::string method, const std::string& pattern, Handler handler)
+{
+    routes_.push_back({std::move(method), std::regex(pattern), std::move(handler)});
 }
 
-asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor, const EventLoops& loops) const {
-  for (std::size_t next = 0;; next = (next + 1) % loops.size()) {
+void FileServer::setDefaultGet(Handler handler)
+{
+    defaultGet_ = std::move(handler);
+}
+
+std::optional<std::string> FileServer::start()
+{
+    // One event loop per thread: a connection stays on the loop that got it, so its reads,
+    // writes and time-out never need a lock or a strand, and the threads never wake each other.
+    EventLoops loops;
+    for (std::size_t i = 0; i < std::max<std::size_t>(config_.threadPoolSize, 1); ++i) {
+        loops.push_back(std::make_unique<asio::io_context>(1));
+    }
+    tcp::acceptor acceptor(*loops.front());
     boost::system::error_code error;
-    auto socket = co_await acceptor.async_accept(*loops[next], asio::redirect_error(asio::use_awaitable, error));
+    const auto address = config_.address.empty() ? asio::ip::address(asio::ip::address_v4::any())
+                                                 : asio::ip::make_address(config_.address, error);
+    const tcp::endpoint endpoint(address, config_.port);
+    if (!error) {
+        acceptor.open(endpoint.protocol(), error);
+    }
+    if (!error) {
+        acceptor.set_option(tcp::acceptor::reuse_address(config_.reuseAddress), error);
+    }
+    if (!error) {
+        acceptor.bind(endpoint, error);
+    }
+    if (!error) {
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
     if (error) {
-      // Usually out of file handles: give the open connections time to end.
-      std::cerr << "Cannot accept a connection: " << error.message() << '\n';
-      asio::steady_timer pause(acceptor.get_executor(), kAcceptRetryDelay);
-      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
-      continue;
+        return "cannot listen on " +
+            (config_.address.empty() ? std::string("port") : config_.address + " port") + " " +
+            std::to_string(config_.port) + ": " + error.message();
     }
-    socket.set_option(tcp::no_delay(true), error);
-    auto executor = socket.get_executor();
-    asio::co_spawn(executor, serveConnection(boost::beast::tcp_stream(std::move(socket))), asio::detached);
-  }
+    asio::co_spawn(*loops.front(), acceptConnections(acceptor, loops), asio::detached);
+
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 1; i < loops.size(); ++i) {
+        workers.emplace_back([&loop = *loops[i]] {
+            // Without a connection yet, the loop would have nothing to wait for and end at once.
+            const auto idle = asio::make_work_guard(loop);
+            loop.run();
+        });
+    }
+    loops.front()->run();
+    return std::nullopt;
 }
 
-asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream stream) const {
-  boost::system::error_code error;
-  const auto remote = stream.socket().remote_endpoint(error);
-  if (error) {
-    co_return;
-  }
-  boost::beast::flat_buffer buffer;
-  std::vector<char> contentBuffer;
-  bool isKeepingConnection = true;
-  bool isPeerSending = false;
-  while (isKeepingConnection) {
-    http::request_parser<http::string_body> parser;
-    parser.body_limit(config_.maxRequestBody);
-    stream.expires_after(config_.timeoutRequest);
-    co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
-    if (!error && !parser.is_done()) {
-      if (const auto expect = parser.get()[http::field::expect]; boost::beast::iequals(expect, "100-continue")) {
-        Response interim(stream, config_.timeoutContent, contentBuffer);
-        interim.write("HTTP/1.1 100 Continue\r\n\r\n");
-        if (!co_await interim.flush()) {
-          break;
+asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor, const EventLoops& loops) const
+{
+    for (std::size_t next = 0;; next = (next + 1) % loops.size()) {
+        boost::system::error_code error;
+        auto socket =
+            co_await acceptor.async_accept(*loops[next], asio::redirect_error(asio::use_awaitable, error));
+        if (error) {
+            // Usually out of file handles: give the open connections time to end.
+            std::cerr << "Cannot accept a connection: " << error.message() << '\n';
+            asio::steady_timer pause(acceptor.get_executor(), kAcceptRetryDelay);
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+            continue;
         }
+        socket.set_option(tcp::no_delay(true), error);
+        auto executor = socket.get_executor();
+        asio::co_spawn(executor, serveConnection(boost::beast::tcp_stream(std::move(socket))),
+                       asio::detached);
+    }
+}
+
+asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream stream) const
+{
+    boost::system::error_code error;
+    const auto remote = stream.socket().remote_endpoint(error);
+    if (error) {
+        co_return;
+    }
+    boost::beast::flat_buffer buffer;
+    std::vector<char> contentBuffer;
+    bool isKeepingConnection = true;
+    bool isPeerSending = false;
+    while (isKeepingConnection) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(config_.maxRequestBody);
         stream.expires_after(config_.timeoutRequest);
-      }
-      co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
-    }
-    Response response(stream, config_.timeoutContent, contentBuffer);
-    if (error == http::error::body_limit) {
-      const auto limit = std::to_string(config_.maxRequestBody);
-      response.writeAnswer("HTTP/1.1 413 Payload Too Large", "Request body larger than " + limit + " bytes");
-      response.closeConnection();
-    } else if (error == http::error::end_of_stream || error == boost::beast::error::timeout ||
-               error == asio::error::eof || error == asio::error::connection_reset) {
-      break;
-    } else if (error) {
-      response.writeAnswer("HTTP/1.1 400 Bad Request", "Malformed request: " + error.message());
-      response.closeConnection();
-    } else {
-      const bool isKeepAlive = parser.keep_alive();
-      auto request = toRequest(parser.release(), remote);
-      if (const Handler* handler = findHandler(request)) {
-        try {
-          co_await (*handler)(response, request);
-        } catch (const std::exception& failure) {
-          // The answer may be half written: ending the connection is the only clear signal left.
-          std::cerr << "Answering " << request.method << " " << request.path << " failed: " << failure.what() << '\n';
-          response.closeConnection();
+        co_await http::async_read_header(stream, buffer, parser,
+                                         asio::redirect_error(asio::use_awaitable, error));
+        if (!error && !parser.is_done()) {
+            if (const auto expect = parser.get()[http::field::expect];
+                boost::beast::iequals(expect, "100-continue")) {
+                Response interim(stream, config_.timeoutContent, contentBuffer);
+                interim.write("HTTP/1.1 100 Continue\r\n\r\n");
+                if (!co_await interim.flush()) {
+                    break;
+                }
+                stream.expires_after(config_.timeoutRequest);
+            }
+            co_await http::async_read(stream, buffer, parser,
+                                      asio::redirect_error(asio::use_awaitable, error));
         }
-      } else {
-        response.writeAnswer("HTTP/1.1 404 Not Found", "No handler for " + request.method + " " + request.path);
-      }
-      if (!isKeepAlive) {
-        response.closeConnection();
-      }
+        Response response(stream, config_.timeoutContent, contentBuffer);
+        if (error == http::error::body_limit) {
+            const auto limit = std::to_string(config_.maxRequestBody);
+            response.writeAnswer("HTTP/1.1 413 Payload Too Large",
+                                 "Request body larger than " + limit + " bytes");
+            response.closeConnection();
+        } else if (error == http::error::end_of_stream || error == boost::beast::error::timeout ||
+                   error == asio::error::eof || error == asio::error::connection_reset) {
+            break;
+        } else if (error) {
+            response.writeAnswer("HTTP/1.1 400 Bad Request", "Malformed request: " + error.message());
+            response.closeConnection();
+        } else {
+            const bool isKeepAlive = parser.keep_alive();
+            auto request = toRequest(parser.release(), remote);
+            if (const Handler* handler = findHandler(request)) {
+                try {
+                    co_await (*handler)(response, request);
+                } catch (const std::exception& failure) {
+                    // The answer may be half written: ending the connection is the only clear signal left.
+                    std::cerr << "Answering " << request.method << " " << request.path
+                              << " failed: " << failure.what() << '\n';
+                    response.closeConnection();
+                }
+            } else {
+                response.writeAnswer("HTTP/1.1 404 Not Found",
+                                     "No handler for " + request.method + " " + request.path);
+            }
+            if (!isKeepAlive) {
+                response.closeConnection();
+            }
+        }
+        const bool isSent = co_await response.flush();
+        isKeepingConnection = isSent && response.isKeepingConnection();
+        isPeerSending = isSent && !isKeepingConnection;
     }
-    const bool isSent = co_await response.flush();
-    isKeepingConnection = isSent && response.isKeepingConnection();
-    isPeerSending = isSent && !isKeepingConnection;
-  }
-  stream.socket().shutdown(tcp::socket::shutdown_send, error);
-  if (!error && isPeerSending) {
-    // Closing with unread bytes would reset the connection and could destroy the answer
-    // before the client has read it; take (and drop) what the client still sends.
-    co_await discardUntilEnd(stream, config_.timeoutRequest);
-  }
+    stream.socket().shutdown(tcp::socket::shutdown_send, error);
+    if (!error && isPeerSending) {
+        // Closing with unread bytes would reset the connection and could destroy the answer
+        // before the client has read it; take (and drop) what the client still sends.
+        co_await discardUntilEnd(stream, config_.timeoutRequest);
+    }
 }
 
-const FileServer::Handler* FileServer::findHandler(Request& request) const {
-  for (const auto& route : routes_) {
-    std::smatch match;
-    if (route.method == request.method && std::regex_match(request.path, match, route.pattern)) {
-      request.pathMatch.assign(match.begin(), match.end());
-      return &route.handler;
+const FileServer::Handler* FileServer::findHandler(Request& request) const
+{
+    for (const auto& route : routes_) {
+        std::smatch match;
+        if (route.method == request.method && std::regex_match(request.path, match, route.pattern)) {
+            request.pathMatch.assign(match.begin(), match.end());
+            return &route.handler;
+        }
     }
-  }
-  if (request.method == "GET" && defaultGet_) {
-    request.pathMatch = {request.path};
-    return &defaultGet_;
-  }
-  return nullptr;
+    if (request.method == "GET" && defaultGet_) {
+        request.pathMatch = {request.path};
+        return &defaultGet_;
+    }
+    return nullptr;
 }

@@ -23,46 +23,46 @@
 #include "filehost/response.h"
 
 struct FileServerConfig {
-  unsigned short port = 8080;
-  std::size_t threadPoolSize = 1;
-  std::string address;  // empty: every IPv4 address of the machine
-  bool reuseAddress = true;
-  std::chrono::seconds timeoutRequest{5};    // to read a request, header and body
-  std::chrono::seconds timeoutContent{300};  // to send each flushed chunk of an answer
-  std::size_t maxRequestBody = 1024 * 1024;  // larger bodies are answered 413 unread
+    unsigned short port = 8080;
+    std::size_t threadPoolSize = 1;
+    std::string address;  // empty: every IPv4 address of the machine
+    bool reuseAddress = true;
+    std::chrono::seconds timeoutRequest{5};    // to read a request, header and body
+    std::chrono::seconds timeoutContent{300};  // to send each flushed chunk of an answer
+    std::size_t maxRequestBody = 1024 * 1024;  // larger bodies are answered 413 unread
 };
 
 class FileServer {
 public:
-  using Handler = std::function<boost::asio::awaitable<void>(Response&, const Request&)>;
+    using Handler = std::function<boost::asio::awaitable<void>(Response&, const Request&)>;
 
-  explicit FileServer(FileServerConfig config);
+    explicit FileServer(FileServerConfig config);
 
-  // Routes are tried in the order they were added; a pattern must match the whole path.
-  void addRoute(std::string method, const std::string& pattern, Handler handler);
-  // Answers every GET that no route matches.
-  void setDefaultGet(Handler handler);
+    // Routes are tried in the order they were added; a pattern must match the whole path.
+    void addRoute(std::string method, const std::string& pattern, Handler handler);
+    // Answers every GET that no route matches.
+    void setDefaultGet(Handler handler);
 
-  // Listens and serves on the configured number of threads (the calling one included);
-  // blocks while the server runs. Returns the reason when it cannot listen.
-  [[nodiscard]] std::optional<std::string> start();
+    // Listens and serves on the configured number of threads (the calling one included);
+    // blocks while the server runs. Returns the reason when it cannot listen.
+    [[nodiscard]] std::optional<std::string> start();
 
 private:
-  struct Route {
-    std::string method;
-    std::regex pattern;
-    Handler handler;
-  };
+    struct Route {
+        std::string method;
+        std::regex pattern;
+        Handler handler;
+    };
 
-  using EventLoops = std::vector<std::unique_ptr<boost::asio::io_context>>;
+    using EventLoops = std::vector<std::unique_ptr<boost::asio::io_context>>;
 
-  boost::asio::awaitable<void> acceptConnections(boost::asio::ip::tcp::acceptor& acceptor,
-                                                 const EventLoops& loops) const;
-  boost::asio::awaitable<void> serveConnection(boost::beast::tcp_stream stream) const;
-  // The handler for request, with its pathMatch filled in; null when none answers it.
-  const Handler* findHandler(Request& request) const;
+    boost::asio::awaitable<void> acceptConnections(boost::asio::ip::tcp::acceptor& acceptor,
+                                                   const EventLoops& loops) const;
+    boost::asio::awaitable<void> serveConnection(boost::beast::tcp_stream stream) const;
+    // The handler for request, with its pathMatch filled in; null when none answers it.
+    const Handler* findHandler(Request& request) const;
 
-  FileServerConfig config_;
-  std::vector<Route> routes_;
-  Handler defaultGet_;
+    FileServerConfig config_;
+    std::vector<Route> routes_;
+    Handler defaultGet_;
 };

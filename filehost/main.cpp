@@ -10,27 +10,28 @@
 #include "filehost/internal/open_file.h"
 #include "filehost/routes.h"
 
-int main() {
-  if (!OpenFile::isOpenBeneathSupported()) {
-    std::cerr << "KV_Filehost: this system cannot open files beneath a folder (openat2), which keeps "
-                 "requests inside \"web\"\n";
-    return 1;
-  }
-  FileServer server({.port = 8124,
-                     .threadPoolSize = 4,
-                     .address = "",
-                     .reuseAddress = true,
-                     .timeoutRequest = std::chrono::seconds(5),
-                     .timeoutContent = std::chrono::seconds(300)});
-  addFilehostRoutes(server);
+int main()
+{
+    if (!OpenFile::isOpenBeneathSupported()) {
+        std::cerr << "KV_Filehost: this system cannot open files beneath a folder (openat2), which keeps "
+                     "requests inside \"web\"\n";
+        return 1;
+    }
+    FileServer server({.port = 8124,
+                       .threadPoolSize = 4,
+                       .address = "",
+                       .reuseAddress = true,
+                       .timeoutRequest = std::chrono::seconds(5),
+                       .timeoutContent = std::chrono::seconds(300)});
+    addFilehostRoutes(server);
 
-  std::optional<std::string> failure;
-  std::thread serverThread([&server, &failure] { failure = server.start(); });
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  serverThread.join();
-  if (failure) {
-    std::cerr << "KV_Filehost: " << *failure << '\n';
-    return 1;
-  }
-  return 0;
+    std::optional<std::string> failure;
+    std::thread serverThread([&server, &failure] { failure = server.start(); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    serverThread.join();
+    if (failure) {
+        std::cerr << "KV_Filehost: " << *failure << '\n';
+        return 1;
+    }
+    return 0;
 }

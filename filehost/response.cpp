@@ -10,33 +10,44 @@
 
 Response::Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent,
                    std::vector<char>& contentBuffer)
-    : stream_(stream), timeoutContent_(timeoutContent), contentBuffer_(contentBuffer) {}
-
-std::span<char> Response::contentBuffer(std::size_t size) {
-  if (contentBuffer_.size() < size) {
-    contentBuffer_.resize(size);
-  }
-  return {contentBuffer_.data(), size};
+    : stream_(stream)
+    , timeoutContent_(timeoutContent)
+    , contentBuffer_(contentBuffer)
+{
 }
 
-void Response::write(std::string_view text) { queued_ += text; }
-
-void Response::writeAnswer(std::string_view statusLine, std::string_view body) {
-  write(statusLine);
-  write("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
-  write(body);
+std::span<char> Response::contentBuffer(std::size_t size)
+{
+    if (contentBuffer_.size() < size) {
+        contentBuffer_.resize(size);
+    }
+    return {contentBuffer_.data(), size};
 }
 
-boost::asio::awaitable<bool> Response::flush(std::string_view chunk) {
-  // One gathered write keeps a header and the first chunk of a body in one packet.
-  const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(queued_), boost::asio::buffer(chunk)};
-  boost::system::error_code error;
-  stream_.expires_after(timeoutContent_);
-  co_await boost::asio::async_write(stream_, buffers,
-                                    boost::asio::redirect_error(boost::asio::use_awaitable, error));
-  queued_.clear();
-  if (error) {
-    isKeepingConnection_ = false;
-  }
-  co_return !error;
+void Response::write(std::string_view text)
+{
+    queued_ += text;
+}
+
+void Response::writeAnswer(std::string_view statusLine, std::string_view body)
+{
+    write(statusLine);
+    write("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    write(body);
+}
+
+boost::asio::awaitable<bool> Response::flush(std::string_view chunk)
+{
+    // One gathered write keeps a header and the first chunk of a body in one packet.
+    const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(queued_),
+                                                           boost::asio::buffer(chunk)};
+    boost::system::error_code error;
+    stream_.expires_after(timeoutContent_);
+    co_await boost::asio::async_write(stream_, buffers,
+                                      boost::asio::redirect_error(boost::asio::use_awaitable, error));
+    queued_.clear();
+    if (error) {
+        isKeepingConnection_ = false;
+    }
+    co_return !error;
 }

@@ -15,30 +15,31 @@
 
 class Response {
 public:
-  // contentBuffer belongs to the connection and outlives its responses.
-  Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent, std::vector<char>& contentBuffer);
+    // contentBuffer belongs to the connection and outlives its responses.
+    Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent,
+             std::vector<char>& contentBuffer);
 
-  void write(std::string_view text);  // queued until the next flush
-  // Queues a whole answer whose only header is Content-Length.
-  void writeAnswer(std::string_view statusLine, std::string_view body);
+    void write(std::string_view text);  // queued until the next flush
+    // Queues a whole answer whose only header is Content-Length.
+    void writeAnswer(std::string_view statusLine, std::string_view body);
 
-  // Sends the queued text followed by chunk, within the content time-out. False when the
-  // client is gone or too slow; the connection is then closed.
-  [[nodiscard]] boost::asio::awaitable<bool> flush(std::string_view chunk = {});
+    // Sends the queued text followed by chunk, within the content time-out. False when the
+    // client is gone or too slow; the connection is then closed.
+    [[nodiscard]] boost::asio::awaitable<bool> flush(std::string_view chunk = {});
 
-  // size bytes to fill with content before flushing them; reused by every answer on the
-  // connection, so a large file costs one buffer and a small one no allocation.
-  std::span<char> contentBuffer(std::size_t size);
+    // size bytes to fill with content before flushing them; reused by every answer on the
+    // connection, so a large file costs one buffer and a small one no allocation.
+    std::span<char> contentBuffer(std::size_t size);
 
-  // For an answer that sends fewer bytes than it announced: the client must see the
-  // connection end instead of waiting for them.
-  void closeConnection() { isKeepingConnection_ = false; }
-  bool isKeepingConnection() const { return isKeepingConnection_; }
+    // For an answer that sends fewer bytes than it announced: the client must see the
+    // connection end instead of waiting for them.
+    void closeConnection() { isKeepingConnection_ = false; }
+    bool isKeepingConnection() const { return isKeepingConnection_; }
 
 private:
-  boost::beast::tcp_stream& stream_;
-  std::chrono::seconds timeoutContent_;
-  std::string queued_;
-  std::vector<char>& contentBuffer_;
-  bool isKeepingConnection_ = true;
+    boost::beast::tcp_stream& stream_;
+    std::chrono::seconds timeoutContent_;
+    std::string queued_;
+    std::vector<char>& contentBuffer_;
+    bool isKeepingConnection_ = true;
 };

@@ -16,139 +16,162 @@
 namespace {
 
 // The JSON reader descends once per nesting level; a deep body must not exhaust the stack.
-void checkJsonDepth(std::string_view text) {
-  int depth = 0;
-  bool isInString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (isInString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        isInString = false;
-      }
-    } else if (c == '"') {
-      isInString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) {
-        throw std::runtime_error("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
+void checkJsonDepth(std::string_view text)
+{
+    int depth = 0;
+    bool isInString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isInString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                isInString = false;
+            }
+        } else if (c == '"') {
+            isInString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) {
+                throw std::runtime_error("JSON nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                         " levels");
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
     }
-  }
 }
 
-std::string jsonNames(const std::string& body) {
-  checkJsonDepth(body);
-  std::istringstream stream(body);
-  boost::property_tree::ptree tree;
-  boost::property_tree::read_json(stream, tree);
-  return tree.get<std::string>("firstName") + " " + tree.get<std::string>("lastName");
+std::string jsonNames(const std::string& body)
+{
+    checkJsonDepth(body);
+    std::istringstream stream(body);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_json(stream, tree);
+    return tree.get<std::string>("firstName") + " " + tree.get<std::string>("lastName");
 }
 
 // Sends count bytes of file from offset in chunks; the header text is already queued.
 boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile& file, std::uint64_t offset,
-                                             std::uint64_t count) {
-  const auto chunk = response.contentBuffer(kFileChunkSize);
-  while (count > 0) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk.size()));
-    const auto got = file.readAt(offset, chunk.first(wanted));
-    if (got == 0) {
-      break;
+                                             std::uint64_t count)
+{
+    const auto chunk = response.contentBuffer(kFileChunkSize);
+    while (count > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk.size()));
+        const auto got = file.readAt(offset, chunk.first(wanted));
+        if (got == 0) {
+            break;
+        }
+        if (!co_await response.flush({chunk.data(), got})) {
+            std::cerr << "Connection interrupted, closing file\n";
+            co_return;
+        }
+        offset += got;
+        count -= got;
     }
-    if (!co_await response.flush({chunk.data(), got})) {
-      std::cerr << "Connection interrupted, closing file\n";
-      co_return;
+    if (count > 0) {
+        // The file shrank while it was sent.
+        response.closeConnection();
     }
-    offset += got;
-    count -= got;
-  }
-  if (count > 0) {
-    // The file shrank while it was sent.
-    response.closeConnection();
-  }
 }
 
 // text with &, <, >, " and ' replaced by their HTML character references.
-std::string htmlEscaped(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += c;
+std::string htmlEscaped(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+        }
     }
-  }
-  return escaped;
+    return escaped;
 }
 
 }  // namespace
 
-boost::asio::awaitable<void> handleStringPost(Response& response, const Request& request) {
-  response.writeAnswer("HTTP/1.1 200 OK", request.body);
-  co_return;
-}
-
-boost::asio::awaitable<void> handleJsonPost(Response& response, const Request& request) {
-  try {
-    response.writeAnswer("HTTP/1.1 200 OK", jsonNames(request.body));
-  } catch (const std::exception& failure) {
-    response.writeAnswer("HTTP/1.1 400 Bad Request", failure.what());
-  }
-  co_return;
-}
-
-boost::asio::awaitable<void> handleInfoGet(Response& response, const Request& request) {
-  std::string page = "<h1>Request from " + request.remoteAddress + " (" + std::to_string(request.remotePort) +
-                     ")</h1>" + htmlEscaped(request.method) + " " + htmlEscaped(request.path) + " HTTP/" +
-                     request.httpVersion + "<br>";
-  for (const auto& [name, value] : request.headers) {
-    page += htmlEscaped(name) + ": " + htmlEscaped(value) + "<br>";
-  }
-  response.writeAnswer("HTTP/1.1 200 OK", page);
-  co_return;
-}
-
-boost::asio::awaitable<void> handleMatchGet(Response& response, const Request& request) {
-  response.writeAnswer("HTTP/1.1 200 OK", request.pathMatch.at(1));
-  co_return;
-}
-
-boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request) {
-  const auto file = openWebFile(request.path);
-  if (!file) {
-    response.writeAnswer("HTTP/1.1 400 Bad Request", "Could not open path " + request.path);
+boost::asio::awaitable<void> handleStringPost(Response& response, const Request& request)
+{
+    response.writeAnswer("HTTP/1.1 200 OK", request.body);
     co_return;
-  }
-  const auto length = file->length();
-  const auto lengthText = std::to_string(length);
-
-  const auto rangeValue = request.header("Range");
-  if (!rangeValue) {
-    response.write("HTTP/1.1 200 OK\r\nContent-Length: " + lengthText + "\r\n\r\n");
-    co_await sendFileContent(response, *file, 0, length);
-    co_return;
-  }
-  const auto range = parseByteRange(*rangeValue, length);
-  if (!range) {
-    response.write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nContent-Range: bytes */" +
-                   lengthText + "\r\n\r\n");
-    co_return;
-  }
-  response.write("HTTP/1.1 206 OK\r\nContent-Length: " + std::to_string(range->size()) + "\r\nContent-Range: bytes " +
-                 std::to_string(range->first) + "-" + std::to_string(range->last) + "/" + lengthText + "\r\n\r\n");
-  co_await sendFileContent(response, *file, range->first, range->size());
 }
 
-void addFilehostRoutes(FileServer& server) {
-  server.addRoute("POST", "^/string$", handleStringPost);
-  server.addRoute("POST", "^/json$", handleJsonPost);
-  server.addRoute("GET", "^/info$", handleInfoGet);
-  server.addRoute("GET", "^/match/([0-9]+)$", handleMatchGet);
-  server.setDefaultGet(handleFileGet);
+boost::asio::awaitable<void> handleJsonPost(Response& response, const Request& request)
+{
+    try {
+        response.writeAnswer("HTTP/1.1 200 OK", jsonNames(request.body));
+    } catch (const std::exception& failure) {
+        response.writeAnswer("HTTP/1.1 400 Bad Request", failure.what());
+    }
+    co_return;
+}
+
+boost::asio::awaitable<void> handleInfoGet(Response& response, const Request& request)
+{
+    std::string page = "<h1>Request from " + request.remoteAddress + " (" +
+        std::to_string(request.remotePort) + ")</h1>" + htmlEscaped(request.method) + " " +
+        htmlEscaped(request.path) + " HTTP/" + request.httpVersion + "<br>";
+    for (const auto& [name, value] : request.headers) {
+        page += htmlEscaped(name) + ": " + htmlEscaped(value) + "<br>";
+    }
+    response.writeAnswer("HTTP/1.1 200 OK", page);
+    co_return;
+}
+
+boost::asio::awaitable<void> handleMatchGet(Response& response, const Request& request)
+{
+    response.writeAnswer("HTTP/1.1 200 OK", request.pathMatch.at(1));
+    co_return;
+}
+
+boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request)
+{
+    const auto file = openWebFile(request.path);
+    if (!file) {
+        response.writeAnswer("HTTP/1.1 400 Bad Request", "Could not open path " + request.path);
+        co_return;
+    }
+    const auto length = file->length();
+    const auto lengthText = std::to_string(length);
+
+    const auto rangeValue = request.header("Range");
+    if (!rangeValue) {
+        response.write("HTTP/1.1 200 OK\r\nContent-Length: " + lengthText + "\r\n\r\n");
+        co_await sendFileContent(response, *file, 0, length);
+        co_return;
+    }
+    const auto range = parseByteRange(*rangeValue, length);
+    if (!range) {
+        response.write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nContent-Range: bytes */" +
+                       lengthText + "\r\n\r\n");
+        co_return;
+    }
+    response.write("HTTP/1.1 206 OK\r\nContent-Length: " + std::to_string(range->size()) +
+                   "\r\nContent-Range: bytes " + std::to_string(range->first) + "-" +
+                   std::to_string(range->last) + "/" + lengthText + "\r\n\r\n");
+    co_await sendFileContent(response, *file, range->first, range->size());
+}
+
+void addFilehostRoutes(FileServer& server)
+{
+    server.addRoute("POST", "^/string$", handleStringPost);
+    server.addRoute("POST", "^/json$", handleJsonPost);
+    server.addRoute("GET", "^/info$", handleInfoGet);
+    server.addRoute("GET", "^/match/([0-9]+)$", handleMatchGet);
+    server.setDefaultGet(handleFileGet);
 }

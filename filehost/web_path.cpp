@@ -4,61 +4,64 @@
 
 namespace {
 
-int hexValue(char digit) {
-  if (digit >= '0' && digit <= '9') {
-    return digit - '0';
-  }
-  if (digit >= 'a' && digit <= 'f') {
-    return digit - 'a' + 10;
-  }
-  if (digit >= 'A' && digit <= 'F') {
-    return digit - 'A' + 10;
-  }
-  return -1;
+int hexValue(char digit)
+{
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    if (digit >= 'a' && digit <= 'f') {
+        return digit - 'a' + 10;
+    }
+    if (digit >= 'A' && digit <= 'F') {
+        return digit - 'A' + 10;
+    }
+    return -1;
 }
 
 }  // namespace
 
-std::optional<std::string> percentDecoded(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      decoded += text[i];
-      continue;
+std::optional<std::string> percentDecoded(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) {
+            return std::nullopt;
+        }
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+            return std::nullopt;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
     }
-    if (i + 2 >= text.size()) {
-      return std::nullopt;
-    }
-    const int high = hexValue(text[i + 1]);
-    const int low = hexValue(text[i + 2]);
-    if (high < 0 || low < 0 || (high == 0 && low == 0)) {
-      return std::nullopt;
-    }
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return decoded;
+    return decoded;
 }
 
-std::optional<OpenFile> openWebFile(std::string_view requestPath) {
-  const auto decoded = percentDecoded(requestPath);
-  const auto root = OpenFile::openFolder("web");
-  if (!decoded || !root) {
-    return std::nullopt;
-  }
-  // Below the root every path is relative; "." names the root itself.
-  auto relative = decoded->substr(std::min(decoded->find_first_not_of('/'), decoded->size()));
-  if (relative.empty()) {
-    relative = ".";
-  }
-  auto wanted = OpenFile::openBeneath(*root, relative);
-  if (wanted && wanted->isFolder()) {
-    // Opened from the root again: the index file may be a link that leads out of it.
-    wanted = OpenFile::openBeneath(*root, relative + "/index.html");
-  }
-  if (!wanted || !wanted->isRegularFile()) {
-    return std::nullopt;
-  }
-  return wanted;
+std::optional<OpenFile> openWebFile(std::string_view requestPath)
+{
+    const auto decoded = percentDecoded(requestPath);
+    const auto root = OpenFile::openFolder("web");
+    if (!decoded || !root) {
+        return std::nullopt;
+    }
+    // Below the root every path is relative; "." names the root itself.
+    auto relative = decoded->substr(std::min(decoded->find_first_not_of('/'), decoded->size()));
+    if (relative.empty()) {
+        relative = ".";
+    }
+    auto wanted = OpenFile::openBeneath(*root, relative);
+    if (wanted && wanted->isFolder()) {
+        // Opened from the root again: the index file may be a link that leads out of it.
+        wanted = OpenFile::openBeneath(*root, relative + "/index.html");
+    }
+    if (!wanted || !wanted->isRegularFile()) {
+        return std::nullopt;
+    }
+    return wanted;
 }

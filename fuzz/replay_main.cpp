@@ -42,7 +42,7 @@ std::size_t replayPath(const std::filesystem::path& path)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -10,7 +10,8 @@ bool AppDelegate::applicationDidFinishLaunching()
 {
     stage::Director* director = stage::Director::getInstance();
     if (director->getOpenGLView() == nullptr) {
-        stage::GLViewImpl* view = stage::GLViewImpl::createWithRect("KV_Launcher", stage::Rect(0, 0, 700, 529), 1.0F);
+        stage::GLViewImpl* view =
+            stage::GLViewImpl::createWithRect("KV_Launcher", stage::Rect(0, 0, 700, 529), 1.0F);
         if (view == nullptr) {
             stage::log("KV_Launcher: no window could be opened");
             return false;

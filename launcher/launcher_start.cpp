@@ -25,7 +25,8 @@ std::string upgraderParameters(std::string_view argument)
 bool killSiblingPrograms(std::string_view softwareName, const ProcessEnder& endProcessByName)
 {
     static constexpr std::array<std::string_view, 6> kOthers = {
-        "KV_Browser.exe", "KV_Filehost.exe", "UnRAR.exe", "KV_NoteRelay.exe", "KV_NoteRelayRestart.exe", "KV_Sender.exe",
+        "KV_Browser.exe",   "KV_Filehost.exe",         "UnRAR.exe",
+        "KV_NoteRelay.exe", "KV_NoteRelayRestart.exe", "KV_Sender.exe",
     };
     bool ended = endProcessByName(std::string(softwareName) + ".exe");
     for (const std::string_view name : kOthers) {

@@ -85,8 +85,11 @@ std::string percentText(double percent)
 
 StatusConversation::StatusConversation(ScoketComm& server, UpdateScreen& screen, UpdateFlags& flags,
                                        std::string softwareName, ConversationHooks hooks)
-    : m_server(server), m_screen(screen), m_flags(flags), m_softwareName(std::move(softwareName)),
-      m_hooks(std::move(hooks))
+    : m_server(server)
+    , m_screen(screen)
+    , m_flags(flags)
+    , m_softwareName(std::move(softwareName))
+    , m_hooks(std::move(hooks))
 {
 }
 

@@ -90,7 +90,9 @@ bool UpdateScene::init(LauncherOptions options)
     }
 
     auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); };
+    keys->onKeyPressed = [this](EventKeyboard::KeyCode code, stage::Event* event) {
+        onKeyPressed(code, event);
+    };
     stage::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
     m_server = std::make_unique<ServerSC>();
@@ -113,7 +115,8 @@ bool UpdateScene::init(LauncherOptions options)
 bool UpdateScene::bindLayout()
 {
     static constexpr std::array<const char*, 7> kPanelNames = {
-        "Panel_first", "Panel_tile", "Panel_offline", "Panel_main", "Panel_updating", "Panel_end", "Panel_error",
+        "Panel_first",    "Panel_tile", "Panel_offline", "Panel_main",
+        "Panel_updating", "Panel_end",  "Panel_error",
     };
     for (std::size_t i = 0; i < kPanelNames.size(); ++i) {
         m_panels[i] = m_root->getChildByName(kPanelNames[i]);
@@ -143,9 +146,9 @@ bool UpdateScene::bindLayout()
     m_pauseButton = dynamic_cast<Button*>(updating->getChildByName("Button_confirm"));
     m_openProgramButton = dynamic_cast<Button*>(updating->getChildByName("Button_teach"));
     m_installModeButton = dynamic_cast<Button*>(updating->getChildByName("Button_yes"));
-    if (mainTexts == nullptr || updatingTexts == nullptr || endTexts == nullptr || m_updateButton == nullptr ||
-        m_installButton == nullptr || m_pauseButton == nullptr || m_openProgramButton == nullptr ||
-        m_installModeButton == nullptr) {
+    if (mainTexts == nullptr || updatingTexts == nullptr || endTexts == nullptr ||
+        m_updateButton == nullptr || m_installButton == nullptr || m_pauseButton == nullptr ||
+        m_openProgramButton == nullptr || m_installModeButton == nullptr) {
         stage::log("KV_Launcher: Update.csb lacks a button or a Panel_1 of the update screen");
         return false;
     }
@@ -171,7 +174,8 @@ bool UpdateScene::bindLayout()
             stage::log("KV_Launcher: Update.csb lacks a version placeholder");
             return false;
         }
-        for (auto [label, place] : {std::pair{&m_versionLabels[i].local, oldPlace}, std::pair{&m_versionLabels[i].fresh, newPlace}}) {
+        for (auto [label, place] : {std::pair{&m_versionLabels[i].local, oldPlace},
+                                    std::pair{&m_versionLabels[i].fresh, newPlace}}) {
             *label = makeLabel(versionParents[i], 18);
             (*label)->setAnchorPoint(stage::Vec2(0, 0.5F));
             (*label)->setPosition(place->getPosition());
@@ -199,9 +203,12 @@ bool UpdateScene::bindLayout()
     bindButton(panelNode(UpdatePanel::Tile), "Button_confirm", [this] { m_flags.m_exitChosen = true; });
     bindButton(panelNode(UpdatePanel::Offline), "Button_exit", [this] { m_flags.m_exitChosen = true; });
     bindButton(panelNode(UpdatePanel::Offline), "Button_offline", [this] { m_flags.m_openChosen = true; });
-    m_updateButton->addTouchEventListener([this](stage::Ref* sender, Widget::TouchEventType type) { onUpdateTouched(sender, type); });
-    m_installButton->addTouchEventListener([this](stage::Ref* sender, Widget::TouchEventType type) { onInstallTouched(sender, type); });
-    m_pauseButton->addTouchEventListener([this](stage::Ref* sender, Widget::TouchEventType type) { onPauseTouched(sender, type); });
+    m_updateButton->addTouchEventListener(
+        [this](stage::Ref* sender, Widget::TouchEventType type) { onUpdateTouched(sender, type); });
+    m_installButton->addTouchEventListener(
+        [this](stage::Ref* sender, Widget::TouchEventType type) { onInstallTouched(sender, type); });
+    m_pauseButton->addTouchEventListener(
+        [this](stage::Ref* sender, Widget::TouchEventType type) { onPauseTouched(sender, type); });
     bindButton(updating, "Button_teach", [this] { m_flags.m_openMainProgram = true; });
     bindButton(panelNode(UpdatePanel::End), "Button_confirm", [this] { m_flags.m_exitChosen = true; });
     bindButton(panelNode(UpdatePanel::Error), "Button_exit", [this] {
@@ -361,8 +368,8 @@ Node* UpdateScene::panelNode(UpdatePanel panel) const
 
 void UpdateScene::hidePanelsNow()
 {
-    for (const UpdatePanel panel : {UpdatePanel::First, UpdatePanel::Tile, UpdatePanel::Offline, UpdatePanel::Main,
-                                    UpdatePanel::Updating, UpdatePanel::End}) {
+    for (const UpdatePanel panel : {UpdatePanel::First, UpdatePanel::Tile, UpdatePanel::Offline,
+                                    UpdatePanel::Main, UpdatePanel::Updating, UpdatePanel::End}) {
         panelNode(panel)->setVisible(false);
     }
 }
@@ -395,7 +402,8 @@ void UpdateScene::showOffer(bool update)
     });
 }
 
-void UpdateScene::showVersions(UpdatePanel panel, const std::string& localVersion, const std::string& newVersion)
+void UpdateScene::showVersions(UpdatePanel panel, const std::string& localVersion,
+                               const std::string& newVersion)
 {
     post([this, panel, localVersion, newVersion] {
         const VersionLabels& labels = m_versionLabels[versionSlot(panel)];

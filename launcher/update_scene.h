@@ -71,7 +71,8 @@ private:
     void hidePanels() override;
     void showPanel(UpdatePanel panel) override;
     void showOffer(bool update) override;
-    void showVersions(UpdatePanel panel, const std::string& localVersion, const std::string& newVersion) override;
+    void showVersions(UpdatePanel panel, const std::string& localVersion,
+                      const std::string& newVersion) override;
     void setPercentage(const std::string& text) override;
     void showInstallingText() override;
     void setErrorText(const std::string& utf8Text) override;
@@ -99,8 +100,8 @@ private:
     stage::Node* m_installText = nullptr;
     stage::Node* m_updatingText = nullptr;
     stage::Node* m_installingText = nullptr;
-    stage::Node* m_installStageText = nullptr;  // "Text_3"
-    stage::Node* m_updateStageText = nullptr;   // "Text_2"
+    stage::Node* m_installStageText = nullptr;       // "Text_3"
+    stage::Node* m_updateStageText = nullptr;        // "Text_2"
     std::array<VersionLabels, 3> m_versionLabels{};  // Main, Updating, End
     stage::Label* m_percentLabel = nullptr;
     stage::Label* m_errorLabel = nullptr;

@@ -17,7 +17,8 @@ public:
     // The version panel offers update (update button and text) or install.
     virtual void showOffer(bool update) = 0;
     // Shows both version labels of the panel (Main, Updating or End) with these texts.
-    virtual void showVersions(UpdatePanel panel, const std::string& localVersion, const std::string& newVersion) = 0;
+    virtual void showVersions(UpdatePanel panel, const std::string& localVersion,
+                              const std::string& newVersion) = 0;
     virtual void setPercentage(const std::string& text) = 0;
     // The progress panel's stage texts switch from downloading to installing.
     virtual void showInstallingText() = 0;

@@ -29,8 +29,8 @@ CourseContext::CourseContext(std::wstring browserArgument, std::function<void()>
 
 bool CourseContext::listen(std::uint16_t port)
 {
-    return mServer.start([this](SocketHandle client) { onCourseMessage(*this, client); }, port, "127.0.0.1", false,
-                         kScoketTypeWebSocket);
+    return mServer.start([this](SocketHandle client) { onCourseMessage(*this, client); }, port, "127.0.0.1",
+                         false, kScoketTypeWebSocket);
 }
 
 void CourseContext::endCourse()

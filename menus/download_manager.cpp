@@ -8,18 +8,21 @@
 
 namespace {
 
-std::unique_ptr<DownloadManager>& instanceSlot() {
+std::unique_ptr<DownloadManager>& instanceSlot()
+{
     static std::unique_ptr<DownloadManager> instance;
     return instance;
 }
 
-bool isLive(const DownloadTask& task) {
+bool isLive(const DownloadTask& task)
+{
     return task.curlDown != nullptr && task.curlDown->mState != DownloadState::Failed;
 }
 
 }  // namespace
 
-DownloadManager* DownloadManager::getInstance() {
+DownloadManager* DownloadManager::getInstance()
+{
     std::unique_ptr<DownloadManager>& instance = instanceSlot();
     if (instance == nullptr) {
         instance = std::make_unique<DownloadManager>();
@@ -27,11 +30,13 @@ DownloadManager* DownloadManager::getInstance() {
     return instance.get();
 }
 
-void DownloadManager::destroyAll() {
+void DownloadManager::destroyAll()
+{
     instanceSlot().reset();
 }
 
-DownloadManager::~DownloadManager() {
+DownloadManager::~DownloadManager()
+{
     const std::lock_guard lock(mMutex);
     for (const DownloadTask& task : mTasks) {
         if (task.curlDown != nullptr) {
@@ -40,7 +45,8 @@ DownloadManager::~DownloadManager() {
     }
 }
 
-void DownloadManager::add(DownloadTask task) {
+void DownloadManager::add(DownloadTask task)
+{
     const std::lock_guard lock(mMutex);
     for (auto queued = mTasks.begin(); queued != mTasks.end(); ++queued) {
         if (queued->savePath == task.savePath) {
@@ -61,7 +67,8 @@ void DownloadManager::add(DownloadTask task) {
     }
 }
 
-const DownloadTask* DownloadManager::lastLive(const std::string& key) const {
+const DownloadTask* DownloadManager::lastLive(const std::string& key) const
+{
     for (auto task = mTasks.rbegin(); task != mTasks.rend(); ++task) {
         if (task->key == key && isLive(*task)) {
             return &*task;
@@ -70,13 +77,15 @@ const DownloadTask* DownloadManager::lastLive(const std::string& key) const {
     return nullptr;
 }
 
-double DownloadManager::getProgress(const std::string& key) const {
+double DownloadManager::getProgress(const std::string& key) const
+{
     const std::lock_guard lock(mMutex);
     const DownloadTask* task = lastLive(key);
     return task == nullptr ? 0.0 : task->curlDown->mPercent.load();
 }
 
-void DownloadManager::setStop(bool stop, const std::string& key) {
+void DownloadManager::setStop(bool stop, const std::string& key)
+{
     const std::lock_guard lock(mMutex);
     for (const DownloadTask& task : mTasks) {
         if (task.key == key && isLive(task)) {
@@ -85,23 +94,27 @@ void DownloadManager::setStop(bool stop, const std::string& key) {
     }
 }
 
-bool DownloadManager::isStopped(const std::string& key) const {
+bool DownloadManager::isStopped(const std::string& key) const
+{
     const std::lock_guard lock(mMutex);
     const DownloadTask* task = lastLive(key);
     return task == nullptr || task->curlDown->mStop;
 }
 
-bool DownloadManager::exists(const std::string& key) const {
+bool DownloadManager::exists(const std::string& key) const
+{
     const std::lock_guard lock(mMutex);
     return lastLive(key) != nullptr;
 }
 
-bool DownloadManager::isFailed(const std::string& key) const {
+bool DownloadManager::isFailed(const std::string& key) const
+{
     const std::optional<DownloadTask> task = findTask(key);
     return task.has_value() && task->curlDown->mState == DownloadState::Failed;
 }
 
-std::optional<DownloadTask> DownloadManager::findTask(const std::string& key) const {
+std::optional<DownloadTask> DownloadManager::findTask(const std::string& key) const
+{
     const std::lock_guard lock(mMutex);
     for (auto task = mTasks.rbegin(); task != mTasks.rend(); ++task) {
         if (task->key == key && task->curlDown != nullptr) {
@@ -111,7 +124,8 @@ std::optional<DownloadTask> DownloadManager::findTask(const std::string& key) co
     return std::nullopt;
 }
 
-void DownloadManager::runDownloadTask(DownloadTask task) {
+void DownloadManager::runDownloadTask(DownloadTask task)
+{
     SongDownload& download = *task.curlDown;
     download.download(task.savePath, task.url, task.postBody);
     if (download.mDone) {

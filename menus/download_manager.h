@@ -51,7 +51,7 @@ public:
     void setStop(bool stop, const std::string& key);   // pauses or resumes every match
     bool isStopped(const std::string& key) const;      // true when absent
     bool exists(const std::string& key) const;
-    bool isFailed(const std::string& key) const;       // the last task of the key failed
+    bool isFailed(const std::string& key) const;  // the last task of the key failed
     // A copy of the last task with this key (failed ones too), for watching it end.
     std::optional<DownloadTask> findTask(const std::string& key) const;
 

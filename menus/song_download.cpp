@@ -9,13 +9,15 @@
 
 namespace {
 
-bool isControl(char c) {
+bool isControl(char c)
+{
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
 }
 
-void makeFolder(const std::string& folder) {
-    struct stat info {};
+void makeFolder(const std::string& folder)
+{
+    struct stat info { };
     if (!folder.empty() && ::stat(folder.c_str(), &info) != 0) {
         ::mkdir(folder.c_str(), 0755);
     }
@@ -23,13 +25,15 @@ void makeFolder(const std::string& folder) {
 
 }  // namespace
 
-bool isSinglePathPart(std::string_view text) {
+bool isSinglePathPart(std::string_view text)
+{
     return !text.empty() && text != "." && text != ".." &&
-           std::none_of(text.begin(), text.end(), [](char c) { return c == '/' || c == '\\' || isControl(c); });
+        std::none_of(text.begin(), text.end(), [](char c) { return c == '/' || c == '\\' || isControl(c); });
 }
 
 std::optional<DownloadTask> makeSongDownloadTask(const SongRecord& song, const std::string& token,
-                                                 const std::string& url) {
+                                                 const std::string& url)
+{
     const std::size_t lastSlash = song.midiPath.rfind('/');
     if (!isSinglePathPart(song.songName) || !isSinglePathPart(song.type) || !isSinglePathPart(song.midName) ||
         lastSlash == std::string::npos) {
@@ -49,7 +53,8 @@ std::optional<DownloadTask> makeSongDownloadTask(const SongRecord& song, const s
     return task;
 }
 
-void makeSongFolders(const std::string& midiPath) {
+void makeSongFolders(const std::string& midiPath)
+{
     const std::size_t lastSlash = midiPath.rfind('/');
     if (lastSlash == std::string::npos) {
         return;
@@ -62,7 +67,8 @@ void makeSongFolders(const std::string& midiPath) {
     makeFolder(songFolder);
 }
 
-bool requestSongDownload(const SongRecord& song, const std::string& token, const std::string& url) {
+bool requestSongDownload(const SongRecord& song, const std::string& token, const std::string& url)
+{
     std::optional<DownloadTask> task = makeSongDownloadTask(song, token, url);
     if (!task) {
         return false;

@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-bool unpackSongPackage(const std::string& zipPath, const std::string& folder) {
+bool unpackSongPackage(const std::string& zipPath, const std::string& folder)
+{
     bool complete = false;
     if (zipfront::ZipHandle archive = zipfront::zipOpen(os::utf8ToWide(zipPath))) {
         zipfront::zipSetBaseFolder(archive.get(), os::utf8ToWide(folder));

@@ -14,14 +14,16 @@ namespace {
 constexpr int kNoDeviceLatencyMs = 218;
 constexpr int kMaxLatencySettingMs = 2000;
 
-bool contains(const std::string& text, std::string_view part) {
+bool contains(const std::string& text, std::string_view part)
+{
     return text.find(part) != std::string::npos;
 }
 
 }  // namespace
 
 int audioLatencyFromTable(const std::string& osName, const std::string& bitness,
-                          const std::vector<WaveOutDeviceInfo>& devices) {
+                          const std::vector<WaveOutDeviceInfo>& devices)
+{
     if (devices.empty()) {
         return kNoDeviceLatencyMs;
     }
@@ -53,7 +55,8 @@ int audioLatencyFromTable(const std::string& osName, const std::string& bitness,
     return 150;
 }
 
-std::optional<int> audioLatencySetting() {
+std::optional<int> audioLatencySetting()
+{
     const std::string text =
         DeploymentSettings::installed().value("audioLatencyMs", "KV_AUDIO_LATENCY_MS", "");
     if (text.empty()) {
@@ -70,18 +73,21 @@ std::optional<int> audioLatencySetting() {
     return milliseconds;
 }
 
-int audioLatencyMs() {
+int audioLatencyMs()
+{
     if (const auto setting = audioLatencySetting()) {
         return *setting;
     }
     return audioLatencyFromTable(osName(), osBitness(), waveOutDeviceList());
 }
 
-std::string osName() {
+std::string osName()
+{
     return "未知操作系统";
 }
 
-std::string osBitness() {
+std::string osBitness()
+{
     utsname machine{};
     if (uname(&machine) != 0) {
         return "32 bits";
@@ -90,7 +96,8 @@ std::string osBitness() {
     return (architecture == "x86_64" || architecture == "ia64") ? "64 bits" : "32 bits";
 }
 
-std::vector<WaveOutDeviceInfo> waveOutDeviceList() {
+std::vector<WaveOutDeviceInfo> waveOutDeviceList()
+{
     std::vector<WaveOutDeviceInfo> devices;
     const unsigned count = midiport::waveOutGetNumDevs();
     for (unsigned id = 0; id < count; ++id) {

@@ -6,14 +6,32 @@ namespace {
 
 // Staff files carry arbitrary 32-bit numbers; the original arithmetic wrapped on overflow.
 // Doing it in unsigned 32 bits keeps those results and stays well defined.
-int wrap(std::uint32_t value) { return static_cast<int>(value); }
-int add(int a, int b) { return wrap(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }
-int subtract(int a, int b) { return wrap(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)); }
-int multiply(int a, int b) { return wrap(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)); }
+int wrap(std::uint32_t value)
+{
+    return static_cast<int>(value);
+}
+int add(int a, int b)
+{
+    return wrap(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+int subtract(int a, int b)
+{
+    return wrap(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+int multiply(int a, int b)
+{
+    return wrap(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
 
 // Truncating division; the one quotient that does not fit (INT_MIN / -1) wraps to INT_MIN.
-int divide(int a, int b) { return b == -1 ? wrap(0u - static_cast<std::uint32_t>(a)) : a / b; }
-int modulo(int a, int b) { return b == -1 ? 0 : a % b; }
+int divide(int a, int b)
+{
+    return b == -1 ? wrap(0u - static_cast<std::uint32_t>(a)) : a / b;
+}
+int modulo(int a, int b)
+{
+    return b == -1 ? 0 : a % b;
+}
 
 // Euclid on the signed values as they are: the divisor's sign decides the sign of the result.
 int greatestCommonDivisor(int a, int b)
@@ -26,7 +44,7 @@ int greatestCommonDivisor(int a, int b)
     return a;
 }
 
-} // namespace
+}  // namespace
 
 Fraction::Fraction(int whole, int numerator, int denominator)
 {
@@ -44,8 +62,8 @@ Fraction::Fraction(int whole, int numerator, int denominator)
 
 bool Fraction::operator==(const Fraction& other) const
 {
-    return m_whole == other.m_whole && m_numerator == other.m_numerator
-        && m_denominator == other.m_denominator;
+    return m_whole == other.m_whole && m_numerator == other.m_numerator &&
+        m_denominator == other.m_denominator;
 }
 
 bool Fraction::less(const Fraction& a, const Fraction& b) const

@@ -5,7 +5,7 @@
 
 class Fraction {
 public:
-    Fraction() = default; // 0 0/1
+    Fraction() = default;  // 0 0/1
     // Normalises: a zero denominator gives 0 0/1, whole units of the numerator move into the
     // whole part, and the fraction is reduced by the greatest common divisor.
     Fraction(int whole, int numerator, int denominator);

@@ -19,8 +19,8 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-constexpr std::size_t kHeaderSize = 10;          // "KVT", 4 + 2 bytes not read, section count
-constexpr std::size_t kSectionHeadSize = 11;     // "KVS", 8-byte payload length
+constexpr std::size_t kHeaderSize = 10;       // "KVT", 4 + 2 bytes not read, section count
+constexpr std::size_t kSectionHeadSize = 11;  // "KVS", 8-byte payload length
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
 constexpr std::uint8_t kCellRecord = 0xF0;
@@ -49,7 +49,7 @@ struct ParseOutcome {
 struct SectionResult {
     Kova::Roots roots;
     ParseOutcome scan;
-    std::deque<ParseOutcome> bodies; // a deque: tasks keep references while it grows
+    std::deque<ParseOutcome> bodies;  // a deque: tasks keep references while it grows
 };
 
 struct CellRecord {
@@ -76,7 +76,10 @@ StaffKV::Vec2 readPoint(ByteCursor& value)
     return {x, readDecimal(value)};
 }
 
-int low32(std::uint64_t value) { return static_cast<int>(static_cast<std::uint32_t>(value)); }
+int low32(std::uint64_t value)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(value));
+}
 
 Fraction readFraction(ByteCursor& value)
 {
@@ -89,33 +92,62 @@ void applyProperty(std::uint8_t type, Bytes bytes, StaffKV::Cell& cell)
 {
     ByteCursor value(bytes);
     switch (type) {
-    case 1: cell.setEndTick(static_cast<std::int64_t>(value.readVarLenOrPartial())); break;
-    case 2: cell.setStartFraction(readFraction(value)); break;
-    case 3: cell.setEndFraction(readFraction(value)); break;
-    case 4: cell.setPosition(readPoint(value)); break;
-    case 5: cell.setAnchorPoint(readPoint(value)); break;
-    case 6: cell.setScale(readPoint(value)); break;
-    case 7: cell.setSkew(readPoint(value)); break;
+    case 1:
+        cell.setEndTick(static_cast<std::int64_t>(value.readVarLenOrPartial()));
+        break;
+    case 2:
+        cell.setStartFraction(readFraction(value));
+        break;
+    case 3:
+        cell.setEndFraction(readFraction(value));
+        break;
+    case 4:
+        cell.setPosition(readPoint(value));
+        break;
+    case 5:
+        cell.setAnchorPoint(readPoint(value));
+        break;
+    case 6:
+        cell.setScale(readPoint(value));
+        break;
+    case 7:
+        cell.setSkew(readPoint(value));
+        break;
     case 8: {
         const StaffKV::Vec2 size = readPoint(value);
         cell.setContentSize({size.x, size.y});
         break;
     }
-    case 9: cell.setRotation(readDecimal(value)); break;
-    case 10: cell.setVisible(value.readByteOrZero() != 0); break;
+    case 9:
+        cell.setRotation(readDecimal(value));
+        break;
+    case 10:
+        cell.setVisible(value.readByteOrZero() != 0);
+        break;
     case 11: {
-        std::uint32_t number = 0; // all bytes big-endian, the low 32 bits kept
+        std::uint32_t number = 0;  // all bytes big-endian, the low 32 bits kept
         for (const std::uint8_t byte : bytes)
             number = number << 8 | byte;
         cell.setValue2(static_cast<int>(number));
         break;
     }
-    case 12: cell.setValue3(low32(value.readVarLenOrPartial())); break;
-    case 13: cell.setValue4(low32(value.readVarLenOrPartial())); break;
-    case 15: cell.setKey(std::string(bytes.begin(), bytes.end())); break;
-    case 16: cell.setName(std::string(bytes.begin(), bytes.end())); break;
-    case 17: cell.setBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end())); break;
-    default: break; // 14 and every unknown type carry nothing the cells keep
+    case 12:
+        cell.setValue3(low32(value.readVarLenOrPartial()));
+        break;
+    case 13:
+        cell.setValue4(low32(value.readVarLenOrPartial()));
+        break;
+    case 15:
+        cell.setKey(std::string(bytes.begin(), bytes.end()));
+        break;
+    case 16:
+        cell.setName(std::string(bytes.begin(), bytes.end()));
+        break;
+    case 17:
+        cell.setBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        break;
+    default:
+        break;  // 14 and every unknown type carry nothing the cells keep
     }
 }
 
@@ -134,8 +166,8 @@ std::optional<CellRecord> readCellRecord(ByteCursor& bytes, ParseOutcome& outcom
     const std::uint64_t bodyLength = *length & 0xFFFFFFFFu;
     const std::optional<Bytes> body = bytes.readSpan(bodyLength);
     if (!body) {
-        outcome.fail("cell body of " + std::to_string(bodyLength) + " bytes runs past the "
-                     + std::to_string(bytes.remaining()) + " bytes left");
+        outcome.fail("cell body of " + std::to_string(bodyLength) + " bytes runs past the " +
+                     std::to_string(bytes.remaining()) + " bytes left");
         return std::nullopt;
     }
     auto cell = std::make_unique<StaffKV::Cell>();
@@ -183,8 +215,8 @@ bool parseCellStream(Bytes body, StaffKV::Cell& owner, int depth, ParseOutcome& 
                 return outcome.fail("property record cut off");
             const std::optional<Bytes> value = bytes.readSpan(*length);
             if (!value) {
-                return outcome.fail("property value of " + std::to_string(*length) + " bytes runs past the "
-                                    + std::to_string(bytes.remaining()) + " bytes left");
+                return outcome.fail("property value of " + std::to_string(*length) + " bytes runs past the " +
+                                    std::to_string(bytes.remaining()) + " bytes left");
             }
             applyProperty(*type, *value, owner);
         }
@@ -196,7 +228,11 @@ bool parseCellStream(Bytes body, StaffKV::Cell& owner, int depth, ParseOutcome& 
 // of its own on the pool.
 class SectionParser {
 public:
-    SectionParser(SectionResult& result, ParsePool& pool) : m_result(result), m_pool(pool) {}
+    SectionParser(SectionResult& result, ParsePool& pool)
+        : m_result(result)
+        , m_pool(pool)
+    {
+    }
 
     void parseSection(Bytes payload)
     {
@@ -271,14 +307,14 @@ std::string readSection(std::istream& in, std::size_t index, std::vector<std::ui
         const std::size_t want = std::min<std::size_t>(kReadChunk, length - have);
         payload.resize(have + want);
         if (!readExactly(in, payload.data() + have, want)) {
-            return "file cut off in " + name + ": " + std::to_string(length) + " bytes stated, "
-                 + std::to_string(have + static_cast<std::size_t>(in.gcount())) + " present";
+            return "file cut off in " + name + ": " + std::to_string(length) + " bytes stated, " +
+                std::to_string(have + static_cast<std::size_t>(in.gcount())) + " present";
         }
     }
     return {};
 }
 
-} // namespace
+}  // namespace
 
 KovaLoadResult Kova::read(std::istream& in)
 {
@@ -323,7 +359,9 @@ KovaLoadResult Kova::read(std::istream& in)
         }
         if (!sectionError.empty())
             return {nullptr, "section " + std::to_string(i) + ": " + sectionError};
-        const RootList list = sectionCount != 2 ? RootList::Other : i == 0 ? RootList::Treble : RootList::Bass;
+        const RootList list = sectionCount != 2 ? RootList::Other
+            : i == 0                            ? RootList::Treble
+                                                : RootList::Bass;
         Roots& roots = kova->m_roots[static_cast<std::size_t>(list)];
         std::move(result.roots.begin(), result.roots.end(), std::back_inserter(roots));
         kova->m_flags.insert(kova->m_flags.end(), flagCount, true);

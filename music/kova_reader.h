@@ -15,8 +15,8 @@
 class Kova;
 
 struct KovaLoadResult {
-    std::unique_ptr<Kova> kova; // null when the file could not be read whole
-    std::string error;          // why, when kova is null
+    std::unique_ptr<Kova> kova;  // null when the file could not be read whole
+    std::string error;           // why, when kova is null
 };
 
 class Kova {
@@ -25,7 +25,7 @@ class Kova {
     };
 
 public:
-    enum class RootList { Other = 0, Treble = 1, Bass = 2 }; // Other: files without two sections
+    enum class RootList { Other = 0, Treble = 1, Bass = 2 };  // Other: files without two sections
     using Roots = std::vector<std::unique_ptr<StaffKV::Cell>>;
 
     // Never more threads than this for one load, whatever the section count.
@@ -33,7 +33,7 @@ public:
     // Cells nested deeper than this make a file corrupt (real scores nest about eight deep).
     static constexpr int kMaxCellDepth = 64;
 
-    explicit Kova(Token) {}
+    explicit Kova(Token) { }
     Kova(const Kova&) = delete;
     Kova& operator=(const Kova&) = delete;
 

@@ -16,25 +16,30 @@ constexpr int kDefaultBeatsPerBar = 4;
 constexpr int kDefaultBeatUnit = 4;
 constexpr std::int64_t kDefaultTempo = 500000;
 
-MidiEvent message(std::uint8_t status, std::uint8_t note) {
+MidiEvent message(std::uint8_t status, std::uint8_t note)
+{
     return MidiEvent::fromShortMessage(status, note, kFullVelocity);
 }
 
-std::vector<MidiEvent> barClick() {
+std::vector<MidiEvent> barClick()
+{
     return {message(kNoteOff, kCowbell), message(kNoteOff, kOpenTriangle), message(kNoteOn, kOpenTriangle)};
 }
 
-std::vector<MidiEvent> beatClick() {
+std::vector<MidiEvent> beatClick()
+{
     return {message(kNoteOff, kSideStick), message(kNoteOn, kSideStick)};
 }
 
-std::vector<MidiEvent> countInClick() {
+std::vector<MidiEvent> countInClick()
+{
     return {message(kNoteOff, kCowbell), message(kNoteOn, kCowbell)};
 }
 
 }  // namespace
 
-int BeatCounter::tick(std::int64_t elapsed) {
+int BeatCounter::tick(std::int64_t elapsed)
+{
     if (elapsed <= 0) {
         return None;
     }
@@ -49,7 +54,9 @@ int BeatCounter::tick(std::int64_t elapsed) {
     return beat;
 }
 
-Metronome::Metronome(std::int64_t lead, const MidiSong& song) : m_lead(lead) {
+Metronome::Metronome(std::int64_t lead, const MidiSong& song)
+    : m_lead(lead)
+{
     init(song);
     m_wasOn = false;
     m_running = false;
@@ -57,7 +64,8 @@ Metronome::Metronome(std::int64_t lead, const MidiSong& song) : m_lead(lead) {
     m_disabled = false;
 }
 
-void Metronome::init(const MidiSong& song) {
+void Metronome::init(const MidiSong& song)
+{
     const std::int64_t t = m_lead + song.cursor();
     TimeSignature signature = song.timeSignatureAt(t);
     if (signature.numerator <= 0 || signature.denominator <= 0) {
@@ -99,7 +107,8 @@ void Metronome::init(const MidiSong& song) {
     }
 }
 
-void Metronome::reset() {
+void Metronome::reset()
+{
     for (auto* counter : {&m_countInCounter, &m_clickCounter}) {
         (*counter)->acc = 0;
         (*counter)->beatIndex = 0;
@@ -111,11 +120,13 @@ void Metronome::reset() {
     m_countIn = false;
 }
 
-std::vector<MidiEvent> Metronome::stop() {
+std::vector<MidiEvent> Metronome::stop()
+{
     return {message(kNoteOff, kSideStick), message(kNoteOff, kOpenTriangle), message(kNoteOff, kCowbell)};
 }
 
-std::vector<MidiEvent> Metronome::update(std::int64_t& elapsed, const MidiSong& song, bool on, bool countIn) {
+std::vector<MidiEvent> Metronome::update(std::int64_t& elapsed, const MidiSong& song, bool on, bool countIn)
+{
     if (m_disabled || elapsed <= 0) {
         return {};
     }

@@ -14,13 +14,14 @@ MidiEventKind midiEventKind(std::uint8_t status)
 }
 
 MidiEvent::MidiEvent(const MidiEvent& other)
-    : m_status(other.m_status),
-      m_data1(other.m_data1),
-      m_data2(other.m_data2),
-      m_metaType(other.m_metaType),
-      m_delta(other.m_delta),
-      m_value(other.m_value),
-      m_payload(other.m_payload ? std::make_unique<const std::vector<std::uint8_t>>(*other.m_payload) : nullptr)
+    : m_status(other.m_status)
+    , m_data1(other.m_data1)
+    , m_data2(other.m_data2)
+    , m_metaType(other.m_metaType)
+    , m_delta(other.m_delta)
+    , m_value(other.m_value)
+    , m_payload(other.m_payload ? std::make_unique<const std::vector<std::uint8_t>>(*other.m_payload)
+                                : nullptr)
 {
 }
 
@@ -38,8 +39,7 @@ MidiEvent MidiEvent::fromShortMessage(std::uint8_t status, std::uint8_t data1, s
     return channel(0, status, data1, data2);
 }
 
-MidiEvent MidiEvent::channel(std::int32_t delta, std::uint8_t status, std::uint8_t data1,
-                             std::uint8_t data2)
+MidiEvent MidiEvent::channel(std::int32_t delta, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
     MidiEvent event;
     event.m_delta = delta;
@@ -84,9 +84,12 @@ int MidiEvent::pitch() const
 int MidiEvent::velocity() const
 {
     switch (kind()) {
-    case MidiEventKind::NoteOff: return 0;
-    case MidiEventKind::NoteOn: return m_data2;
-    default: return -1;
+    case MidiEventKind::NoteOff:
+        return 0;
+    case MidiEventKind::NoteOn:
+        return m_data2;
+    default:
+        return -1;
     }
 }
 

@@ -31,7 +31,7 @@ inline constexpr std::uint8_t TrackName = 0x03;
 inline constexpr std::uint8_t EndOfTrack = 0x2F;
 inline constexpr std::uint8_t Tempo = 0x51;
 inline constexpr std::uint8_t TimeSignature = 0x58;
-} // namespace MidiMeta
+}  // namespace MidiMeta
 
 class MidiEvent {
 public:
@@ -45,8 +45,7 @@ public:
     // Construction
     // Throws MidiError MetaShortMessage for status 0xFF.
     static MidiEvent fromShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-    static MidiEvent channel(std::int32_t delta, std::uint8_t status, std::uint8_t data1,
-                             std::uint8_t data2);
+    static MidiEvent channel(std::int32_t delta, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     static MidiEvent system(std::int32_t delta, std::uint8_t status);
     // `data` is the meta event's bytes (kept as bytes or as text by type); a tempo keeps its value.
     static MidiEvent meta(std::int32_t delta, std::uint8_t type, std::span<const std::uint8_t> data);
@@ -67,12 +66,12 @@ public:
     // Text of a meta event of type 0x01-0x09; else empty.
     std::string_view text() const;
 
-    std::uint8_t m_status = 0;   // for an event written without one, its running status
+    std::uint8_t m_status = 0;  // for an event written without one, its running status
     std::uint8_t m_data1 = 0;
     std::uint8_t m_data2 = 0;
-    std::uint8_t m_metaType = 0; // meaningful for meta events only
-    std::int32_t m_delta = 0;    // ticks since the previous event of the track
-    std::int32_t m_value = 0;    // microseconds per quarter note of a tempo event; else 0
+    std::uint8_t m_metaType = 0;  // meaningful for meta events only
+    std::int32_t m_delta = 0;     // ticks since the previous event of the track
+    std::int32_t m_value = 0;     // microseconds per quarter note of a tempo event; else 0
 
 private:
     static bool isTextType(std::uint8_t type) { return type >= 0x01 && type <= 0x09; }

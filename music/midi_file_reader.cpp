@@ -22,7 +22,14 @@ bool isTag(std::span<const std::uint8_t> bytes, const char (&tag)[5])
 bool keepsMetaBytes(std::uint8_t type)
 {
     switch (type) {
-    case 0x00: case 0x20: case 0x21: case 0x2F: case 0x54: case 0x58: case 0x59: case 0x7F:
+    case 0x00:
+    case 0x20:
+    case 0x21:
+    case 0x2F:
+    case 0x54:
+    case 0x58:
+    case 0x59:
+    case 0x7F:
         return true;
     default:
         return false;
@@ -119,7 +126,7 @@ MidiTrack readTrack(ByteCursor& file)
     return track;
 }
 
-} // namespace
+}  // namespace
 
 MidiSong parseMidiFile(std::span<const std::uint8_t> bytes)
 {
@@ -161,9 +168,8 @@ MidiSong parseMidiFile(std::span<const std::uint8_t> bytes)
 MidiSong loadMidiFile(const std::string& path)
 {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::is_regular_file(path, error)
-                                    ? std::filesystem::file_size(path, error)
-                                    : 0;
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
     std::ifstream in(path, std::ios::binary);
     if (error || !in || !std::filesystem::is_regular_file(path, error))
         throw MidiError(MidiErrorCode::FileNotOpened);

@@ -6,17 +6,20 @@
 
 namespace {
 
-void logDropped(MidiErrorCode code) {
+void logDropped(MidiErrorCode code)
+{
     stage::log("MIDI input dropped a message: MidiError %d", static_cast<int>(code));
 }
 
 }  // namespace
 
-std::vector<MidiDeviceInfo> MidiInput::deviceList() {
+std::vector<MidiDeviceInfo> MidiInput::deviceList()
+{
     return readMidiDeviceList(&midiport::midiInGetNumDevs, &midiport::midiInGetDevCaps);
 }
 
-std::unique_ptr<MidiInput> MidiInput::open(int n) {
+std::unique_ptr<MidiInput> MidiInput::open(int n)
+{
     auto device = takeMidiDevice(deviceList(), n);
     if (!device) {
         return nullptr;
@@ -41,9 +44,14 @@ std::unique_ptr<MidiInput> MidiInput::open(int n) {
     return input;
 }
 
-MidiInput::MidiInput(Key, MidiDeviceInfo device) : m_id(device.id), m_name(std::move(device.name)) {}
+MidiInput::MidiInput(Key, MidiDeviceInfo device)
+    : m_id(device.id)
+    , m_name(std::move(device.name))
+{
+}
 
-MidiInput::~MidiInput() {
+MidiInput::~MidiInput()
+{
     if (m_handle == midiport::HMIDIIN::Null) {
         return;
     }
@@ -52,12 +60,14 @@ MidiInput::~MidiInput() {
     checkMidiResult(midiport::midiInClose(m_handle));
 }
 
-int MidiInput::queueLength() const {
+int MidiInput::queueLength() const
+{
     const std::lock_guard lock(m_lock);
     return static_cast<int>(m_queue.size());
 }
 
-MidiEvent MidiInput::popMessage() {
+MidiEvent MidiInput::popMessage()
+{
     const std::lock_guard lock(m_lock);
     if (m_queue.empty()) {
         throw MidiError(MidiErrorCode::InputQueueEmpty);
@@ -67,26 +77,27 @@ MidiEvent MidiInput::popMessage() {
     return event;
 }
 
-void MidiInput::onDriverMessage(unsigned message, std::uint32_t param1) {
+void MidiInput::onDriverMessage(unsigned message, std::uint32_t param1)
+{
     switch (message) {
-        case midiport::MIM_DATA:
-            try {
-                MidiEvent event = MidiEvent::fromShortMessage(
-                    static_cast<std::uint8_t>(param1 & 0xFF), static_cast<std::uint8_t>((param1 >> 8) & 0xFF),
-                    static_cast<std::uint8_t>((param1 >> 16) & 0xFF));
-                const std::lock_guard lock(m_lock);
-                m_queue.push_back(std::move(event));
-            } catch (const MidiError& error) {
-                logDropped(error.code());
-            }
-            break;
-        case midiport::MIM_LONGDATA:
-        case midiport::MIM_ERROR:
-        case midiport::MIM_LONGERROR:
-        case midiport::MIM_MOREDATA:
-            logDropped(MidiErrorCode::InputLongMessage);
-            break;
-        default:  // MIM_OPEN, MIM_CLOSE
-            break;
+    case midiport::MIM_DATA:
+        try {
+            MidiEvent event = MidiEvent::fromShortMessage(static_cast<std::uint8_t>(param1 & 0xFF),
+                                                          static_cast<std::uint8_t>((param1 >> 8) & 0xFF),
+                                                          static_cast<std::uint8_t>((param1 >> 16) & 0xFF));
+            const std::lock_guard lock(m_lock);
+            m_queue.push_back(std::move(event));
+        } catch (const MidiError& error) {
+            logDropped(error.code());
+        }
+        break;
+    case midiport::MIM_LONGDATA:
+    case midiport::MIM_ERROR:
+    case midiport::MIM_LONGERROR:
+    case midiport::MIM_MOREDATA:
+        logDropped(MidiErrorCode::InputLongMessage);
+        break;
+    default:  // MIM_OPEN, MIM_CLOSE
+        break;
     }
 }

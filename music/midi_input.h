@@ -13,7 +13,7 @@
 #include "platform/midiport/midiport.h"
 
 class MidiInput {
-    struct Key {};  // only open() constructs
+    struct Key { };  // only open() constructs
 
 public:
     // The input devices, taken anew on every call; empty when there is none.

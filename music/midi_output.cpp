@@ -2,11 +2,13 @@
 
 #include "music/internal/midi_device_list.h"
 
-std::vector<MidiDeviceInfo> MidiOutput::deviceList() {
+std::vector<MidiDeviceInfo> MidiOutput::deviceList()
+{
     return readMidiDeviceList(&midiport::midiOutGetNumDevs, &midiport::midiOutGetDevCaps);
 }
 
-std::unique_ptr<MidiOutput> MidiOutput::open(int n) {
+std::unique_ptr<MidiOutput> MidiOutput::open(int n)
+{
     auto device = takeMidiDevice(deviceList(), n);
     if (!device) {
         return nullptr;
@@ -21,9 +23,14 @@ std::unique_ptr<MidiOutput> MidiOutput::open(int n) {
     return output;
 }
 
-MidiOutput::MidiOutput(Key, MidiDeviceInfo device) : m_id(device.id), m_name(std::move(device.name)) {}
+MidiOutput::MidiOutput(Key, MidiDeviceInfo device)
+    : m_id(device.id)
+    , m_name(std::move(device.name))
+{
+}
 
-MidiOutput::~MidiOutput() {
+MidiOutput::~MidiOutput()
+{
     if (m_handle == midiport::HMIDIOUT::Null) {
         return;
     }
@@ -40,14 +47,15 @@ MidiOutput::~MidiOutput() {
     checkMidiResult(midiport::midiOutClose(m_handle));
 }
 
-bool MidiOutput::send(const MidiEvent& event) {
+bool MidiOutput::send(const MidiEvent& event)
+{
     const auto kind = static_cast<int>(event.kind());
     if (kind < static_cast<int>(MidiEventKind::NoteOff) ||
         kind > static_cast<int>(MidiEventKind::PitchBend)) {
         return false;
     }
     const std::uint32_t message = event.m_status | static_cast<std::uint32_t>(event.m_data1) << 8 |
-                                  static_cast<std::uint32_t>(event.m_data2) << 16;
+        static_cast<std::uint32_t>(event.m_data2) << 16;
     checkMidiResult(midiport::midiOutShortMsg(m_handle, message));
     return true;
 }

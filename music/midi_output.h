@@ -11,7 +11,7 @@
 #include "platform/midiport/midiport.h"
 
 class MidiOutput {
-    struct Key {};  // only open() constructs
+    struct Key { };  // only open() constructs
 
 public:
     // The output devices, taken anew on every call; the built-in synthesizer is device 0.

@@ -47,8 +47,8 @@ void MidiSong::selectFingerTrack(const std::string& name)
         return;
     // Only the file's tracks: the time-signature and tempo tracks stay the last two.
     const auto fileEnd = m_tracks.begin() + static_cast<std::ptrdiff_t>(fileTrackCount());
-    const auto named = std::find_if(m_tracks.begin(), fileEnd,
-                                    [&](const MidiTrack& t) { return t.sharedName() == name; });
+    const auto named =
+        std::find_if(m_tracks.begin(), fileEnd, [&](const MidiTrack& t) { return t.sharedName() == name; });
     if (named != fileEnd)
         m_tracks.erase(named);
 }

@@ -91,7 +91,7 @@ public:
     // The file's tracks in file order, then the time-signature and the tempo track.
     const std::vector<MidiTrack>& tracks() const { return m_tracks; }
     const MidiTrack& timeSignatureTrack() const { return m_tracks[m_tracks.size() - 2]; }  // loaded
-    const MidiTrack& tempoTrack() const { return m_tracks.back(); }                       // loaded
+    const MidiTrack& tempoTrack() const { return m_tracks.back(); }                        // loaded
     const std::vector<std::uint32_t>& barTicks() const { return m_barTicks; }
     const std::vector<std::int64_t>& barTimes() const { return m_barTimes; }
     const std::vector<std::vector<BeatTime>>& beatStarts() const { return m_beatStarts; }
@@ -111,8 +111,8 @@ private:
     bool m_loaded = false;
     std::vector<std::string> m_playTrackNames;
     std::vector<std::string> m_fingerTrackNames;
-    std::vector<std::uint32_t> m_barTicks;   // start of each bar, then one final boundary
-    std::vector<std::int64_t> m_barTimes;    // the same in song time
+    std::vector<std::uint32_t> m_barTicks;  // start of each bar, then one final boundary
+    std::vector<std::int64_t> m_barTimes;   // the same in song time
     std::vector<std::vector<BeatTime>> m_beatStarts;
     std::vector<std::vector<BeatTime>> m_beatEnds;
     NoteMap m_allNotes;

@@ -28,7 +28,7 @@ TimeSignature signatureOf(const MidiEvent& event)
     return {event.bytes()[0], event.timeSignatureDenominator()};
 }
 
-} // namespace
+}  // namespace
 
 MidiSong MidiSong::fromTracks(std::vector<MidiTrack> fileTracks, std::uint16_t division)
 {
@@ -89,7 +89,7 @@ void MidiSong::emitBar(std::uint64_t tick, TimeSignature signature)
     for (int beat = 0; beat < signature.numerator; ++beat) {
         const auto at = [&](int b) {
             const std::uint64_t offset = static_cast<std::uint64_t>(b) * 4 * quarter /
-                                         static_cast<std::uint64_t>(signature.denominator);
+                static_cast<std::uint64_t>(signature.denominator);
             return ticksToMicros(static_cast<std::uint32_t>(tick + offset));
         };
         starts.push_back({beat, at(beat)});
@@ -114,8 +114,9 @@ void MidiSong::buildBars()
     const auto emitBars = [&](TimeSignature signature, std::uint64_t limit, bool inclusive) {
         // Too short a bar (a tick-poor division in 1/8) still moves on by one tick.
         const std::uint64_t length = std::max<std::uint64_t>(
-            1, std::uint64_t{m_division} * static_cast<std::uint64_t>(signature.numerator) * 4 /
-                   static_cast<std::uint64_t>(signature.denominator));
+            1,
+            std::uint64_t{m_division} * static_cast<std::uint64_t>(signature.numerator) * 4 /
+                static_cast<std::uint64_t>(signature.denominator));
         while (bar < limit || (inclusive && bar == limit)) {
             beats += static_cast<std::size_t>(signature.numerator);
             if (beats > MaxBeats || bar + length > std::numeric_limits<std::uint32_t>::max())

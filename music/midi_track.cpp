@@ -79,13 +79,12 @@ TrackNoteSet MidiTrack::pairNotes() const
         const bool sounding = event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0;
         // The channel takes no part: any end of the number ends the sounding note.
         if (const auto it = open.find(pitch); it != open.end()) {
-            notes.push_back({it->second.tick, m_ticks[i], pitch, 0, it->second.channel,
-                             it->second.velocity});
+            notes.push_back({it->second.tick, m_ticks[i], pitch, 0, it->second.channel, it->second.velocity});
             open.erase(it);
         }
         if (sounding)
-            open.emplace(pitch, Open{event.m_data2, static_cast<std::uint8_t>(event.m_status & 0x0F),
-                                     m_ticks[i]});
+            open.emplace(pitch,
+                         Open{event.m_data2, static_cast<std::uint8_t>(event.m_status & 0x0F), m_ticks[i]});
     }
     TrackNoteSet set;
     set.insertMany(std::move(notes));

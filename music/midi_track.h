@@ -70,11 +70,11 @@ private:
     std::vector<std::uint32_t> m_ticks;
     std::vector<std::int64_t> m_times;
     SharedText m_name;
-    bool m_wrapped = false;     // jumped: hand out the state events before the next events
-    std::int64_t m_start = 0;   // the song's start and end in song time
+    bool m_wrapped = false;    // jumped: hand out the state events before the next events
+    std::int64_t m_start = 0;  // the song's start and end in song time
     std::int64_t m_end = 0;
-    std::int64_t m_loopA = 0;   // the loop bounds in song time
+    std::int64_t m_loopA = 0;  // the loop bounds in song time
     std::int64_t m_loopB = 0;
     std::int64_t m_position = 0;
-    int m_lastSent = -1;        // index of the last event handed out
+    int m_lastSent = -1;  // index of the last event handed out
 };

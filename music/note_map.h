@@ -10,11 +10,11 @@
 
 struct TrackNote {
     std::uint32_t startTick = 0;
-    std::uint32_t endTick = 0;    // tick of the event that ended the note
+    std::uint32_t endTick = 0;  // tick of the event that ended the note
     std::int32_t pitch = 0;
-    std::int32_t track = 0;       // index of the track in the song
-    std::uint8_t channel = 0;     // the note on's channel, 0-15
-    std::int32_t velocity = 0;    // the note on's velocity
+    std::int32_t track = 0;     // index of the track in the song
+    std::uint8_t channel = 0;   // the note on's channel, 0-15
+    std::int32_t velocity = 0;  // the note on's velocity
 };
 
 struct TrackNoteOrder {
@@ -34,14 +34,14 @@ using TrackNoteSet = SortedSet<TrackNote, TrackNoteOrder>;
 
 // Fields ordered for size: a song holds many.
 struct NoteInfo {
-    std::int64_t startUs = 0;     // song time
+    std::int64_t startUs = 0;  // song time
     std::int64_t endUs = 0;
-    std::int64_t tempo = 0;       // microseconds per quarter note in force at the start
-    SharedText trackName;         // "piano1L", "piano1R", "piano1LF", "piano1RF" in the game's songs
+    std::int64_t tempo = 0;  // microseconds per quarter note in force at the start
+    SharedText trackName;    // "piano1L", "piano1R", "piano1LF", "piano1RF" in the game's songs
     std::int32_t pitch = 0;
-    std::int32_t track = 0;       // index of the track in the song
-    std::int32_t bar = 0;         // index into the song's bar times of the bar the note starts in
-    std::int32_t velocity = 0;    // above 0
+    std::int32_t track = 0;     // index of the track in the song
+    std::int32_t bar = 0;       // index into the song's bar times of the bar the note starts in
+    std::int32_t velocity = 0;  // above 0
     // Play state takes no part in the order: the games mark notes in place in their NoteMap.
     mutable std::int32_t playState1 = 0;
     mutable std::int32_t playState2 = 0;

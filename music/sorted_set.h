@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-template <class T, class Less>
-class SortedSet {
+template <class T, class Less> class SortedSet {
 public:
     using const_iterator = typename std::vector<T>::const_iterator;
 

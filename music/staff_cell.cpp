@@ -28,7 +28,7 @@ int compareFractions(const Fraction& a, const Fraction& b)
     return a.less(b, a) ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 bool Cell::initWithNode(const stage::Node& node)
 {
@@ -63,7 +63,10 @@ bool Cell::lessThan(const Cell& a, const Cell& b) const
     return rest(a) < rest(b);
 }
 
-bool Cell::orderBefore(const Cell& a, const Cell& b) const { return lessThan(a, b); }
+bool Cell::orderBefore(const Cell& a, const Cell& b) const
+{
+    return lessThan(a, b);
+}
 
 void Cell::setStartTick(std::int64_t tick)
 {
@@ -80,8 +83,8 @@ void Cell::setEndTick(std::int64_t tick)
 void Cell::updateLength()
 {
     // Ticks come from files unchecked: subtract without signed overflow.
-    m_length = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_endTick)
-                                         - static_cast<std::uint64_t>(m_startTick));
+    m_length = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_endTick) -
+                                         static_cast<std::uint64_t>(m_startTick));
 }
 
 void Cell::setStartFraction(const Fraction& start)
@@ -157,22 +160,27 @@ bool Cell::hasChild(const Cell* cell) const
 void Cell::removeChildByKey(const std::string& key)
 {
     const std::uint32_t hash = keyHash(key);
-    const auto found = std::find_if(m_children.begin(), m_children.end(), [&](const std::unique_ptr<Cell>& child) {
-        return child->m_keyHash == hash && child->m_key == key;
-    });
+    const auto found =
+        std::find_if(m_children.begin(), m_children.end(), [&](const std::unique_ptr<Cell>& child) {
+            return child->m_keyHash == hash && child->m_key == key;
+        });
     if (found != m_children.end())
         m_children.erase(found);
 }
 
 void Cell::removeChild(const Cell* cell)
 {
-    const auto found = std::find_if(m_children.begin(), m_children.end(),
-                                    [cell](const std::unique_ptr<Cell>& child) { return child.get() == cell; });
+    const auto found =
+        std::find_if(m_children.begin(), m_children.end(),
+                     [cell](const std::unique_ptr<Cell>& child) { return child.get() == cell; });
     if (found != m_children.end())
         m_children.erase(found);
 }
 
-void Cell::removeAllChildren() { m_children.clear(); }
+void Cell::removeAllChildren()
+{
+    m_children.clear();
+}
 
 int Cell::countKindAt(int kind, std::int64_t tick) const
 {
@@ -185,4 +193,4 @@ int Cell::countKindAt(int kind, std::int64_t tick) const
     return count;
 }
 
-} // namespace StaffKV
+}  // namespace StaffKV

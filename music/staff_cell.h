@@ -29,7 +29,7 @@ public:
     Cell() = default;
     Cell(const Cell&) = delete;
     Cell& operator=(const Cell&) = delete;
-    virtual ~Cell() = default; // destroys the whole subtree
+    virtual ~Cell() = default;  // destroys the whole subtree
 
     // Lifecycle: both always succeed.
     // Takes the node's position, anchor point, content size, rotation, scales, skews and
@@ -139,9 +139,9 @@ private:
     std::string m_name;
     std::vector<std::uint8_t> m_bytes;
     Children m_children;
-    std::uint64_t m_durationParts = 0; // bit p set for exponent p: no allocation per cell
+    std::uint64_t m_durationParts = 0;  // bit p set for exponent p: no allocation per cell
     std::string m_key;
-    std::uint32_t m_keyHash = 0; // until a key is set, even the empty one
+    std::uint32_t m_keyHash = 0;  // until a key is set, even the empty one
 };
 
-} // namespace StaffKV
+}  // namespace StaffKV

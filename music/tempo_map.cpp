@@ -5,7 +5,8 @@
 #include "music/midi_error.h"
 #include "music/midi_track.h"
 
-TempoMap::TempoMap(const MidiTrack& tempoTrack, std::uint16_t division) : m_division(division)
+TempoMap::TempoMap(const MidiTrack& tempoTrack, std::uint16_t division)
+    : m_division(division)
 {
     const std::vector<MidiEvent>& events = tempoTrack.events();
     const std::vector<std::uint32_t>& ticks = tempoTrack.ticks();

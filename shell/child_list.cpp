@@ -9,21 +9,25 @@
 namespace {
 
 // Server numbers can be anything: the course arithmetic runs in 64 bits and is clamped.
-std::int32_t clampToInt32(std::int64_t value) {
+std::int32_t clampToInt32(std::int64_t value)
+{
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
 // Grade 0, and the first lessons of grade 1 book 1, open the first three lessons at once.
-std::int32_t unlockedLesson(std::int32_t grade, std::int32_t book, std::int32_t lesson) {
+std::int32_t unlockedLesson(std::int32_t grade, std::int32_t book, std::int32_t lesson)
+{
     if (grade == 0 || (grade == 1 && book == 1 && lesson < 3)) {
         return 3;
     }
     return lesson;
 }
 
-std::int32_t unlockedBook(std::int32_t grade, std::int32_t book, std::int32_t booksPerGrade) {
-    return clampToInt32(std::max<std::int64_t>(1, std::int64_t{book} + std::int64_t{booksPerGrade} * (std::int64_t{grade} - 1)));
+std::int32_t unlockedBook(std::int32_t grade, std::int32_t book, std::int32_t booksPerGrade)
+{
+    return clampToInt32(std::max<std::int64_t>(
+        1, std::int64_t{book} + std::int64_t{booksPerGrade} * (std::int64_t{grade} - 1)));
 }
 
 // Where a course package's progress object goes in the record.
@@ -44,7 +48,8 @@ constexpr CoursePackage kCoursePackages[] = {
      &ChildRecord::srGrade, &ChildRecord::srCourseIndex},
 };
 
-void readPackage(const JsonDocument& progress, const CoursePackage& package, ChildRecord& record) {
+void readPackage(const JsonDocument& progress, const CoursePackage& package, ChildRecord& record)
+{
     const JsonDocument found = jsonGetObject(progress, package.name);
     if (!found.isParsed()) {
         return;
@@ -60,12 +65,14 @@ void readPackage(const JsonDocument& progress, const CoursePackage& package, Chi
 }
 
 // Narrowed to float within its range: a larger double has no float value.
-float rate(const JsonDocument& child, const std::string& name) {
+float rate(const JsonDocument& child, const std::string& name)
+{
     constexpr double kFloatMax = std::numeric_limits<float>::max();
     return static_cast<float>(std::clamp(jsonGetDouble(child, name), -kFloatMax, kFloatMax));
 }
 
-ChildRecord readChild(const JsonDocument& child) {
+ChildRecord readChild(const JsonDocument& child)
+{
     ChildRecord record;
     record.id = jsonGetString(child, "_id");
     record.sex = jsonGetString(child, "sex");
@@ -108,7 +115,8 @@ ChildRecord readChild(const JsonDocument& child) {
 
 }  // namespace
 
-std::vector<ChildRecord> parseChildList(const std::string& answerBody) {
+std::vector<ChildRecord> parseChildList(const std::string& answerBody)
+{
     const JsonDocument answer = parseJson(answerBody);
     const JsonDocument returnData = jsonGetObject(answer, "returnData");
     std::vector<ChildRecord> children;

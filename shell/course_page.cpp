@@ -33,7 +33,8 @@ std::vector<std::string> courseOrigins()
         fallback += originOf(*base) + ",";
     }
     fallback += kFileHostOrigin;
-    const std::string setting = DeploymentSettings::installed().value("courseOrigins", "KV_COURSE_ORIGINS", fallback);
+    const std::string setting =
+        DeploymentSettings::installed().value("courseOrigins", "KV_COURSE_ORIGINS", fallback);
     std::vector<std::string> origins;
     std::string_view rest = setting;
     while (!rest.empty()) {
@@ -54,7 +55,8 @@ CoursePageMessage readCoursePageMessage(std::string_view text)
     if (!document.isParsed()) {
         return CoursePageMessage::NotJson;
     }
-    return jsonGetString(document, "state") == "4" ? CoursePageMessage::CourseEnded : CoursePageMessage::Other;
+    return jsonGetString(document, "state") == "4" ? CoursePageMessage::CourseEnded
+                                                   : CoursePageMessage::Other;
 }
 
 CoursePageListener::CoursePageListener(MainThreadPoster post, std::function<void()> closeCourse)

@@ -22,7 +22,8 @@ constexpr auto kRetryPause = std::chrono::milliseconds(500);
 constexpr std::size_t kMaxLengthAnswer = 1024;
 
 void logFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logFormat(const char* format, ...) {
+void logFormat(const char* format, ...)
+{
     char line[1024];
     va_list arguments;
     va_start(arguments, format);
@@ -31,7 +32,8 @@ void logFormat(const char* format, ...) {
     os::logLine(line);
 }
 
-void initialiseCurlOnce() {
+void initialiseCurlOnce()
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -42,7 +44,8 @@ struct HeaderList {
     ~HeaderList() { curl_slist_free_all(list); }
 };
 
-void setCommonOptions(CURL* curl, const std::string& url) {
+void setCommonOptions(CURL* curl, const std::string& url)
+{
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     // Time-outs must not raise signals in a program with threads.
@@ -52,7 +55,8 @@ void setCommonOptions(CURL* curl, const std::string& url) {
     }
 }
 
-void setJsonPost(CURL* curl, const std::string& body, HeaderList& headers) {
+void setJsonPost(CURL* curl, const std::string& body, HeaderList& headers)
+{
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
@@ -62,7 +66,8 @@ void setJsonPost(CURL* curl, const std::string& body, HeaderList& headers) {
 
 // The first number of a text as atoi reads it, without atoi's undefined overflow: a number
 // outside int counts as none.
-int leadingNumber(const std::string& text) {
+int leadingNumber(const std::string& text)
+{
     std::size_t position = 0;
     while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position]))) {
         ++position;
@@ -83,7 +88,8 @@ int leadingNumber(const std::string& text) {
 }
 
 // A client error will not change by asking again; time-outs and rate limits might.
-bool isRefusal(long status) {
+bool isRefusal(long status)
+{
     return status >= 400 && status < 500 && status != 408 && status != 429;
 }
 
@@ -92,7 +98,8 @@ struct LengthQuery {
     const std::atomic<bool>* abort = nullptr;
 };
 
-std::size_t collectAnswer(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t collectAnswer(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto* query = static_cast<LengthQuery*>(user);
     const std::size_t bytes = size * count;
     logFormat("----->reply %s", query->answer.c_str());
@@ -103,17 +110,20 @@ std::size_t collectAnswer(char* data, std::size_t size, std::size_t count, void*
     return bytes;
 }
 
-int abortOnly(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int abortOnly(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
     return static_cast<LengthQuery*>(user)->abort->load() ? -1 : 0;
 }
 
-int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
+{
     return CurlDown::progressCallback(user, static_cast<double>(dltotal), static_cast<double>(dlnow),
                                       static_cast<double>(ultotal), static_cast<double>(ulnow));
 }
 
 // The start of a "bytes N-M/T" Content-Range, or -1.
-long contentRangeStart(CURL* curl) {
+long contentRangeStart(CURL* curl)
+{
     curl_header* header = nullptr;
     if (curl_easy_header(curl, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
         return -1;
@@ -133,19 +143,24 @@ struct CurlDown::Request {
     bool reportProgress = false;
 };
 
-CurlDown::CurlDown() {
+CurlDown::CurlDown()
+{
     initialiseCurlOnce();
 }
 
 CurlDown::~CurlDown() = default;
 
-void CurlDown::onProgress(double) {}
+void CurlDown::onProgress(double)
+{
+}
 
-void CurlDown::onFinished(bool) {
+void CurlDown::onFinished(bool)
+{
     mDone = true;
 }
 
-bool CurlDown::download(const std::string& localPath, const std::string& url, const std::string& body) {
+bool CurlDown::download(const std::string& localPath, const std::string& url, const std::string& body)
+{
     mUrl = url;
     mLocalPath = localPath;
     mDone = false;
@@ -169,7 +184,8 @@ bool CurlDown::download(const std::string& localPath, const std::string& url, co
     return true;
 }
 
-bool CurlDown::runAttempts(const Request& request, bool giveUpOnRefusal) {
+bool CurlDown::runAttempts(const Request& request, bool giveUpOnRefusal)
+{
     for (;;) {
         const long existing = localFileLength(mLocalPath);
         if (existing > mFileLenth) {
@@ -194,7 +210,8 @@ bool CurlDown::runAttempts(const Request& request, bool giveUpOnRefusal) {
 }
 
 bool CurlDown::downloadWithProgress(const std::function<void(double)>& progress, const std::string& url,
-                                    const std::string& localPath) {
+                                    const std::string& localPath)
+{
     mUrl = url;
     mLocalPath = localPath;
     mDone = false;
@@ -228,7 +245,8 @@ bool CurlDown::downloadWithProgress(const std::function<void(double)>& progress,
     return complete;
 }
 
-double CurlDown::queryContentLength(const std::string& url) {
+double CurlDown::queryContentLength(const std::string& url)
+{
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
         return -1;
@@ -248,17 +266,20 @@ double CurlDown::queryContentLength(const std::string& url) {
     return static_cast<double>(length);
 }
 
-bool CurlDown::downloadSync(int timeoutSeconds, const std::string& localPath, const std::string& url) {
+bool CurlDown::downloadSync(int timeoutSeconds, const std::string& localPath, const std::string& url)
+{
     mLocalPath = localPath;
     mUrl = url;
     return transfer(Request{nullptr, timeoutSeconds, false}) == Outcome::Complete;
 }
 
-bool CurlDown::attempt(const std::string& body) {
+bool CurlDown::attempt(const std::string& body)
+{
     return transfer(Request{&body, 0, true}) == Outcome::Complete;
 }
 
-int CurlDown::queryRemoteLength(const std::string& url, const std::string& body) {
+int CurlDown::queryRemoteLength(const std::string& url, const std::string& body)
+{
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
         return 0;
@@ -290,7 +311,8 @@ int CurlDown::queryRemoteLength(const std::string& url, const std::string& body)
     return leadingNumber(query.answer);
 }
 
-long CurlDown::localFileLength(const std::string& path) {
+long CurlDown::localFileLength(const std::string& path)
+{
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return 0;
@@ -303,7 +325,8 @@ long CurlDown::localFileLength(const std::string& path) {
     return length < 0 ? 0 : length;
 }
 
-CurlDown::Outcome CurlDown::transfer(const Request& request) {
+CurlDown::Outcome CurlDown::transfer(const Request& request)
+{
     mFile = nullptr;
     std::FILE* probe = std::fopen(mLocalPath.c_str(), "rb");
     const bool exists = probe != nullptr;
@@ -376,7 +399,8 @@ CurlDown::Outcome CurlDown::transfer(const Request& request) {
 // Decides on the first bytes of an answer whether they belong in the file: a 206 from our
 // offset is appended, a 200 is the whole file and replaces what was there, anything else
 // (an error page, a range that does not start at our end) is kept out.
-bool CurlDown::acceptAnswer() {
+bool CurlDown::acceptAnswer()
+{
     curl_easy_getinfo(mCurl, CURLINFO_RESPONSE_CODE, &mStatus);
     if (mStatus == 206) {
         return contentRangeStart(mCurl) == mOffset;
@@ -394,7 +418,8 @@ bool CurlDown::acceptAnswer() {
     return true;
 }
 
-std::size_t CurlDown::writeData(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t CurlDown::writeData(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto* self = static_cast<CurlDown*>(user);
     if (self->mStop || self->mFile == nullptr) {
         return 0;
@@ -408,7 +433,8 @@ std::size_t CurlDown::writeData(char* data, std::size_t size, std::size_t count,
     return std::fwrite(data, size, count, self->mFile) * size;
 }
 
-int CurlDown::progressCallback(void* user, double dltotal, double dlnow, double, double) {
+int CurlDown::progressCallback(void* user, double dltotal, double dlnow, double, double)
+{
     auto* self = static_cast<CurlDown*>(user);
     if (self->mAbort) {
         return -1;
@@ -433,7 +459,8 @@ int CurlDown::progressCallback(void* user, double dltotal, double dlnow, double,
     return 0;
 }
 
-std::string formatSpeed(double bytesPerSecond) {
+std::string formatSpeed(double bytesPerSecond)
+{
     const char* unit = "B";
     double scaled = bytesPerSecond;
     if (bytesPerSecond > 1073741824.0) {

@@ -85,9 +85,9 @@ private:
     bool runAttempts(const Request& request, bool giveUpOnRefusal);
     bool acceptAnswer();
 
-    long mOffset = 0;          // bytes on disk when the attempt began
-    long mStatus = 0;          // HTTP status of the attempt's answer, once its first bytes came
-    bool mRestarted = false;   // the answer is the whole file: the local file was emptied
+    long mOffset = 0;                 // bytes on disk when the attempt began
+    long mStatus = 0;                 // HTTP status of the attempt's answer, once its first bytes came
+    bool mRestarted = false;          // the answer is the whole file: the local file was emptied
     bool mCountFileWhenIdle = false;  // percent from the file's length while no bytes arrive
 };
 

@@ -8,13 +8,15 @@
 #include "platform/os/program_path.h"
 #include "shell/json_helpers.h"
 
-const DeploymentSettings& DeploymentSettings::installed() {
+const DeploymentSettings& DeploymentSettings::installed()
+{
     static const DeploymentSettings settings =
         loadFile(os::installFolder() + std::string(kDeploymentSettingsFile));
     return settings;
 }
 
-DeploymentSettings DeploymentSettings::loadFile(const std::string& path) {
+DeploymentSettings DeploymentSettings::loadFile(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return {};
@@ -28,13 +30,15 @@ DeploymentSettings DeploymentSettings::loadFile(const std::string& path) {
     return settings;
 }
 
-DeploymentSettings DeploymentSettings::fromText(std::string_view json) {
+DeploymentSettings DeploymentSettings::fromText(std::string_view json)
+{
     DeploymentSettings settings;
     settings.readObject(json);
     return settings;
 }
 
-bool DeploymentSettings::readObject(std::string_view json) {
+bool DeploymentSettings::readObject(std::string_view json)
+{
     const JsonDocument parsed = parseJson(json);
     if (!parsed.isParsed() || !parsed.document.IsObject()) {
         return false;
@@ -49,7 +53,8 @@ bool DeploymentSettings::readObject(std::string_view json) {
 }
 
 std::string DeploymentSettings::value(const std::string& key, const char* environmentName,
-                                      std::string_view fallback) const {
+                                      std::string_view fallback) const
+{
     if (const char* overridden = std::getenv(environmentName); overridden != nullptr && *overridden != '\0') {
         return overridden;
     }
@@ -59,6 +64,7 @@ std::string DeploymentSettings::value(const std::string& key, const char* enviro
     return std::string(fallback);
 }
 
-std::string deploymentCaFile() {
+std::string deploymentCaFile()
+{
     return DeploymentSettings::installed().value("caFile", "KV_CA_FILE", "");
 }

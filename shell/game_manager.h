@@ -4,12 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 
 #include "platform/stage/http_request.h"
-#include "platform/stage/scene.h"
 #include "shell/child_record.h"
 
 class GameManager {
@@ -59,15 +57,12 @@ public:
     // The callback runs on the main thread with the answer, also a failed one, unless target
     // (the waiting page; may be null) has been deleted by then or backToLogin came first.
     // Only the address is logged.
-    void postJson(const std::string& path, const std::map<std::string, std::string>& fields, stage::Ref* target,
-                  const stage::HttpResponseCallback& callback, const std::string& tag);
-    // Drops every pending request (their callbacks never run) and shows the login scene.
+    void postJson(const std::string& path, const std::map<std::string, std::string>& fields,
+                  stage::Ref* target, const stage::HttpResponseCallback& callback, const std::string& tag);
+    // Drops every pending request (their callbacks never run) and shows a new GVScene with the
+    // login page (screenMakers().loginPage) under message 999. Without a login page maker it
+    // only drops requests.
     void backToLogin();
-
-    // Makes the login page's scene with the message box for code 999 on it; set at start-up
-    // by the code that knows the sign-in pages. Without it, backToLogin only drops requests.
-    using LoginSceneMaker = std::function<stage::Scene*()>;
-    void setLoginSceneMaker(LoginSceneMaker maker) { loginSceneMaker_ = std::move(maker); }
 
 private:
     std::string baseUrl_;
@@ -78,7 +73,6 @@ private:
     bool childChosen_ = false;
     bool keyTouchDisabled_ = false;
     bool gameRunning_ = false;
-    LoginSceneMaker loginSceneMaker_;
 };
 
 // Region number of a region key: "ServerChinese" 0, "ServerAus" 1, "ServerMy" 2, any other -1.

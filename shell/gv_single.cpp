@@ -1,6 +1,7 @@
 #include "shell/gv_single.h"
 
-GVSingle* GVSingle::getInstance() {
+GVSingle* GVSingle::getInstance()
+{
     static GVSingle instance;
     return &instance;
 }

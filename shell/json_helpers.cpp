@@ -3,14 +3,14 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-
 namespace {
 
 constexpr int kMaxNesting = 256;
 
 // Counts bracket depth outside strings: the parser would cope (it runs iteratively), but
 // writing a value back and copying it recurse once per level.
-bool nestsDeeperThan(std::string_view text, int limit) {
+bool nestsDeeperThan(std::string_view text, int limit)
+{
     int depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -36,7 +36,8 @@ bool nestsDeeperThan(std::string_view text, int limit) {
     return false;
 }
 
-const rapidjson::Value* findFirstMember(const JsonDocument& document, const std::string& name) {
+const rapidjson::Value* findFirstMember(const JsonDocument& document, const std::string& name)
+{
     if (!document.isParsed() || !document.document.IsObject()) {
         return nullptr;
     }
@@ -49,7 +50,8 @@ const rapidjson::Value* findFirstMember(const JsonDocument& document, const std:
     return nullptr;
 }
 
-std::string toCompactText(const rapidjson::Value& value) {
+std::string toCompactText(const rapidjson::Value& value)
+{
     rapidjson::StringBuffer buffer(nullptr, 256);
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     value.Accept(writer);
@@ -58,7 +60,8 @@ std::string toCompactText(const rapidjson::Value& value) {
 
 }  // namespace
 
-JsonDocument parseJson(std::string_view text) {
+JsonDocument parseJson(std::string_view text)
+{
     JsonDocument parsed;
     parsed.document.SetObject();
     if (nestsDeeperThan(text, kMaxNesting)) {
@@ -73,17 +76,20 @@ JsonDocument parseJson(std::string_view text) {
     return parsed;
 }
 
-int jsonGetInt(const JsonDocument& document, const std::string& name) {
+int jsonGetInt(const JsonDocument& document, const std::string& name)
+{
     const rapidjson::Value* value = findFirstMember(document, name);
     return value != nullptr && value->IsInt() ? value->GetInt() : -1;
 }
 
-std::string jsonGetString(const JsonDocument& document, const std::string& name) {
+std::string jsonGetString(const JsonDocument& document, const std::string& name)
+{
     const rapidjson::Value* value = findFirstMember(document, name);
     return value != nullptr && value->IsString() ? std::string(value->GetString()) : std::string();
 }
 
-JsonDocument jsonGetObject(const JsonDocument& document, const std::string& name) {
+JsonDocument jsonGetObject(const JsonDocument& document, const std::string& name)
+{
     const rapidjson::Value* value = findFirstMember(document, name);
     if (value == nullptr || !value->IsObject()) {
         return parseJson("");
@@ -91,12 +97,14 @@ JsonDocument jsonGetObject(const JsonDocument& document, const std::string& name
     return parseJson(toCompactText(*value));
 }
 
-double jsonGetDouble(const JsonDocument& document, const std::string& name) {
+double jsonGetDouble(const JsonDocument& document, const std::string& name)
+{
     const rapidjson::Value* value = findFirstMember(document, name);
     return value != nullptr && value->IsNumber() ? value->GetDouble() : 0.0;
 }
 
-std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const std::string& name) {
+std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const std::string& name)
+{
     std::vector<std::string> items;
     if (!document.isParsed() || !document.document.IsObject()) {
         return items;
@@ -112,17 +120,20 @@ std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const s
     return items;
 }
 
-JsonBody::JsonBody() {
+JsonBody::JsonBody()
+{
     document_.SetObject();
 }
 
-void JsonBody::addString(const std::string& name, const std::string& value) {
+void JsonBody::addString(const std::string& name, const std::string& value)
+{
     auto& allocator = document_.GetAllocator();
-    document_.AddMember(rapidjson::Value(name.data(), static_cast<rapidjson::SizeType>(name.size()), allocator),
-                        rapidjson::Value(value.data(), static_cast<rapidjson::SizeType>(value.size()), allocator),
-                        allocator);
+    document_.AddMember(
+        rapidjson::Value(name.data(), static_cast<rapidjson::SizeType>(name.size()), allocator),
+        rapidjson::Value(value.data(), static_cast<rapidjson::SizeType>(value.size()), allocator), allocator);
 }
 
-std::string JsonBody::toString() const {
+std::string JsonBody::toString() const
+{
     return toCompactText(document_);
 }

@@ -22,11 +22,13 @@ constexpr std::array<std::uint32_t, 64> kSines = {
 };
 constexpr std::array<int, 16> kShifts = {7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21};
 
-constexpr std::uint32_t rotateLeft(std::uint32_t value, int bits) {
+constexpr std::uint32_t rotateLeft(std::uint32_t value, int bits)
+{
     return (value << bits) | (value >> (32 - bits));
 }
 
-std::string toHex(const std::array<std::uint8_t, 16>& digest) {
+std::string toHex(const std::array<std::uint8_t, 16>& digest)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(32);
@@ -39,13 +41,14 @@ std::string toHex(const std::array<std::uint8_t, 16>& digest) {
 
 }  // namespace
 
-void md5Transform(Md5Context& context, std::span<const std::uint8_t, 64> block) {
+void md5Transform(Md5Context& context, std::span<const std::uint8_t, 64> block)
+{
     std::array<std::uint32_t, 16> words{};
     for (std::size_t index = 0; index < words.size(); ++index) {
         words[index] = static_cast<std::uint32_t>(block[index * 4]) |
-                       static_cast<std::uint32_t>(block[index * 4 + 1]) << 8 |
-                       static_cast<std::uint32_t>(block[index * 4 + 2]) << 16 |
-                       static_cast<std::uint32_t>(block[index * 4 + 3]) << 24;
+            static_cast<std::uint32_t>(block[index * 4 + 1]) << 8 |
+            static_cast<std::uint32_t>(block[index * 4 + 2]) << 16 |
+            static_cast<std::uint32_t>(block[index * 4 + 3]) << 24;
     }
     std::uint32_t a = context.state[0];
     std::uint32_t b = context.state[1];
@@ -73,8 +76,8 @@ void md5Transform(Md5Context& context, std::span<const std::uint8_t, 64> block) 
             wordIndex = (7 * step) % 16;
             break;
         }
-        const std::uint32_t sum = a + mixed + kSines[static_cast<std::size_t>(step)] +
-                                  words[static_cast<std::size_t>(wordIndex)];
+        const std::uint32_t sum =
+            a + mixed + kSines[static_cast<std::size_t>(step)] + words[static_cast<std::size_t>(wordIndex)];
         a = d;
         d = c;
         c = b;
@@ -86,7 +89,8 @@ void md5Transform(Md5Context& context, std::span<const std::uint8_t, 64> block) 
     context.state[3] += d;
 }
 
-void md5Update(Md5Context& context, const void* bytes, std::size_t length) {
+void md5Update(Md5Context& context, const void* bytes, std::size_t length)
+{
     const auto* input = static_cast<const std::uint8_t*>(bytes);
     std::size_t filled = static_cast<std::size_t>((context.bitCount / 8) % 64);
     context.bitCount += static_cast<std::uint64_t>(length) * 8;
@@ -103,7 +107,8 @@ void md5Update(Md5Context& context, const void* bytes, std::size_t length) {
     }
 }
 
-std::array<std::uint8_t, 16> md5Final(Md5Context& context) {
+std::array<std::uint8_t, 16> md5Final(Md5Context& context)
+{
     const std::uint64_t bitCount = context.bitCount;
     const std::size_t filled = static_cast<std::size_t>((bitCount / 8) % 64);
     std::array<std::uint8_t, 72> padding{};
@@ -122,17 +127,20 @@ std::array<std::uint8_t, 16> md5Final(Md5Context& context) {
     return digest;
 }
 
-std::string md5Hex(std::string_view bytes) {
+std::string md5Hex(std::string_view bytes)
+{
     Md5Context context;
     md5Update(context, bytes.data(), bytes.size());
     return toHex(md5Final(context));
 }
 
-std::wstring md5HexOfWide(const std::wstring& text) {
+std::wstring md5HexOfWide(const std::wstring& text)
+{
     return os::utf8ToWide(md5Hex(os::wideToUtf8(text)));
 }
 
-std::optional<std::string> md5HexOfFile(const std::string& path) {
+std::optional<std::string> md5HexOfFile(const std::string& path)
+{
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         return std::nullopt;

@@ -12,8 +12,8 @@
 #include <string_view>
 
 struct Md5Context {
-    std::array<std::uint8_t, 64> buffer{};     // the block being filled
-    std::uint64_t bitCount = 0;                // message length so far, in bits
+    std::array<std::uint8_t, 64> buffer{};  // the block being filled
+    std::uint64_t bitCount = 0;             // message length so far, in bits
     std::array<std::uint32_t, 4> state = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
 };
 

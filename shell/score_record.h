@@ -62,10 +62,10 @@ struct ScoreRecord {
     float spareRate = 0.0f;
     float accuracy = 0.0f;  // (perfect + good) / noteCount x 100
     float runningValue = 0.0f;
-    std::vector<ScorePosition> hits;            // the staff score's positions in phrase order
-    std::set<std::int64_t> groups;              // starts of the positions not yet played
+    std::vector<ScorePosition> hits;                   // the staff score's positions in phrase order
+    std::set<std::int64_t> groups;                     // starts of the positions not yet played
     std::vector<std::array<std::int32_t, 6>> timings;  // one per press that hit; [3] is the velocity
-    std::array<std::int32_t, 7> counters{};     // indexed by ScoreCounter
+    std::array<std::int32_t, 7> counters{};            // indexed by ScoreCounter
     bool finished = false;
     std::int32_t spareNumber4 = 0;
     std::string spareText;

@@ -1,6 +1,7 @@
 #include "shell/server_answer.h"
 
-ServerAnswer readServerAnswer(const stage::HttpResponse* response) {
+ServerAnswer readServerAnswer(const stage::HttpResponse* response)
+{
     ServerAnswer answer;
     if (response == nullptr) {
         answer.error = "no answer";

@@ -13,18 +13,19 @@
 inline constexpr int kAnswerCodeSignInExpired = 4;
 
 struct ServerAnswer {
-    std::string tag;        // the request's tag; empty without a request
-    long status = 0;        // HTTP status; 0 when no answer came
-    int code = -1;          // -1 when the body has no integer "code"
-    std::string message;    // "" when absent
-    std::string tokenId;    // "" when absent
-    JsonDocument document;  // the whole body, parsed
+    std::string tag;          // the request's tag; empty without a request
+    long status = 0;          // HTTP status; 0 when no answer came
+    int code = -1;            // -1 when the body has no integer "code"
+    std::string message;      // "" when absent
+    std::string tokenId;      // "" when absent
+    JsonDocument document;    // the whole body, parsed
     JsonDocument returnData;  // the member "returnData"; a failed document when absent
-    std::string error;      // why the answer does not have the common shape; empty when it does
+    std::string error;        // why the answer does not have the common shape; empty when it does
 
     bool hasCommonShape() const { return error.empty(); }
     // The answer of the operation with this tag succeeded: only then is the payload read.
-    bool isSuccessOf(const std::string& operationTag) const {
+    bool isSuccessOf(const std::string& operationTag) const
+    {
         return hasCommonShape() && tag == operationTag && code == 0;
     }
     bool isSignInExpired() const { return hasCommonShape() && code == kAnswerCodeSignInExpired; }

@@ -53,7 +53,8 @@ void ServerSC::setAllowedOrigins(std::vector<std::string> origins)
     mAllowedOrigins = std::move(origins);
 }
 
-bool ServerSC::start(ClientHandler handler, std::uint16_t port, const char* host, bool resolve, ScoketType type)
+bool ServerSC::start(ClientHandler handler, std::uint16_t port, const char* host, bool resolve,
+                     ScoketType type)
 {
     if (mListener != kNoSocket) {
         return false;

@@ -19,8 +19,10 @@ void sha1Block(std::array<std::uint32_t, 5>& state, const std::uint8_t* block)
 {
     std::array<std::uint32_t, 80> words{};
     for (size_t i = 0; i < 16; ++i) {
-        words[i] = (static_cast<std::uint32_t>(block[4 * i]) << 24) | (static_cast<std::uint32_t>(block[4 * i + 1]) << 16) |
-                   (static_cast<std::uint32_t>(block[4 * i + 2]) << 8) | static_cast<std::uint32_t>(block[4 * i + 3]);
+        words[i] = (static_cast<std::uint32_t>(block[4 * i]) << 24) |
+            (static_cast<std::uint32_t>(block[4 * i + 1]) << 16) |
+            (static_cast<std::uint32_t>(block[4 * i + 2]) << 8) |
+            static_cast<std::uint32_t>(block[4 * i + 3]);
     }
     for (size_t i = 16; i < 80; ++i) {
         words[i] = rotateLeft(words[i - 3] ^ words[i - 8] ^ words[i - 14] ^ words[i - 16], 1);
@@ -64,7 +66,8 @@ char lowerAscii(char c)
 bool equalsWithoutCase(std::string_view left, std::string_view right)
 {
     return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [](char l, char r) { return lowerAscii(l) == lowerAscii(r); });
+        std::equal(left.begin(), left.end(), right.begin(),
+                   [](char l, char r) { return lowerAscii(l) == lowerAscii(r); });
 }
 
 std::string_view trimmed(std::string_view text)
@@ -201,7 +204,7 @@ HandshakeAnswer answerHandshake(std::string_view request, const std::vector<std:
     }
     std::string text = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
                        "Sec-WebSocket-Accept: " +
-                       websocketAcceptValue(key) + "\r\n\r\n";
+        websocketAcceptValue(key) + "\r\n\r\n";
     return {true, std::move(text), {}};
 }
 

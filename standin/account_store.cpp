@@ -21,20 +21,23 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-constexpr const char* kRateNames[6] = {"rhythm", "synchronization", "expression", "accuracy", "combo",
-                                       "errorCorrection"};
+constexpr const char* kRateNames[6] = {"rhythm",   "synchronization", "expression",
+                                       "accuracy", "combo",           "errorCorrection"};
 
-void writeText(Writer& writer, const char* name, const std::string& value) {
+void writeText(Writer& writer, const char* name, const std::string& value)
+{
     writer.Key(name);
     writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
 }
 
-void writeInt(Writer& writer, const char* name, int value) {
+void writeInt(Writer& writer, const char* name, int value)
+{
     writer.Key(name);
     writer.Int(value);
 }
 
-void writeReview(Writer& writer, const LessonReview& review) {
+void writeReview(Writer& writer, const LessonReview& review)
+{
     writer.StartObject();
     writeInt(writer, "book", review.book);
     writeInt(writer, "lesson", review.lesson);
@@ -44,7 +47,8 @@ void writeReview(Writer& writer, const LessonReview& review) {
     writer.EndObject();
 }
 
-void writePackage(Writer& writer, const char* name, const CoursePackage& package) {
+void writePackage(Writer& writer, const char* name, const CoursePackage& package)
+{
     writer.Key(name);
     writer.StartObject();
     writeInt(writer, "grade", package.grade);
@@ -54,7 +58,8 @@ void writePackage(Writer& writer, const char* name, const CoursePackage& package
     writer.EndObject();
 }
 
-void writeChild(Writer& writer, const ChildProfile& child, bool withReviews) {
+void writeChild(Writer& writer, const ChildProfile& child, bool withReviews)
+{
     writer.StartObject();
     writeText(writer, "_id", child.id);
     writeText(writer, "parentId", child.parentId);
@@ -105,17 +110,20 @@ void writeChild(Writer& writer, const ChildProfile& child, bool withReviews) {
 }
 
 // Readers of the persisted state: a missing or mistyped member keeps the default.
-std::string textOf(const rapidjson::Value& object, const char* name) {
+std::string textOf(const rapidjson::Value& object, const char* name)
+{
     const auto found = object.FindMember(name);
     return found != object.MemberEnd() && found->value.IsString() ? found->value.GetString() : std::string();
 }
 
-int intOf(const rapidjson::Value& object, const char* name, int fallback) {
+int intOf(const rapidjson::Value& object, const char* name, int fallback)
+{
     const auto found = object.FindMember(name);
     return found != object.MemberEnd() && found->value.IsInt() ? found->value.GetInt() : fallback;
 }
 
-std::optional<CoursePackage> packageOf(const rapidjson::Value& progress, const char* name) {
+std::optional<CoursePackage> packageOf(const rapidjson::Value& progress, const char* name)
+{
     const auto found = progress.FindMember(name);
     if (found == progress.MemberEnd() || !found->value.IsObject()) {
         return std::nullopt;
@@ -125,7 +133,8 @@ std::optional<CoursePackage> packageOf(const rapidjson::Value& progress, const c
                          intOf(package, "courseIndex", 1)};
 }
 
-ChildProfile readChild(const rapidjson::Value& object) {
+ChildProfile readChild(const rapidjson::Value& object)
+{
     ChildProfile child;
     child.id = textOf(object, "_id");
     child.parentId = textOf(object, "parentId");
@@ -147,11 +156,13 @@ ChildProfile readChild(const rapidjson::Value& object) {
             child.rates[i] = found->value.GetDouble();
         }
     }
-    if (const auto progress = object.FindMember("progress"); progress != object.MemberEnd() && progress->value.IsObject()) {
+    if (const auto progress = object.FindMember("progress");
+        progress != object.MemberEnd() && progress->value.IsObject()) {
         child.junior = packageOf(progress->value, "KVPK-BT-JR");
         child.senior = packageOf(progress->value, "KVPK-BT-SR");
     }
-    if (const auto reviews = object.FindMember("reviews"); reviews != object.MemberEnd() && reviews->value.IsArray()) {
+    if (const auto reviews = object.FindMember("reviews");
+        reviews != object.MemberEnd() && reviews->value.IsArray()) {
         for (const rapidjson::Value& review : reviews->value.GetArray()) {
             if (review.IsObject()) {
                 child.reviews.push_back({intOf(review, "book", 0), intOf(review, "lesson", 0),
@@ -163,7 +174,8 @@ ChildProfile readChild(const rapidjson::Value& object) {
     return child;
 }
 
-std::string randomHex(std::size_t bytes) {
+std::string randomHex(std::size_t bytes)
+{
     std::vector<unsigned char> random(bytes);
     if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
         throw std::runtime_error("no random bytes");
@@ -177,14 +189,19 @@ std::string randomHex(std::size_t bytes) {
     return text;
 }
 
-ServiceAnswer invalid(const std::string& member) {
+ServiceAnswer invalid(const std::string& member)
+{
     return ServiceAnswer::failure(kCodeInvalidRequest, "missing or empty member: " + member);
 }
 
-ServiceAnswer expired() { return ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired"); }
+ServiceAnswer expired()
+{
+    return ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired");
+}
 
 // The numbers the forms send as texts ("book", "lesson", "type").
-std::optional<int> positiveNumber(const std::string& text) {
+std::optional<int> positiveNumber(const std::string& text)
+{
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
@@ -194,14 +211,17 @@ std::optional<int> positiveNumber(const std::string& text) {
 
 }  // namespace
 
-std::string childJson(const ChildProfile& child) {
+std::string childJson(const ChildProfile& child)
+{
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     writeChild(writer, child, false);
     return buffer.GetString();
 }
 
-AccountStore::AccountStore(StoreSettings settings) : settings_(std::move(settings)) {
+AccountStore::AccountStore(StoreSettings settings)
+    : settings_(std::move(settings))
+{
     std::filesystem::create_directories(settings_.dataFolder + "/pictures");
     std::string text;
     if (readWholeFile(settings_.dataFolder + "/state.json", text)) {
@@ -212,7 +232,8 @@ AccountStore::AccountStore(StoreSettings settings) : settings_(std::move(setting
     }
 }
 
-void AccountStore::seedDemoContent() {
+void AccountStore::seedDemoContent()
+{
     for (DemoAccount& demo : demoAccounts()) {
         Account account;
         account.id = newId("account-");
@@ -230,26 +251,31 @@ void AccountStore::seedDemoContent() {
     }
 }
 
-void AccountStore::load(const std::string& text) {
+void AccountStore::load(const std::string& text)
+{
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
     if (document.HasParseError() || !document.IsObject()) {
         throw std::runtime_error("the data folder's state.json is no JSON object");
     }
     nextId_ = intOf(document, "nextId", 1);
-    if (const auto accounts = document.FindMember("accounts"); accounts != document.MemberEnd() && accounts->value.IsArray()) {
+    if (const auto accounts = document.FindMember("accounts");
+        accounts != document.MemberEnd() && accounts->value.IsArray()) {
         for (const rapidjson::Value& object : accounts->value.GetArray()) {
-            if (!object.IsObject()) continue;
+            if (!object.IsObject())
+                continue;
             Account account;
             account.id = textOf(object, "_id");
             account.region = intOf(object, "region", 0);
             account.phone = textOf(object, "phone");
             account.mail = textOf(object, "mail");
-            account.password = {textOf(object, "salt"), textOf(object, "hash"), intOf(object, "iterations", 0)};
+            account.password = {textOf(object, "salt"), textOf(object, "hash"),
+                                intOf(object, "iterations", 0)};
             accounts_.push_back(std::move(account));
         }
     }
-    if (const auto children = document.FindMember("children"); children != document.MemberEnd() && children->value.IsArray()) {
+    if (const auto children = document.FindMember("children");
+        children != document.MemberEnd() && children->value.IsArray()) {
         for (const rapidjson::Value& object : children->value.GetArray()) {
             if (object.IsObject()) {
                 children_.push_back(readChild(object));
@@ -258,7 +284,8 @@ void AccountStore::load(const std::string& text) {
     }
 }
 
-void AccountStore::save() {
+void AccountStore::save()
+{
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     writer.StartObject();
@@ -285,10 +312,12 @@ void AccountStore::save() {
     }
     writer.EndArray();
     writer.EndObject();
-    writeFileAtomically(settings_.dataFolder + "/state.json", std::string_view(buffer.GetString(), buffer.GetSize()));
+    writeFileAtomically(settings_.dataFolder + "/state.json",
+                        std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
-void AccountStore::saveOrUndo(std::vector<Account> accounts, std::vector<ChildProfile> children) {
+void AccountStore::saveOrUndo(std::vector<Account> accounts, std::vector<ChildProfile> children)
+{
     try {
         save();
     } catch (...) {
@@ -298,9 +327,13 @@ void AccountStore::saveOrUndo(std::vector<Account> accounts, std::vector<ChildPr
     }
 }
 
-std::string AccountStore::newId(const char* prefix) { return prefix + std::to_string(nextId_++); }
+std::string AccountStore::newId(const char* prefix)
+{
+    return prefix + std::to_string(nextId_++);
+}
 
-std::string AccountStore::storePicture(const std::string& base64) {
+std::string AccountStore::storePicture(const std::string& base64)
+{
     const std::optional<std::string> bytes = base64Decode(base64);
     if (!bytes || bytes->empty()) {
         return {};
@@ -313,7 +346,8 @@ std::string AccountStore::storePicture(const std::string& base64) {
     return key;
 }
 
-Account* AccountStore::findAccount(int region, const std::string& name) {
+Account* AccountStore::findAccount(int region, const std::string& name)
+{
     if (name.empty()) {
         return nullptr;
     }
@@ -325,7 +359,8 @@ Account* AccountStore::findAccount(int region, const std::string& name) {
     return nullptr;
 }
 
-ChildProfile* AccountStore::findChild(const std::string& childId) {
+ChildProfile* AccountStore::findChild(const std::string& childId)
+{
     for (ChildProfile& child : children_) {
         if (child.id == childId) {
             return &child;
@@ -334,7 +369,8 @@ ChildProfile* AccountStore::findChild(const std::string& childId) {
     return nullptr;
 }
 
-std::vector<const ChildProfile*> AccountStore::childrenOf(const std::string& accountId) const {
+std::vector<const ChildProfile*> AccountStore::childrenOf(const std::string& accountId) const
+{
     std::vector<const ChildProfile*> list;
     for (const ChildProfile& child : children_) {
         if (child.parentId == accountId) {
@@ -344,13 +380,15 @@ std::vector<const ChildProfile*> AccountStore::childrenOf(const std::string& acc
     return list;
 }
 
-std::string AccountStore::openSession(const std::string& accountId, const std::string& childId, int region) {
+std::string AccountStore::openSession(const std::string& accountId, const std::string& childId, int region)
+{
     const std::string token = randomHex(16);
     sessions_[token] = {accountId, childId, region, now() + settings_.tokenLifetime};
     return token;
 }
 
-const AccountStore::Session* AccountStore::findSession(int region, const std::string& token, TokenKind kind) {
+const AccountStore::Session* AccountStore::findSession(int region, const std::string& token, TokenKind kind)
+{
     const auto found = sessions_.find(token);
     if (found == sessions_.end()) {
         return nullptr;
@@ -366,10 +404,12 @@ const AccountStore::Session* AccountStore::findSession(int region, const std::st
     return &session;
 }
 
-ServiceAnswer AccountStore::login(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::login(int region, const JsonDocument& body)
+{
     const std::string userName = jsonGetString(body, "userName");
     const std::string password = jsonGetString(body, "password");
-    if (userName.empty()) return invalid("userName");
+    if (userName.empty())
+        return invalid("userName");
     PasswordHash stored;
     std::string accountId;
     {
@@ -401,25 +441,30 @@ ServiceAnswer AccountStore::login(int region, const JsonDocument& body) {
     return answer;
 }
 
-ServiceAnswer AccountStore::listSelectChildren(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::listSelectChildren(int region, const JsonDocument& body)
+{
     const std::lock_guard lock(mutex_);
     const Session* session = findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any);
-    if (session == nullptr) return expired();
+    if (session == nullptr)
+        return expired();
     if (jsonGetString(body, "id") != session->accountId) {
         return ServiceAnswer::failure(kCodeNoAccount, "the id is not the signed-in account");
     }
     std::string list = "[";
     for (const ChildProfile* child : childrenOf(session->accountId)) {
-        if (list.size() > 1) list += ",";
+        if (list.size() > 1)
+            list += ",";
         list += childJson(*child);
     }
     return ServiceAnswer::success(list + "]");
 }
 
-ServiceAnswer AccountStore::selectChild(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::selectChild(int region, const JsonDocument& body)
+{
     const std::lock_guard lock(mutex_);
     const Session* session = findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any);
-    if (session == nullptr) return expired();
+    if (session == nullptr)
+        return expired();
     const ChildProfile* child = findChild(jsonGetString(body, "childId"));
     if (child == nullptr || child->parentId != session->accountId) {
         return ServiceAnswer::failure(kCodeNoAccount, "no such child");
@@ -429,19 +474,23 @@ ServiceAnswer AccountStore::selectChild(int region, const JsonDocument& body) {
     return answer;
 }
 
-ServiceAnswer AccountStore::loginOut(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::loginOut(int region, const JsonDocument& body)
+{
     const std::lock_guard lock(mutex_);
     const std::string token = jsonGetString(body, "tokenId");
     const Session* session = findSession(region, token, TokenKind::Any);
-    if (session == nullptr) return expired();
+    if (session == nullptr)
+        return expired();
     const std::string accountId = session->accountId;
     std::erase_if(sessions_, [&](const auto& entry) { return entry.second.accountId == accountId; });
     return ServiceAnswer::success({});
 }
 
-ServiceAnswer AccountStore::getIconBase(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::getIconBase(int region, const JsonDocument& body)
+{
     const std::lock_guard lock(mutex_);
-    if (findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any) == nullptr) return expired();
+    if (findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any) == nullptr)
+        return expired();
     const std::string key = jsonGetString(body, "ico");
     std::string bytes;
     if (key.empty() || key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos ||
@@ -455,23 +504,29 @@ ServiceAnswer AccountStore::getIconBase(int region, const JsonDocument& body) {
     return ServiceAnswer::success(buffer.GetString());
 }
 
-ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body)
+{
     const std::lock_guard lock(mutex_);
     const Session* session = findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any);
-    if (session == nullptr) return expired();
+    if (session == nullptr)
+        return expired();
     if (jsonGetString(body, "id") != session->accountId) {
         return ServiceAnswer::failure(kCodeNoAccount, "the id is not the signed-in account");
     }
     const std::string realName = jsonGetString(body, "realName");
-    if (realName.empty()) return invalid("realName");
+    if (realName.empty())
+        return invalid("realName");
     const Account* account = nullptr;
     for (const Account& candidate : accounts_) {
-        if (candidate.id == session->accountId) account = &candidate;
+        if (candidate.id == session->accountId)
+            account = &candidate;
     }
-    if (account == nullptr) return ServiceAnswer::failure(kCodeNoAccount, "no such account");
+    if (account == nullptr)
+        return ServiceAnswer::failure(kCodeNoAccount, "no such account");
     // The first child needs no code; further ones need the code sent to the account's phone or mail.
     if (!childrenOf(account->id).empty()) {
-        if (const int result = checkCode(region, {account->phone, account->mail}, "8", jsonGetString(body, "code"));
+        if (const int result =
+                checkCode(region, {account->phone, account->mail}, "8", jsonGetString(body, "code"));
             result != kCodeOk) {
             return ServiceAnswer::failure(result, "verification failed");
         }
@@ -492,16 +547,19 @@ ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body) {
     return ServiceAnswer::success(childJson(child));
 }
 
-ServiceAnswer AccountStore::updateChild(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::updateChild(int region, const JsonDocument& body)
+{
     const std::lock_guard lock(mutex_);
     const Session* session = findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any);
-    if (session == nullptr) return expired();
+    if (session == nullptr)
+        return expired();
     ChildProfile* child = findChild(jsonGetString(body, "childrenId"));
     if (child == nullptr || child->parentId != session->accountId) {
         return ServiceAnswer::failure(kCodeNoAccount, "no such child");
     }
     const std::string realName = jsonGetString(body, "realName");
-    if (realName.empty()) return invalid("realName");
+    if (realName.empty())
+        return invalid("realName");
     auto before = std::pair(accounts_, children_);
     child->realName = realName;
     child->sex = jsonGetString(body, "sex") == "0" ? "0" : "1";
@@ -513,17 +571,23 @@ ServiceAnswer AccountStore::updateChild(int region, const JsonDocument& body) {
     return ServiceAnswer::success(childJson(*child));
 }
 
-ServiceAnswer AccountStore::regist(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::regist(int region, const JsonDocument& body)
+{
     const std::string userName = jsonGetString(body, "userName");
     const std::string mail = jsonGetString(body, "mail");
     const std::string password = jsonGetString(body, "password");
-    if (userName.empty() && mail.empty()) return invalid("userName or mail");
-    if (password.empty()) return invalid("password");
+    if (userName.empty() && mail.empty())
+        return invalid("userName or mail");
+    if (password.empty())
+        return invalid("password");
     {
         const std::lock_guard lock(mutex_);
-        if (findAccount(region, userName) != nullptr) return ServiceAnswer::failure(kCodePhoneUsed, "phone used");
-        if (findAccount(region, mail) != nullptr) return ServiceAnswer::failure(kCodeMailUsed, "mail used");
-        if (const int result = checkCode(region, {mail.empty() ? userName : mail}, "1", jsonGetString(body, "code"));
+        if (findAccount(region, userName) != nullptr)
+            return ServiceAnswer::failure(kCodePhoneUsed, "phone used");
+        if (findAccount(region, mail) != nullptr)
+            return ServiceAnswer::failure(kCodeMailUsed, "mail used");
+        if (const int result =
+                checkCode(region, {mail.empty() ? userName : mail}, "1", jsonGetString(body, "code"));
             result != kCodeOk) {
             return ServiceAnswer::failure(result, "verification failed");
         }
@@ -532,7 +596,8 @@ ServiceAnswer AccountStore::regist(int region, const JsonDocument& body) {
     const PasswordHash hash = hashPassword(md5Hex(password), settings_.hashIterations);
     const std::lock_guard lock(mutex_);
     if (findAccount(region, userName) != nullptr || findAccount(region, mail) != nullptr) {
-        return ServiceAnswer::failure(userName.empty() ? kCodeMailUsed : kCodePhoneUsed, "registered meanwhile");
+        return ServiceAnswer::failure(userName.empty() ? kCodeMailUsed : kCodePhoneUsed,
+                                      "registered meanwhile");
     }
     auto before = std::pair(accounts_, children_);
     accounts_.push_back({newId("account-"), region, userName, mail, hash});
@@ -540,24 +605,30 @@ ServiceAnswer AccountStore::regist(int region, const JsonDocument& body) {
     return ServiceAnswer::success({});
 }
 
-ServiceAnswer AccountStore::resetPasswd(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::resetPasswd(int region, const JsonDocument& body)
+{
     const std::string userName = jsonGetString(body, "userName");
     const std::string mail = jsonGetString(body, "mail");
     const std::string password = jsonGetString(body, "newPassword");
     const std::string address = mail.empty() ? userName : mail;
-    if (address.empty()) return invalid("userName or mail");
-    if (password.empty()) return invalid("newPassword");
+    if (address.empty())
+        return invalid("userName or mail");
+    if (password.empty())
+        return invalid("newPassword");
     {
         const std::lock_guard lock(mutex_);
-        if (findAccount(region, address) == nullptr) return ServiceAnswer::failure(kCodeNoAccount, "no such account");
-        if (const int result = checkCode(region, {address}, "6", jsonGetString(body, "code")); result != kCodeOk) {
+        if (findAccount(region, address) == nullptr)
+            return ServiceAnswer::failure(kCodeNoAccount, "no such account");
+        if (const int result = checkCode(region, {address}, "6", jsonGetString(body, "code"));
+            result != kCodeOk) {
             return ServiceAnswer::failure(result, "verification failed");
         }
     }
     const PasswordHash hash = hashPassword(md5Hex(password), settings_.hashIterations);
     const std::lock_guard lock(mutex_);
     Account* account = findAccount(region, address);
-    if (account == nullptr) return ServiceAnswer::failure(kCodeNoAccount, "no such account");
+    if (account == nullptr)
+        return ServiceAnswer::failure(kCodeNoAccount, "no such account");
     auto before = std::pair(accounts_, children_);
     account->password = hash;
     const std::string accountId = account->id;
@@ -566,17 +637,21 @@ ServiceAnswer AccountStore::resetPasswd(int region, const JsonDocument& body) {
     return ServiceAnswer::success({});
 }
 
-ServiceAnswer AccountStore::smsMessage(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::smsMessage(int region, const JsonDocument& body)
+{
     return requestCode(region, jsonGetString(body, "userName"), true, body);
 }
 
-ServiceAnswer AccountStore::smsEmail(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::smsEmail(int region, const JsonDocument& body)
+{
     return requestCode(region, jsonGetString(body, "email"), false, body);
 }
 
 ServiceAnswer AccountStore::requestCode(int region, const std::string& address, bool isPhone,
-                                        const JsonDocument& body) {
-    if (address.empty()) return invalid(isPhone ? "userName" : "email");
+                                        const JsonDocument& body)
+{
+    if (address.empty())
+        return invalid(isPhone ? "userName" : "email");
     const std::string smsType = jsonGetString(body, "smsType");
     const std::lock_guard lock(mutex_);
     const Account* account = findAccount(region, address);
@@ -588,12 +663,14 @@ ServiceAnswer AccountStore::requestCode(int region, const std::string& address, 
     }
     if (smsType == "8") {
         const Session* session = findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any);
-        if (session == nullptr) return expired();
+        if (session == nullptr)
+            return expired();
         if (account == nullptr || account->id != session->accountId) {
             return ServiceAnswer::failure(kCodeNoAccount, "not the signed-in account");
         }
     }
-    if (smsType != "1" && smsType != "6" && smsType != "8") return invalid("smsType");
+    if (smsType != "1" && smsType != "6" && smsType != "8")
+        return invalid("smsType");
     const std::string key = std::to_string(region) + "|" + address;
     const auto sentAt = now();
     if (const auto earlier = codes_.find(key);
@@ -601,13 +678,14 @@ ServiceAnswer AccountStore::requestCode(int region, const std::string& address, 
         return ServiceAnswer::failure(isPhone ? kCodePhoneTooFrequent : kCodeMailTooFrequent, "too frequent");
     }
     codes_[key] = {smsType, sentAt};
-    std::fprintf(stderr, "standin: verification code %s for %s (region %d)\n", settings_.verificationCode.c_str(),
-                 address.c_str(), region);
+    std::fprintf(stderr, "standin: verification code %s for %s (region %d)\n",
+                 settings_.verificationCode.c_str(), address.c_str(), region);
     return ServiceAnswer::success({});
 }
 
 int AccountStore::checkCode(int region, const std::vector<std::string>& addresses, const std::string& smsType,
-                            const std::string& code) {
+                            const std::string& code)
+{
     if (code != settings_.verificationCode) {
         return kCodeWrongVerification;
     }
@@ -622,25 +700,31 @@ int AccountStore::checkCode(int region, const std::vector<std::string>& addresse
     return kCodeVerificationExpired;
 }
 
-void AccountStore::advanceClock(std::chrono::seconds by) {
+void AccountStore::advanceClock(std::chrono::seconds by)
+{
     const std::lock_guard lock(mutex_);
     clockAdvance_ += by;
 }
 
-std::optional<ChildProfile> AccountStore::childOfToken(int region, const std::string& token) {
+std::optional<ChildProfile> AccountStore::childOfToken(int region, const std::string& token)
+{
     const std::lock_guard lock(mutex_);
     const Session* session = findSession(region, token, TokenKind::Child);
     const ChildProfile* child = session == nullptr ? nullptr : findChild(session->childId);
     return child == nullptr ? std::nullopt : std::optional<ChildProfile>(*child);
 }
 
-ServiceAnswer AccountStore::findReview(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::findReview(int region, const JsonDocument& body)
+{
     const std::lock_guard lock(mutex_);
     const Session* session = findSession(region, jsonGetString(body, "tokenId"), TokenKind::Child);
-    if (session == nullptr) return expired();
-    if (jsonGetString(body, "childId") != session->childId) return invalid("childId");
+    if (session == nullptr)
+        return expired();
+    if (jsonGetString(body, "childId") != session->childId)
+        return invalid("childId");
     const ChildProfile* child = findChild(session->childId);
-    if (child == nullptr) return ServiceAnswer::failure(kCodeNoAccount, "no such child");
+    if (child == nullptr)
+        return ServiceAnswer::failure(kCodeNoAccount, "no such child");
     // One array per course book, each with the reviews of its lessons in lesson order.
     std::map<int, std::map<int, const LessonReview*>> books;
     for (const LessonReview& review : child->reviews) {
@@ -669,22 +753,30 @@ ServiceAnswer AccountStore::findReview(int region, const JsonDocument& body) {
     return ServiceAnswer::success(buffer.GetString());
 }
 
-ServiceAnswer AccountStore::saveReview(int region, const JsonDocument& body) {
+ServiceAnswer AccountStore::saveReview(int region, const JsonDocument& body)
+{
     const std::lock_guard lock(mutex_);
     const Session* session = findSession(region, jsonGetString(body, "tokenId"), TokenKind::Child);
-    if (session == nullptr) return expired();
-    if (jsonGetString(body, "childId") != session->childId) return invalid("childId");
+    if (session == nullptr)
+        return expired();
+    if (jsonGetString(body, "childId") != session->childId)
+        return invalid("childId");
     const std::optional<int> type = positiveNumber(jsonGetString(body, "type"));
     const std::optional<int> book = positiveNumber(jsonGetString(body, "book"));
     const std::optional<int> lesson = positiveNumber(jsonGetString(body, "lesson"));
-    if (!type || (*type != 1 && *type != 2 && *type != 4)) return invalid("type");
-    if (!book || *book > 100) return invalid("book");
-    if (!lesson || *lesson > 100) return invalid("lesson");
+    if (!type || (*type != 1 && *type != 2 && *type != 4))
+        return invalid("type");
+    if (!book || *book > 100)
+        return invalid("book");
+    if (!lesson || *lesson > 100)
+        return invalid("lesson");
     auto before = std::pair(accounts_, children_);
     ChildProfile* child = findChild(session->childId);
-    if (child == nullptr) return ServiceAnswer::failure(kCodeNoAccount, "no such child");
-    auto found = std::find_if(child->reviews.begin(), child->reviews.end(),
-                              [&](const LessonReview& review) { return review.book == *book && review.lesson == *lesson; });
+    if (child == nullptr)
+        return ServiceAnswer::failure(kCodeNoAccount, "no such child");
+    auto found = std::find_if(child->reviews.begin(), child->reviews.end(), [&](const LessonReview& review) {
+        return review.book == *book && review.lesson == *lesson;
+    });
     if (found == child->reviews.end()) {
         child->reviews.push_back({*book, *lesson, 0, 0, 0});
         found = std::prev(child->reviews.end());

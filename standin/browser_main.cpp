@@ -7,7 +7,8 @@
 #include "shell/deployment_settings.h"
 #include "standin/course_browser.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: KV_Browser.exe COURSE-ADDRESS\n");
         return 2;

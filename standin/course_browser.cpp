@@ -15,12 +15,14 @@
 
 namespace {
 
-std::string environment(const char* name) {
+std::string environment(const char* name)
+{
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
 }
 
-bool hasDesktopBrowser() {
+bool hasDesktopBrowser()
+{
     if (environment("DISPLAY").empty() && environment("WAYLAND_DISPLAY").empty()) {
         return false;
     }
@@ -36,7 +38,8 @@ bool hasDesktopBrowser() {
     return false;
 }
 
-int openOnDesktop(const std::string& url) {
+int openOnDesktop(const std::string& url)
+{
     const pid_t child = ::fork();
     if (child == 0) {
         ::execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
@@ -50,13 +53,15 @@ int openOnDesktop(const std::string& url) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* target)
+{
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
 }
 
 // The page, or an empty text after reporting why there is none.
-std::string fetchPage(const std::string& url, const std::string& caFile) {
+std::string fetchPage(const std::string& url, const std::string& caFile)
+{
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
         return {};
@@ -83,7 +88,8 @@ std::string fetchPage(const std::string& url, const std::string& caFile) {
 }
 
 // "scheme://host:port" of an address: what a browser sends as the page's Origin.
-std::string originOf(const std::string& url) {
+std::string originOf(const std::string& url)
+{
     const std::size_t scheme = url.find("://");
     if (scheme == std::string::npos) {
         return {};
@@ -91,7 +97,8 @@ std::string originOf(const std::string& url) {
     return url.substr(0, url.find('/', scheme + 3));
 }
 
-int runHeadless(const std::string& url, const BrowserSettings& settings) {
+int runHeadless(const std::string& url, const BrowserSettings& settings)
+{
     const std::string page = fetchPage(url, settings.caFile);
     if (page.empty()) {
         return 1;
@@ -112,7 +119,8 @@ int runHeadless(const std::string& url, const BrowserSettings& settings) {
 
 }  // namespace
 
-BrowserSettings browserSettings(const DeploymentSettings& settings) {
+BrowserSettings browserSettings(const DeploymentSettings& settings)
+{
     BrowserSettings browser;
     browser.mode = settings.value("browserMode", "KV_BROWSER_MODE", "auto");
     const std::string delay = settings.value("browserEndDelayMs", "KV_BROWSER_END_DELAY_MS", "3000");
@@ -121,13 +129,15 @@ BrowserSettings browserSettings(const DeploymentSettings& settings) {
     if (end != delay.c_str() && *end == '\0' && milliseconds >= 0 && milliseconds <= 3600000) {
         browser.endDelay = std::chrono::milliseconds(milliseconds);
     } else {
-        std::fprintf(stderr, "KV_Browser: browserEndDelayMs \"%s\" is no delay; 3000 ms apply\n", delay.c_str());
+        std::fprintf(stderr, "KV_Browser: browserEndDelayMs \"%s\" is no delay; 3000 ms apply\n",
+                     delay.c_str());
     }
     browser.caFile = settings.value("caFile", "KV_CA_FILE", "");
     return browser;
 }
 
-int runCourseBrowser(const std::string& url, const BrowserSettings& settings) {
+int runCourseBrowser(const std::string& url, const BrowserSettings& settings)
+{
     if (settings.mode == "desktop" || (settings.mode == "auto" && hasDesktopBrowser())) {
         return openOnDesktop(url);
     }

@@ -7,7 +7,8 @@
 
 namespace {
 
-ChildProfile child(std::string name, std::string sex, int grade, int book, int lesson) {
+ChildProfile child(std::string name, std::string sex, int grade, int book, int lesson)
+{
     ChildProfile profile;
     profile.realName = std::move(name);
     profile.sex = std::move(sex);
@@ -21,7 +22,8 @@ ChildProfile child(std::string name, std::string sex, int grade, int book, int l
 
 }  // namespace
 
-std::vector<DemoAccount> demoAccounts() {
+std::vector<DemoAccount> demoAccounts()
+{
     // Grade 0; grade 1 book 1 below lesson 3; grade 1 book 1 lesson 5; grade 2 (book 5 unlocked).
     ChildProfile starter = child("Lily", "0", 0, 1, 1);
     ChildProfile early = child("Tom", "1", 1, 1, 2);
@@ -40,7 +42,8 @@ std::vector<DemoAccount> demoAccounts() {
     };
 }
 
-std::string demoPicturePng(std::size_t index) {
+std::string demoPicturePng(std::size_t index)
+{
     static constexpr std::array<std::array<unsigned char, 3>, 5> kColours = {
         {{243, 93, 93}, {93, 160, 243}, {120, 200, 90}, {240, 190, 60}, {170, 110, 220}}};
     constexpr int kSide = 64;

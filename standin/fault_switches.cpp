@@ -4,20 +4,24 @@
 
 #include "shell/json_helpers.h"
 
-void FaultSwitches::add(Fault fault) {
+void FaultSwitches::add(Fault fault)
+{
     const std::lock_guard lock(mutex_);
     faults_.push_back(std::move(fault));
 }
 
-void FaultSwitches::clear() {
+void FaultSwitches::clear()
+{
     const std::lock_guard lock(mutex_);
     faults_.clear();
 }
 
-std::optional<Fault> FaultSwitches::take(const std::string& path) {
+std::optional<Fault> FaultSwitches::take(const std::string& path)
+{
     const std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (path.size() < it->path.size() || path.compare(path.size() - it->path.size(), it->path.size(), it->path) != 0) {
+        if (path.size() < it->path.size() ||
+            path.compare(path.size() - it->path.size(), it->path.size(), it->path) != 0) {
             continue;
         }
         Fault fault = *it;
@@ -29,7 +33,8 @@ std::optional<Fault> FaultSwitches::take(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<Fault> FaultSwitches::fromJson(const std::string& text) {
+std::optional<Fault> FaultSwitches::fromJson(const std::string& text)
+{
     const JsonDocument document = parseJson(text);
     const std::string path = jsonGetString(document, "path");
     if (path.empty()) {
@@ -39,7 +44,7 @@ std::optional<Fault> FaultSwitches::fromJson(const std::string& text) {
     fault.path = path;
     fault.status = std::max(0, jsonGetInt(document, "status"));
     fault.notJson = document.document.IsObject() && document.document.HasMember("notJson") &&
-                    document.document["notJson"].IsBool() && document.document["notJson"].GetBool();
+        document.document["notJson"].IsBool() && document.document["notJson"].GetBool();
     if (document.document.HasMember("code") && document.document["code"].IsInt()) {
         fault.code = document.document["code"].GetInt();
     }

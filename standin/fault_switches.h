@@ -11,13 +11,13 @@
 #include <vector>
 
 struct Fault {
-    std::string path;                      // matches request paths that end with it
-    int status = 0;                        // 0: the normal status
-    bool notJson = false;                  // answer a body that does not parse as JSON
-    std::optional<int> code;               // answer this result code instead of doing the request
+    std::string path;         // matches request paths that end with it
+    int status = 0;           // 0: the normal status
+    bool notJson = false;     // answer a body that does not parse as JSON
+    std::optional<int> code;  // answer this result code instead of doing the request
     std::chrono::milliseconds delay{0};
-    long long cutAfterBytes = -1;          // downloads: close after this many body bytes
-    int times = -1;                        // requests it applies to; -1 for all
+    long long cutAfterBytes = -1;  // downloads: close after this many body bytes
+    int times = -1;                // requests it applies to; -1 for all
 };
 
 class FaultSwitches {

@@ -11,7 +11,8 @@
 #include "standin/standin_server.h"
 #include "standin/tls_certificate.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const ParsedOptions parsed = parseStandinOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fprintf(stderr, "KV_Standin: %s\n%s", parsed.error.c_str(), kStandinUsage);
@@ -32,15 +33,16 @@ int main(int argc, char** argv) {
         AccountStore store({options.dataFolder, options.hashIterations,
                             std::chrono::seconds(options.tokenLifetimeSeconds), options.verificationCode,
                             std::chrono::seconds(600), std::chrono::seconds(options.codeIntervalSeconds)});
-        const SongLibrary library(content + "/library.json", content + "/songs", options.dataFolder + "/packages");
+        const SongLibrary library(content + "/library.json", content + "/songs",
+                                  options.dataFolder + "/packages");
         const TlsFiles tls = ensureTlsFiles(options.dataFolder + "/tls");
-        StandinServer server({options.httpPort, options.httpsPort, tls.certificatePath, tls.keyPath,
-                              options.courseSocket},
-                             store, library);
+        StandinServer server(
+            {options.httpPort, options.httpsPort, tls.certificatePath, tls.keyPath, options.courseSocket},
+            store, library);
         const ServedAddresses addresses = server.start();
         // Absolute, so the file stays usable from the install folder the game runs in.
-        const std::string settings = settingsJson(addresses, std::filesystem::absolute(tls.certificatePath).string(),
-                                                  options.verificationCode);
+        const std::string settings = settingsJson(
+            addresses, std::filesystem::absolute(tls.certificatePath).string(), options.verificationCode);
         if (!options.portsFile.empty()) {
             writeFileAtomically(options.portsFile, settings + "\n");
         }

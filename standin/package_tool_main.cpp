@@ -42,7 +42,9 @@ int main(int argc, char** argv)
         }
     }
     if (request.sourceFolder.empty() || request.serverRoot.empty() || request.version.empty()) {
-        std::fprintf(stderr, "usage: KV_PackageTool.exe --source DIR --root SERVER_DIR --version V --code-text TEXT\n");
+        std::fprintf(
+            stderr,
+            "usage: KV_PackageTool.exe --source DIR --root SERVER_DIR --version V --code-text TEXT\n");
         return 2;
     }
     std::string error;

@@ -14,7 +14,8 @@ namespace {
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
 
-std::string toHex(const unsigned char* bytes, std::size_t length) {
+std::string toHex(const unsigned char* bytes, std::size_t length)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(length * 2);
@@ -25,13 +26,16 @@ std::string toHex(const unsigned char* bytes, std::size_t length) {
     return text;
 }
 
-std::optional<std::vector<unsigned char>> fromHex(std::string_view text) {
+std::optional<std::vector<unsigned char>> fromHex(std::string_view text)
+{
     if (text.size() % 2 != 0) {
         return std::nullopt;
     }
     auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
         return -1;
     };
     std::vector<unsigned char> bytes;
@@ -46,12 +50,13 @@ std::optional<std::vector<unsigned char>> fromHex(std::string_view text) {
     return bytes;
 }
 
-std::array<unsigned char, kHashBytes> derive(std::string_view wireForm, const std::vector<unsigned char>& salt,
-                                             int iterations) {
+std::array<unsigned char, kHashBytes> derive(std::string_view wireForm,
+                                             const std::vector<unsigned char>& salt, int iterations)
+{
     std::array<unsigned char, kHashBytes> out{};
     if (PKCS5_PBKDF2_HMAC(wireForm.data(), static_cast<int>(wireForm.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(out.size()),
-                          out.data()) != 1) {
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(out.size()), out.data()) != 1) {
         throw std::runtime_error("PBKDF2 failed");
     }
     return out;
@@ -59,7 +64,8 @@ std::array<unsigned char, kHashBytes> derive(std::string_view wireForm, const st
 
 }  // namespace
 
-PasswordHash hashPassword(std::string_view wireForm, int iterations) {
+PasswordHash hashPassword(std::string_view wireForm, int iterations)
+{
     std::vector<unsigned char> salt(kSaltBytes);
     if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
         throw std::runtime_error("no random bytes for a salt");
@@ -68,7 +74,8 @@ PasswordHash hashPassword(std::string_view wireForm, int iterations) {
     return {toHex(salt.data(), salt.size()), toHex(hash.data(), hash.size()), iterations};
 }
 
-bool isPasswordMatch(const PasswordHash& stored, std::string_view wireForm) {
+bool isPasswordMatch(const PasswordHash& stored, std::string_view wireForm)
+{
     const auto salt = fromHex(stored.saltHex);
     const auto expected = fromHex(stored.hashHex);
     if (!salt || !expected || expected->size() != kHashBytes || stored.iterations < 1) {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 struct PasswordHash {
-    std::string saltHex;   // 16 random bytes
-    std::string hashHex;   // 32 bytes of PBKDF2 output
+    std::string saltHex;  // 16 random bytes
+    std::string hashHex;  // 32 bytes of PBKDF2 output
     int iterations = 0;
 };
 

@@ -5,7 +5,8 @@
 
 namespace {
 
-std::optional<int> number(const std::string& text, int lowest, int highest) {
+std::optional<int> number(const std::string& text, int lowest, int highest)
+{
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
@@ -16,22 +17,25 @@ std::optional<int> number(const std::string& text, int lowest, int highest) {
 
 }  // namespace
 
-ParsedOptions parseStandinOptions(const std::vector<std::string>& arguments) {
+ParsedOptions parseStandinOptions(const std::vector<std::string>& arguments)
+{
     StandinOptions options;
-    const std::map<std::string, std::string*> texts = {
-        {"--data", &options.dataFolder},       {"--content", &options.contentFolder},
-        {"--ports-file", &options.portsFile},  {"--course-socket", &options.courseSocket},
-        {"--verification-code", &options.verificationCode}};
+    const std::map<std::string, std::string*> texts = {{"--data", &options.dataFolder},
+                                                       {"--content", &options.contentFolder},
+                                                       {"--ports-file", &options.portsFile},
+                                                       {"--course-socket", &options.courseSocket},
+                                                       {"--verification-code", &options.verificationCode}};
     struct Range {
         int* target;
         int lowest;
         int highest;
     };
-    const std::map<std::string, Range> numbers = {{"--http-port", {&options.httpPort, 0, 65533}},
-                                                  {"--https-port", {&options.httpsPort, 0, 65535}},
-                                                  {"--token-lifetime", {&options.tokenLifetimeSeconds, 1, 100000000}},
-                                                  {"--hash-iterations", {&options.hashIterations, 1, 10000000}},
-                                                  {"--code-interval", {&options.codeIntervalSeconds, 0, 100000}}};
+    const std::map<std::string, Range> numbers = {
+        {"--http-port", {&options.httpPort, 0, 65533}},
+        {"--https-port", {&options.httpsPort, 0, 65535}},
+        {"--token-lifetime", {&options.tokenLifetimeSeconds, 1, 100000000}},
+        {"--hash-iterations", {&options.hashIterations, 1, 10000000}},
+        {"--code-interval", {&options.codeIntervalSeconds, 0, 100000}}};
     for (std::size_t i = 0; i < arguments.size(); i += 2) {
         const std::string& name = arguments[i];
         if (i + 1 >= arguments.size()) {
@@ -43,8 +47,9 @@ ParsedOptions parseStandinOptions(const std::vector<std::string>& arguments) {
         } else if (const auto range = numbers.find(name); range != numbers.end()) {
             const std::optional<int> parsed = number(value, range->second.lowest, range->second.highest);
             if (!parsed) {
-                return {std::nullopt, name + " " + value + ": not a number in " + std::to_string(range->second.lowest) +
-                                          ".." + std::to_string(range->second.highest)};
+                return {std::nullopt,
+                        name + " " + value + ": not a number in " + std::to_string(range->second.lowest) +
+                            ".." + std::to_string(range->second.highest)};
             }
             *range->second.target = *parsed;
         } else {

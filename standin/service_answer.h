@@ -9,7 +9,7 @@
 enum AnswerCode : int {
     kCodeOk = 0,
     kCodeSystemError = 1,
-    kCodeNoAccount = 2,          // also: no such child or picture
+    kCodeNoAccount = 2,  // also: no such child or picture
     kCodeWrongPassword = 3,
     kCodeTokenExpired = 4,
     kCodeAlreadyRegistered = 5,

@@ -15,7 +15,8 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-std::string textOf(const rapidjson::Value& object, const char* name) {
+std::string textOf(const rapidjson::Value& object, const char* name)
+{
     const auto found = object.FindMember(name);
     if (found == object.MemberEnd() || !found->value.IsString()) {
         throw std::runtime_error(std::string("library: a song lacks the text \"") + name + "\"");
@@ -23,7 +24,8 @@ std::string textOf(const rapidjson::Value& object, const char* name) {
     return found->value.GetString();
 }
 
-int intOf(const rapidjson::Value& object, const char* name) {
+int intOf(const rapidjson::Value& object, const char* name)
+{
     const auto found = object.FindMember(name);
     if (found == object.MemberEnd() || !found->value.IsInt()) {
         throw std::runtime_error(std::string("library: a song lacks the number \"") + name + "\"");
@@ -31,19 +33,21 @@ int intOf(const rapidjson::Value& object, const char* name) {
     return found->value.GetInt();
 }
 
-LibrarySong readSong(const rapidjson::Value& object) {
+LibrarySong readSong(const rapidjson::Value& object)
+{
     if (!object.IsObject()) {
         throw std::runtime_error("library: a song is no object");
     }
-    LibrarySong song{textOf(object, "type"),     intOf(object, "book"),      intOf(object, "lesson"),
-                     textOf(object, "songId"),   textOf(object, "midName"),  textOf(object, "songName"),
-                     intOf(object, "starLevel"), textOf(object, "score"),    {}};
+    LibrarySong song{textOf(object, "type"),     intOf(object, "book"),     intOf(object, "lesson"),
+                     textOf(object, "songId"),   textOf(object, "midName"), textOf(object, "songName"),
+                     intOf(object, "starLevel"), textOf(object, "score"),   {}};
     const std::string base = song.midName.substr(0, song.midName.find('.'));
     song.downloadPath = "songs/" + song.type + "/book" + std::to_string(song.book) + "/" + base + ".zip";
     return song;
 }
 
-void writeSong(Writer& writer, const LibrarySong& song) {
+void writeSong(Writer& writer, const LibrarySong& song)
+{
     auto text = [&](const char* name, const std::string& value) {
         writer.Key(name);
         writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
@@ -64,7 +68,8 @@ void writeSong(Writer& writer, const LibrarySong& song) {
     writer.EndObject();
 }
 
-const rapidjson::Value& arrayOf(const rapidjson::Value& value, const char* what) {
+const rapidjson::Value& arrayOf(const rapidjson::Value& value, const char* what)
+{
     if (!value.IsArray()) {
         throw std::runtime_error(std::string("library: ") + what + " is no array");
     }
@@ -72,7 +77,8 @@ const rapidjson::Value& arrayOf(const rapidjson::Value& value, const char* what)
 }
 
 // Packs with a fixed time stamp, so that the same files always give the same zip.
-void packSong(const LibrarySong& song, const std::string& songsFolder, const std::string& target) {
+void packSong(const LibrarySong& song, const std::string& songsFolder, const std::string& target)
+{
     std::filesystem::create_directories(std::filesystem::path(target).parent_path());
     const std::string temporary = target + ".tmp";
     zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
@@ -90,10 +96,10 @@ void packSong(const LibrarySong& song, const std::string& songsFolder, const std
         info.tmz_date = {0, 0, 12, 1, 0, 2020};
         const std::string name = base + suffix;
         ok = ok &&
-             zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                 Z_DEFAULT_COMPRESSION) == ZIP_OK &&
-             zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
-             zipCloseFileInZip(zip) == ZIP_OK;
+            zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+            zipCloseFileInZip(zip) == ZIP_OK;
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
     if (!ok) {
@@ -103,14 +109,16 @@ void packSong(const LibrarySong& song, const std::string& songsFolder, const std
     std::filesystem::rename(temporary, target);
 }
 
-bool hasFiles(const LibrarySong& song, const std::string& songsFolder) {
+bool hasFiles(const LibrarySong& song, const std::string& songsFolder)
+{
     return std::filesystem::exists(songsFolder + "/" + song.score + ".mid");
 }
 
 }  // namespace
 
 SongLibrary::SongLibrary(const std::string& libraryFile, const std::string& songsFolder,
-                         const std::string& packageFolder) {
+                         const std::string& packageFolder)
+{
     std::string text;
     if (!readWholeFile(libraryFile, text)) {
         throw std::runtime_error("library: cannot read " + libraryFile);
@@ -133,7 +141,8 @@ SongLibrary::SongLibrary(const std::string& libraryFile, const std::string& song
                 const bool isGroup = category == 3;
                 std::vector<const rapidjson::Value*> entrySongs;
                 if (isGroup) {
-                    for (const rapidjson::Value& song : arrayOf(entry, "a group").GetArray()) entrySongs.push_back(&song);
+                    for (const rapidjson::Value& song : arrayOf(entry, "a group").GetArray())
+                        entrySongs.push_back(&song);
                     writer.StartArray();
                 } else {
                     entrySongs.push_back(&entry);
@@ -142,7 +151,8 @@ SongLibrary::SongLibrary(const std::string& libraryFile, const std::string& song
                     songs_.push_back(readSong(*object));
                     writeSong(writer, songs_.back());
                 }
-                if (isGroup) writer.EndArray();
+                if (isGroup)
+                    writer.EndArray();
             }
             writer.EndArray();
         }
@@ -162,7 +172,8 @@ SongLibrary::SongLibrary(const std::string& libraryFile, const std::string& song
     }
 }
 
-std::optional<std::string> SongLibrary::packageFile(const std::string& downloadPath) const {
+std::optional<std::string> SongLibrary::packageFile(const std::string& downloadPath) const
+{
     for (std::size_t i = 0; i < songs_.size(); ++i) {
         if (songs_[i].downloadPath == downloadPath && !packages_[i].empty()) {
             return packages_[i];

@@ -25,7 +25,8 @@ class SongLibrary {
 public:
     // Reads the description and packs every song whose files exist into `packageFolder`.
     // Throws std::runtime_error for a description that cannot be read or packed.
-    SongLibrary(const std::string& libraryFile, const std::string& songsFolder, const std::string& packageFolder);
+    SongLibrary(const std::string& libraryFile, const std::string& songsFolder,
+                const std::string& packageFolder);
 
     // returnData.data of the musicLibrary answer: the categories with their books.
     const std::string& libraryJson() const { return libraryJson_; }
@@ -43,4 +44,5 @@ private:
 };
 
 // The suffixes of a song's files, in the order they are packed.
-inline const std::vector<std::string> kSongFileSuffixes = {".mid", ".kova", ".mp3", "slow.mp3", "t.mp3", "slowt.mp3"};
+inline const std::vector<std::string> kSongFileSuffixes = {".mid",     ".kova", ".mp3",
+                                                           "slow.mp3", "t.mp3", "slowt.mp3"};

@@ -45,7 +45,8 @@ constexpr Route kReviewRoutes[] = {
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
 // Applies a switch's delay and says what it does to the answer.
-std::optional<Fault> takeFault(FaultSwitches& faults, const httplib::Request& request) {
+std::optional<Fault> takeFault(FaultSwitches& faults, const httplib::Request& request)
+{
     std::optional<Fault> fault = faults.take(request.path);
     if (fault && fault->delay.count() > 0) {
         std::this_thread::sleep_for(fault->delay);
@@ -54,7 +55,8 @@ std::optional<Fault> takeFault(FaultSwitches& faults, const httplib::Request& re
 }
 
 void sendText(httplib::Response& response, int status, const std::string& body, const char* type,
-              const std::optional<Fault>& fault) {
+              const std::optional<Fault>& fault)
+{
     response.status = fault && fault->status != 0 ? fault->status : status;
     if (fault && fault->notJson) {
         response.set_content("<html><body>stand-in fault: this is not JSON</body></html>", "text/html");
@@ -63,14 +65,16 @@ void sendText(httplib::Response& response, int status, const std::string& body, 
     }
 }
 
-void sendAnswer(httplib::Response& response, const ServiceAnswer& answer, const std::optional<Fault>& fault) {
+void sendAnswer(httplib::Response& response, const ServiceAnswer& answer, const std::optional<Fault>& fault)
+{
     sendText(response, 200, answer.toJson(), kJsonType, fault);
 }
 
 // Runs an operation on the request body; a body that is not a JSON object is refused with
 // code -1 and a failure of the data folder answers code 1. A switch's code replaces it all.
 ServiceAnswer runOperation(const std::function<ServiceAnswer(const JsonDocument&)>& operation,
-                           const std::string& body, const std::optional<Fault>& fault) {
+                           const std::string& body, const std::optional<Fault>& fault)
+{
     if (fault && fault->code) {
         return ServiceAnswer::failure(*fault->code, "stand-in fault");
     }
@@ -87,15 +91,16 @@ ServiceAnswer runOperation(const std::function<ServiceAnswer(const JsonDocument&
 }
 
 // The first position of a "bytes=N-..." or "bytes N-M/T" header value.
-std::optional<long long> rangeStart(std::string_view value) {
+std::optional<long long> rangeStart(std::string_view value)
+{
     std::size_t at = value.find_first_not_of(' ');
     if (at == std::string_view::npos || value.substr(at, 5) != "bytes") {
         return std::nullopt;
     }
     at = value.find_first_not_of(" =", at + 5);
     const std::size_t digits = at == std::string_view::npos ? 0 : value.find_first_not_of("0123456789", at);
-    if (at == std::string_view::npos || digits == at || digits == std::string_view::npos || digits - at > 18 ||
-        value[digits] != '-') {
+    if (at == std::string_view::npos || digits == at || digits == std::string_view::npos ||
+        digits - at > 18 || value[digits] != '-') {
         return std::nullopt;
     }
     return std::stoll(std::string(value.substr(at, digits - at)));
@@ -103,141 +108,168 @@ std::optional<long long> rangeStart(std::string_view value) {
 
 // The resume offset of a download. A GET resumes with "Range: bytes=N-"; libcurl's range of
 // a POST comes as "Content-Range: bytes N-M/T" instead, so both are read.
-std::optional<long long> requestedOffset(const httplib::Request& request) {
+std::optional<long long> requestedOffset(const httplib::Request& request)
+{
     if (const std::optional<long long> start = rangeStart(request.get_header_value("Range"))) {
         return start;
     }
     return rangeStart(request.get_header_value("Content-Range"));
 }
 
-std::string origin(bool tls, int port) {
+std::string origin(bool tls, int port)
+{
     return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
 }
 
 }  // namespace
 
 StandinServer::StandinServer(ServerSettings settings, AccountStore& store, const SongLibrary& library)
-    : settings_(std::move(settings)), store_(store), library_(library) {}
+    : settings_(std::move(settings))
+    , store_(store)
+    , library_(library)
+{
+}
 
-StandinServer::~StandinServer() { stop(); }
+StandinServer::~StandinServer()
+{
+    stop();
+}
 
-void StandinServer::addRoutes(httplib::Server& server, int region, const std::string& appPrefix) {
+void StandinServer::addRoutes(httplib::Server& server, int region, const std::string& appPrefix)
+{
     for (const Route& route : kSigninRoutes) {
         server.Post(std::string("/kovaro-passport/user/") + route.name,
                     [this, region, operation = route.operation](const httplib::Request& request,
                                                                 httplib::Response& response) {
                         const std::optional<Fault> fault = takeFault(faults_, request);
                         const ServiceAnswer answer = runOperation(
-                            [&](const JsonDocument& body) { return (store_.*operation)(region, body); }, request.body, fault);
+                            [&](const JsonDocument& body) { return (store_.*operation)(region, body); },
+                            request.body, fault);
                         sendAnswer(response, answer, fault);
                     });
     }
     const std::string app = appPrefix + "/kovaro-app/app/";
     for (const Route& route : kReviewRoutes) {
-        server.Post(app + route.name, [this, region, operation = route.operation](const httplib::Request& request,
-                                                                                  httplib::Response& response) {
-            const std::optional<Fault> fault = takeFault(faults_, request);
-            sendAnswer(response,
-                       runOperation([&](const JsonDocument& body) { return (store_.*operation)(region, body); },
-                                    request.body, fault),
-                       fault);
-        });
-    }
-    server.Post(app + "musicLibrary", [this, region](const httplib::Request& request, httplib::Response& response) {
-        const std::optional<Fault> fault = takeFault(faults_, request);
-        sendAnswer(response, runOperation([&](const JsonDocument& body) {
-                       return store_.childOfToken(region, jsonGetString(body, "tokenId"))
-                                  ? ServiceAnswer::success(library_.libraryJson())
-                                  : ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired");
-                   }, request.body, fault),
-                   fault);
-    });
-    server.Post(app + "downloadSourcesLength", [this, region](const httplib::Request& request,
-                                                              httplib::Response& response) {
-        const std::optional<Fault> fault = takeFault(faults_, request);
-        const JsonDocument body = parseJson(request.body);
-        const std::optional<std::string> package = library_.packageFile(jsonGetString(body, "path"));
-        const bool allowed = store_.childOfToken(region, jsonGetString(body, "tokenId")).has_value();
-        // The client reads a leading number; 0 makes it give the download up.
-        std::uintmax_t length = 0;
-        std::error_code error;
-        if (allowed && package) {
-            length = std::filesystem::file_size(*package, error);
-        }
-        sendText(response, 200, std::to_string(error ? 0 : length), "text/plain", fault);
-    });
-    server.Post(app + "downloadSources", [this, region](const httplib::Request& request,
+        server.Post(
+            app + route.name,
+            [this, region, operation = route.operation](const httplib::Request& request,
                                                         httplib::Response& response) {
-        const std::optional<Fault> fault = takeFault(faults_, request);
-        // Ranges are answered here from either header; the library must not cut the body again.
-        const_cast<httplib::Request&>(request).ranges.clear();
-        const JsonDocument body = parseJson(request.body);
-        if (!store_.childOfToken(region, jsonGetString(body, "tokenId"))) {
-            sendText(response, 403, ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired").toJson(), kJsonType,
-                     fault);
-            return;
-        }
-        const std::optional<std::string> package = library_.packageFile(jsonGetString(body, "path"));
-        std::error_code error;
-        const long long size = package ? static_cast<long long>(std::filesystem::file_size(*package, error)) : -1;
-        if (!package || error) {
-            sendText(response, 404, ServiceAnswer::failure(kCodeNoAccount, "no such package").toJson(), kJsonType,
-                     fault);
-            return;
-        }
-        const std::optional<long long> offset = requestedOffset(request);
-        if (offset && *offset >= size) {
-            response.status = 416;
-            response.set_header("Content-Range", "bytes */" + std::to_string(size));
-            response.set_content("", "application/zip");
-            return;
-        }
-        const long long start = offset.value_or(0);
-        const long long length = size - start;
-        if (offset) {
-            response.status = 206;
-            response.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) +
-                                                     "/" + std::to_string(size));
-        } else {
-            response.status = 200;
-        }
-        if (fault && fault->status != 0) {
-            response.status = fault->status;
-        }
-        const long long limit = fault && fault->cutAfterBytes >= 0 ? std::min(length, fault->cutAfterBytes) : length;
-        auto file = std::make_shared<std::ifstream>(*package, std::ios::binary);
-        file->seekg(start);
-        response.set_content_provider(
-            static_cast<std::size_t>(length), "application/zip",
-            [file, limit](std::size_t sent, std::size_t wanted, httplib::DataSink& sink) {
-                if (static_cast<long long>(sent) >= limit) {
-                    return false;  // the cut-off switch: the connection ends short of the length
-                }
-                std::vector<char> chunk(std::min<std::size_t>({wanted, 64 * 1024, static_cast<std::size_t>(limit) - sent}));
-                file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                const auto count = static_cast<std::size_t>(file->gcount());
-                return count > 0 && sink.write(chunk.data(), count);
+                const std::optional<Fault> fault = takeFault(faults_, request);
+                sendAnswer(
+                    response,
+                    runOperation([&](const JsonDocument& body) { return (store_.*operation)(region, body); },
+                                 request.body, fault),
+                    fault);
             });
-    });
+    }
+    server.Post(app + "musicLibrary",
+                [this, region](const httplib::Request& request, httplib::Response& response) {
+                    const std::optional<Fault> fault = takeFault(faults_, request);
+                    sendAnswer(response,
+                               runOperation(
+                                   [&](const JsonDocument& body) {
+                                       return store_.childOfToken(region, jsonGetString(body, "tokenId"))
+                                           ? ServiceAnswer::success(library_.libraryJson())
+                                           : ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired");
+                                   },
+                                   request.body, fault),
+                               fault);
+                });
+    server.Post(app + "downloadSourcesLength",
+                [this, region](const httplib::Request& request, httplib::Response& response) {
+                    const std::optional<Fault> fault = takeFault(faults_, request);
+                    const JsonDocument body = parseJson(request.body);
+                    const std::optional<std::string> package =
+                        library_.packageFile(jsonGetString(body, "path"));
+                    const bool allowed =
+                        store_.childOfToken(region, jsonGetString(body, "tokenId")).has_value();
+                    // The client reads a leading number; 0 makes it give the download up.
+                    std::uintmax_t length = 0;
+                    std::error_code error;
+                    if (allowed && package) {
+                        length = std::filesystem::file_size(*package, error);
+                    }
+                    sendText(response, 200, std::to_string(error ? 0 : length), "text/plain", fault);
+                });
+    server.Post(
+        app + "downloadSources",
+        [this, region](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<Fault> fault = takeFault(faults_, request);
+            // Ranges are answered here from either header; the library must not cut the body again.
+            const_cast<httplib::Request&>(request).ranges.clear();
+            const JsonDocument body = parseJson(request.body);
+            if (!store_.childOfToken(region, jsonGetString(body, "tokenId"))) {
+                sendText(response, 403, ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired").toJson(),
+                         kJsonType, fault);
+                return;
+            }
+            const std::optional<std::string> package = library_.packageFile(jsonGetString(body, "path"));
+            std::error_code error;
+            const long long size =
+                package ? static_cast<long long>(std::filesystem::file_size(*package, error)) : -1;
+            if (!package || error) {
+                sendText(response, 404, ServiceAnswer::failure(kCodeNoAccount, "no such package").toJson(),
+                         kJsonType, fault);
+                return;
+            }
+            const std::optional<long long> offset = requestedOffset(request);
+            if (offset && *offset >= size) {
+                response.status = 416;
+                response.set_header("Content-Range", "bytes */" + std::to_string(size));
+                response.set_content("", "application/zip");
+                return;
+            }
+            const long long start = offset.value_or(0);
+            const long long length = size - start;
+            if (offset) {
+                response.status = 206;
+                response.set_header("Content-Range",
+                                    "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" +
+                                        std::to_string(size));
+            } else {
+                response.status = 200;
+            }
+            if (fault && fault->status != 0) {
+                response.status = fault->status;
+            }
+            const long long limit =
+                fault && fault->cutAfterBytes >= 0 ? std::min(length, fault->cutAfterBytes) : length;
+            auto file = std::make_shared<std::ifstream>(*package, std::ios::binary);
+            file->seekg(start);
+            response.set_content_provider(
+                static_cast<std::size_t>(length), "application/zip",
+                [file, limit](std::size_t sent, std::size_t wanted, httplib::DataSink& sink) {
+                    if (static_cast<long long>(sent) >= limit) {
+                        return false;  // the cut-off switch: the connection ends short of the length
+                    }
+                    std::vector<char> chunk(
+                        std::min<std::size_t>({wanted, 64 * 1024, static_cast<std::size_t>(limit) - sent}));
+                    file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                    const auto count = static_cast<std::size_t>(file->gcount());
+                    return count > 0 && sink.write(chunk.data(), count);
+                });
+        });
     server.Get(app + R"(lookCourseWareOnline/PC/CN/(\d{1,6})/(\d{1,6}))",
                [this, region](const httplib::Request& request, httplib::Response& response) {
                    const std::optional<Fault> fault = takeFault(faults_, request);
-                   const bool allowed = store_.childOfToken(region, request.get_param_value("tokenId")).has_value();
+                   const bool allowed =
+                       store_.childOfToken(region, request.get_param_value("tokenId")).has_value();
                    const int book = std::stoi(request.matches[1].str());
                    const int lesson = std::stoi(request.matches[2].str());
                    sendText(response, allowed ? 200 : 403,
                             allowed ? courseWarePage(book, lesson, settings_.courseSocket) : refusedPage(),
                             "text/html; charset=utf-8", fault);
                });
-    server.Get(app + "viewVideo", [this, region](const httplib::Request& request, httplib::Response& response) {
-        const std::optional<Fault> fault = takeFault(faults_, request);
-        const bool allowed = store_.childOfToken(region, request.get_param_value("tokenId")).has_value();
-        sendText(response, allowed ? 200 : 403,
-                 allowed ? videoPage(request.get_param_value("gradeId"), request.get_param_value("book"),
-                                     request.get_param_value("lesson"))
-                         : refusedPage(),
-                 "text/html; charset=utf-8", fault);
-    });
+    server.Get(
+        app + "viewVideo", [this, region](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<Fault> fault = takeFault(faults_, request);
+            const bool allowed = store_.childOfToken(region, request.get_param_value("tokenId")).has_value();
+            sendText(response, allowed ? 200 : 403,
+                     allowed ? videoPage(request.get_param_value("gradeId"), request.get_param_value("book"),
+                                         request.get_param_value("lesson"))
+                             : refusedPage(),
+                     "text/html; charset=utf-8", fault);
+        });
     server.Post("/standin/faults", [this](const httplib::Request& request, httplib::Response& response) {
         std::optional<Fault> fault = FaultSwitches::fromJson(request.body);
         if (fault) {
@@ -254,13 +286,15 @@ void StandinServer::addRoutes(httplib::Server& server, int region, const std::st
         const JsonDocument body = parseJson(request.body);
         const int seconds = jsonGetInt(body, "advanceSeconds");
         response.status = seconds > 0 ? 200 : 400;
-        if (seconds > 0) store_.advanceClock(std::chrono::seconds(seconds));
-        response.set_content(seconds > 0 ? "{}" : R"({"error":"\"advanceSeconds\" must be a positive number"})",
-                             kJsonType);
+        if (seconds > 0)
+            store_.advanceClock(std::chrono::seconds(seconds));
+        response.set_content(
+            seconds > 0 ? "{}" : R"({"error":"\"advanceSeconds\" must be a positive number"})", kJsonType);
     });
 }
 
-ServedAddresses StandinServer::start() {
+ServedAddresses StandinServer::start()
+{
     ServedAddresses addresses;
     const std::string appPrefixes[3] = {"", "", "/piano"};
     for (int region = 0; region < 3; ++region) {
@@ -273,13 +307,15 @@ ServedAddresses StandinServer::start() {
             port = -1;
         }
         if (port < 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(settings_.httpPort + region));
+            throw std::runtime_error("cannot listen on 127.0.0.1:" +
+                                     std::to_string(settings_.httpPort + region));
         }
         addresses.passportBase[region] = origin(false, port);
         addresses.appBase[region] = origin(false, port) + appPrefixes[region];
         servers_.push_back(std::move(server));
     }
-    auto secure = std::make_unique<httplib::SSLServer>(settings_.certificateFile.c_str(), settings_.keyFile.c_str());
+    auto secure =
+        std::make_unique<httplib::SSLServer>(settings_.certificateFile.c_str(), settings_.keyFile.c_str());
     if (!secure->is_valid()) {
         throw std::runtime_error("cannot load the TLS certificate " + settings_.certificateFile);
     }
@@ -296,7 +332,8 @@ ServedAddresses StandinServer::start() {
     addresses.appBase[0] = origin(true, securePort);
     servers_.push_back(std::move(secure));
     for (const auto& server : servers_) {
-        loops_.push_back(std::async(std::launch::async, [listener = server.get()] { listener->listen_after_bind(); }));
+        loops_.push_back(
+            std::async(std::launch::async, [listener = server.get()] { listener->listen_after_bind(); }));
     }
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (const auto& server : servers_) {
@@ -310,7 +347,8 @@ ServedAddresses StandinServer::start() {
     return addresses;
 }
 
-void StandinServer::stop() {
+void StandinServer::stop()
+{
     for (std::size_t index = 0; index < loops_.size(); ++index) {
         // cpp-httplib ignores a stop() that comes before the accept loop runs, and must not get a
         // second one while the loop ends: stop each loop once it runs, unless it has ended.
@@ -325,7 +363,8 @@ void StandinServer::stop() {
     loops_.clear();
 }
 
-std::string settingsJson(const ServedAddresses& addresses, const std::string& caFile, const std::string& code) {
+std::string settingsJson(const ServedAddresses& addresses, const std::string& caFile, const std::string& code)
+{
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     auto text = [&](const char* name, const std::string& value) {

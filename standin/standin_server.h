@@ -58,4 +58,5 @@ private:
 };
 
 // The served addresses as a deployment settings file, plus "caFile" and "verificationCode".
-std::string settingsJson(const ServedAddresses& addresses, const std::string& caFile, const std::string& code);
+std::string settingsJson(const ServedAddresses& addresses, const std::string& caFile,
+                         const std::string& code);

@@ -14,8 +14,7 @@
 
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct OpenSslDeleter {
+template <typename T, void (*Free)(T*)> struct OpenSslDeleter {
     void operator()(T* object) const { Free(object); }
 };
 using KeyPtr = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY, EVP_PKEY_free>>;
@@ -23,13 +22,15 @@ using CertPtr = std::unique_ptr<X509, OpenSslDeleter<X509, X509_free>>;
 using ExtPtr = std::unique_ptr<X509_EXTENSION, OpenSslDeleter<X509_EXTENSION, X509_EXTENSION_free>>;
 using BioPtr = std::unique_ptr<BIO, OpenSslDeleter<BIO, BIO_free_all>>;
 
-void require(bool ok, const char* what) {
+void require(bool ok, const char* what)
+{
     if (!ok) {
         throw std::runtime_error(std::string("TLS certificate: ") + what);
     }
 }
 
-void addExtension(X509* certificate, int nid, const char* value) {
+void addExtension(X509* certificate, int nid, const char* value)
+{
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
@@ -38,7 +39,8 @@ void addExtension(X509* certificate, int nid, const char* value) {
     require(X509_add_ext(certificate, extension.get(), -1) == 1, "add extension");
 }
 
-std::string toPem(bool (*write)(BIO*, void*), void* object) {
+std::string toPem(bool (*write)(BIO*, void*), void* object)
+{
     const BioPtr bio(BIO_new(BIO_s_mem()));
     require(bio != nullptr && write(bio.get(), object), "PEM");
     char* data = nullptr;
@@ -48,7 +50,8 @@ std::string toPem(bool (*write)(BIO*, void*), void* object) {
 
 }  // namespace
 
-TlsFiles ensureTlsFiles(const std::string& folder) {
+TlsFiles ensureTlsFiles(const std::string& folder)
+{
     TlsFiles files{folder + "/certificate.pem", folder + "/key.pem"};
     if (std::filesystem::exists(files.certificatePath) && std::filesystem::exists(files.keyPath)) {
         return files;
@@ -65,8 +68,8 @@ TlsFiles ensureTlsFiles(const std::string& folder) {
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 10L * 365 * 24 * 3600);
     X509_set_pubkey(certificate.get(), key.get());
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
     addExtension(certificate.get(), NID_subject_alt_name, "IP:127.0.0.1");
     addExtension(certificate.get(), NID_basic_constraints, "critical,CA:TRUE");
@@ -78,9 +81,9 @@ TlsFiles ensureTlsFiles(const std::string& folder) {
                                             nullptr) == 1;
         },
         key.get());
-    const std::string certificatePem = toPem(
-        [](BIO* bio, void* object) { return PEM_write_bio_X509(bio, static_cast<X509*>(object)) == 1; },
-        certificate.get());
+    const std::string certificatePem =
+        toPem([](BIO* bio, void* object) { return PEM_write_bio_X509(bio, static_cast<X509*>(object)) == 1; },
+              certificate.get());
     writeFileAtomically(files.keyPath, keyPem);
     writeFileAtomically(files.certificatePath, certificatePem);
     return files;

@@ -22,15 +22,15 @@ constexpr int kMadeOnUnix = 3 << 8 | 20;
 
 bool addFile(zipFile archive, const fs::path& file, const std::string& name)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(file.c_str(), &info) != 0) {
         return false;
     }
     zip_fileinfo entry{};
     entry.external_fa = static_cast<uLong>(info.st_mode & 0xFFFF) << 16;
     if (zipOpenNewFileInZip4_64(archive, name.c_str(), &entry, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                0, kMadeOnUnix, 0, 1) != ZIP_OK) {
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, kMadeOnUnix, 0, 1) != ZIP_OK) {
         return false;
     }
     std::ifstream input(file, std::ios::binary);
@@ -110,7 +110,8 @@ std::optional<PublishedPackage> publishUpdatePackage(const PackageRequest& reque
         return std::nullopt;
     }
     const std::string folderUrl = request.baseUrl + "/" + request.editionFolder + "/";
-    const std::string versionFolder = request.serverRoot + "/" + request.editionFolder + "/" + request.version + "/";
+    const std::string versionFolder =
+        request.serverRoot + "/" + request.editionFolder + "/" + request.version + "/";
     fs::create_directories(versionFolder);
     const std::string zipPath = versionFolder + request.version + ".zip";
     PublishedPackage published;
@@ -119,7 +120,8 @@ std::optional<PublishedPackage> publishUpdatePackage(const PackageRequest& reque
         error = "cannot zip " + request.sourceFolder;
         return std::nullopt;
     }
-    const bool encrypted = encryptPackageFile(zipPath, published.packagePath, packagePassphrase(request.codeText));
+    const bool encrypted =
+        encryptPackageFile(zipPath, published.packagePath, packagePassphrase(request.codeText));
     fs::remove(zipPath);
     if (!encrypted) {
         error = "cannot encrypt the package";
@@ -143,7 +145,8 @@ std::optional<PublishedPackage> publishUpdatePackage(const PackageRequest& reque
     writeMakingFolders(versionFolder + "update_list.json", writeJsonLine(updateList));
     published.updateListUrl = folderUrl + request.version + "/update_list.json";
 
-    const std::string versionListPath = request.serverRoot + "/" + request.editionFolder + "/" + request.code + ".json";
+    const std::string versionListPath =
+        request.serverRoot + "/" + request.editionFolder + "/" + request.code + ".json";
     Json::Value versionList = readJsonFile(versionListPath);
     if (!versionList.isObject() || !versionList["update"].isArray()) {
         versionList = Json::Value(Json::objectValue);

@@ -10,13 +10,13 @@
 
 struct PackageRequest {
     std::string sourceFolder;
-    std::string serverRoot;                     // the update server's folder
-    std::string baseUrl;                        // the server root as the engines reach it
-    std::string editionFolder = "KV_Keyplay";   // the edition's folder on the server
-    std::string code = "KV_Keyplay";            // the package code: the version file's name
-    std::string version;                        // a safe version ID
-    std::string codeText;                       // the "code" of the installation's code_online.json
-    std::string updateState = "false";          // "remove", "remove_self", "true" or other
+    std::string serverRoot;                    // the update server's folder
+    std::string baseUrl;                       // the server root as the engines reach it
+    std::string editionFolder = "KV_Keyplay";  // the edition's folder on the server
+    std::string code = "KV_Keyplay";           // the package code: the version file's name
+    std::string version;                       // a safe version ID
+    std::string codeText;                      // the "code" of the installation's code_online.json
+    std::string updateState = "false";         // "remove", "remove_self", "true" or other
     std::vector<std::string> removeExe;
     std::vector<std::string> removeRes;
     std::string description;

@@ -45,7 +45,8 @@ bool takeOne(std::atomic<int>& count)
 
 }  // namespace
 
-UpdateServer::UpdateServer(std::string root) : mRoot(std::move(root))
+UpdateServer::UpdateServer(std::string root)
+    : mRoot(std::move(root))
 {
     if (!mRoot.empty() && mRoot.back() != '/') {
         mRoot += '/';
@@ -112,8 +113,8 @@ void UpdateServer::registerRoutes(httplib::Server& server)
         response.status = -1;
         // Only a body longer than the cut point is cut (and counted); length queries are HEADs.
         const std::size_t first = request.ranges.empty() || request.ranges.front().first < 0
-                                      ? 0
-                                      : static_cast<std::size_t>(request.ranges.front().first);
+            ? 0
+            : static_cast<std::size_t>(request.ranges.front().first);
         long cutAfter = -1;
         if (request.method != "HEAD" && size - first > static_cast<std::size_t>(mCutAfter.load()) &&
             takeOne(mCutBodies)) {

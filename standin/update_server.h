@@ -24,7 +24,7 @@ public:
     void registerRoutes(httplib::Server& server);
 
     // Switches
-    void failNextRequests(int count) { mFailingRequests = count; }  // answered 503
+    void failNextRequests(int count) { mFailingRequests = count; }                        // answered 503
     void setBodyPause(std::chrono::milliseconds pause) { mBodyPauseMs = pause.count(); }  // per 16 KiB piece
     // The next count bodies longer than afterBytes end (the connection closes) after that many bytes.
     void cutNextBodies(int count, long afterBytes);

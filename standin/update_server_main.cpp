@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     UpdateServer updates(root);
     httplib::Server server;
     updates.registerRoutes(server);
-    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                                : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound < 0) {
         std::fprintf(stderr, "KV_UpdateServer: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

@@ -76,10 +76,12 @@ void DiskInfo::collect(const std::string& folder, const std::string& pattern, in
             std::vector<std::string> innerFolders;
             std::vector<std::string> innerFiles;
             collect(subfolder, pattern, 0, innerFolders, innerFiles);
-            for (auto found = innerFolders.begin(); found != innerFolders.end() && !limitReached(folders, files, limit); ++found) {
+            for (auto found = innerFolders.begin();
+                 found != innerFolders.end() && !limitReached(folders, files, limit); ++found) {
                 folders.push_back(*found);
             }
-            for (auto found = innerFiles.begin(); found != innerFiles.end() && !limitReached(folders, files, limit); ++found) {
+            for (auto found = innerFiles.begin();
+                 found != innerFiles.end() && !limitReached(folders, files, limit); ++found) {
                 files.push_back(*found);
             }
         }

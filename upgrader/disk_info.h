@@ -25,9 +25,12 @@ public:
 
     // Results
     const std::vector<std::string>& driveRoots() const { return mDriveRoots; }
-    const std::vector<std::string>& foundFiles() const { return mFoundFiles; }      // full paths
-    const std::vector<std::string>& foundFolders() const { return mFoundFolders; }  // searched folder first, each ending in "/"
-    const std::vector<std::string>& allResults() const { return mAllResults; }      // folders, then files
+    const std::vector<std::string>& foundFiles() const { return mFoundFiles; }  // full paths
+    const std::vector<std::string>& foundFolders() const
+    {
+        return mFoundFolders;
+    }  // searched folder first, each ending in "/"
+    const std::vector<std::string>& allResults() const { return mAllResults; }  // folders, then files
 
     // Options
     void setRecursive(bool recursive) { mRecursive = recursive; }
@@ -36,8 +39,8 @@ public:
     int resultLimit() const { return mResultLimit; }
 
 private:
-    void collect(const std::string& folder, const std::string& pattern, int limit, std::vector<std::string>& folders,
-                 std::vector<std::string>& files) const;
+    void collect(const std::string& folder, const std::string& pattern, int limit,
+                 std::vector<std::string>& folders, std::vector<std::string>& files) const;
 
     std::vector<std::string> mDriveRoots;
     std::vector<std::string> mFoundFiles;

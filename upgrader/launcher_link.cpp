@@ -27,7 +27,8 @@ Json::Value networkAnomaliesMessage()
     return named("Network_Anomalies");
 }
 
-Json::Value versionInfoMessage(const std::string& localVersion, const std::string& newVersion, VersionOffer offer)
+Json::Value versionInfoMessage(const std::string& localVersion, const std::string& newVersion,
+                               VersionOffer offer)
 {
     Json::Value message = named("Version_Info");
     message["LocalVersion"] = localVersion;
@@ -36,7 +37,8 @@ Json::Value versionInfoMessage(const std::string& localVersion, const std::strin
     return message;
 }
 
-Json::Value downloadProgressMessage(const std::string& localVersion, double percent, const std::string& updateVersion)
+Json::Value downloadProgressMessage(const std::string& localVersion, double percent,
+                                    const std::string& updateVersion)
 {
     Json::Value message = named("Update_Progress");
     message["LocalVersion"] = localVersion;
@@ -46,7 +48,8 @@ Json::Value downloadProgressMessage(const std::string& localVersion, double perc
     return message;
 }
 
-Json::Value installProgressMessage(const std::string& localVersion, double percent, const std::string& targetVersion)
+Json::Value installProgressMessage(const std::string& localVersion, double percent,
+                                   const std::string& targetVersion)
 {
     Json::Value message = named("Update_Progress");
     message["LocalVersion"] = localVersion;
@@ -86,7 +89,10 @@ bool LauncherReply::has(const char* member) const
     return status == ReplyStatus::Received && value.isMember(member);
 }
 
-LauncherLink::LauncherLink(std::uint16_t port) : mSocket(port) {}
+LauncherLink::LauncherLink(std::uint16_t port)
+    : mSocket(port)
+{
+}
 
 bool LauncherLink::connect()
 {

@@ -23,7 +23,8 @@ inline constexpr std::string_view kSuccessSecondSendFailed = "提示异常（10�
 inline constexpr std::string_view kSuccessRecvFailed = "提示异常（11）";
 inline constexpr std::string_view kSuccessReplyNotJson = "提示异常（11a）";
 inline constexpr std::string_view kSuccessNotOpened = "提示异常（12）";
-inline constexpr std::string_view kPackageDamaged = "由于网络原因，您下载的\n安装文件已损坏，请尝试\n重新下载";
+inline constexpr std::string_view kPackageDamaged =
+    "由于网络原因，您下载的\n安装文件已损坏，请尝试\n重新下载";
 inline constexpr std::string_view kDecryptFailed = "文件解析失败";
 inline constexpr std::string_view kRemoveFailed = "删除文件失败";
 inline constexpr std::string_view kUnzipFailed = "解压失败";
@@ -36,9 +37,12 @@ enum class VersionOffer { Update, Install };
 
 Json::Value softwareInfoMessage();
 Json::Value networkAnomaliesMessage();
-Json::Value versionInfoMessage(const std::string& localVersion, const std::string& newVersion, VersionOffer offer);
-Json::Value downloadProgressMessage(const std::string& localVersion, double percent, const std::string& updateVersion);
-Json::Value installProgressMessage(const std::string& localVersion, double percent, const std::string& targetVersion);
+Json::Value versionInfoMessage(const std::string& localVersion, const std::string& newVersion,
+                               VersionOffer offer);
+Json::Value downloadProgressMessage(const std::string& localVersion, double percent,
+                                    const std::string& updateVersion);
+Json::Value installProgressMessage(const std::string& localVersion, double percent,
+                                   const std::string& targetVersion);
 Json::Value updateSuccessMessage(const std::string& version);
 Json::Value errorMessage(std::string_view utf8Text);  // "ErrorString" in code page 936
 Json::Value exitMessage();

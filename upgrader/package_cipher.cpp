@@ -11,20 +11,22 @@
 namespace {
 
 using Parameters = CryptoPP::DataParametersInfo<16, 16, 32, 8, 2500>;
-using PackageEncryptor =
-    CryptoPP::DataEncryptorWithMAC<CryptoPP::Rijndael, CryptoPP::SHA256, CryptoPP::HMAC<CryptoPP::SHA256>, Parameters>;
-using PackageDecryptor =
-    CryptoPP::DataDecryptorWithMAC<CryptoPP::Rijndael, CryptoPP::SHA256, CryptoPP::HMAC<CryptoPP::SHA256>, Parameters>;
+using PackageEncryptor = CryptoPP::DataEncryptorWithMAC<CryptoPP::Rijndael, CryptoPP::SHA256,
+                                                        CryptoPP::HMAC<CryptoPP::SHA256>, Parameters>;
+using PackageDecryptor = CryptoPP::DataDecryptorWithMAC<CryptoPP::Rijndael, CryptoPP::SHA256,
+                                                        CryptoPP::HMAC<CryptoPP::SHA256>, Parameters>;
 
 }  // namespace
 
 // The filters below are handed over to the pipeline, which owns and deletes them.
-bool encryptPackageFile(const std::string& plainPath, const std::string& packagePath, const std::string& passphrase)
+bool encryptPackageFile(const std::string& plainPath, const std::string& packagePath,
+                        const std::string& passphrase)
 {
     try {
         CryptoPP::FileSource source(
             plainPath.c_str(), true,
-            new PackageEncryptor(passphrase.c_str(), new CryptoPP::FileSink(packagePath.c_str(), true)), true);
+            new PackageEncryptor(passphrase.c_str(), new CryptoPP::FileSink(packagePath.c_str(), true)),
+            true);
         return true;
     } catch (const CryptoPP::Exception& error) {
         os::logLine(std::string("package encryption failed: ") + error.what());
@@ -32,12 +34,14 @@ bool encryptPackageFile(const std::string& plainPath, const std::string& package
     }
 }
 
-bool decryptPackageFile(const std::string& packagePath, const std::string& plainPath, const std::string& passphrase)
+bool decryptPackageFile(const std::string& packagePath, const std::string& plainPath,
+                        const std::string& passphrase)
 {
     try {
         CryptoPP::FileSource source(
             packagePath.c_str(), true,
-            new PackageDecryptor(passphrase.c_str(), new CryptoPP::FileSink(plainPath.c_str(), true), true), true);
+            new PackageDecryptor(passphrase.c_str(), new CryptoPP::FileSink(plainPath.c_str(), true), true),
+            true);
         return true;
     } catch (const CryptoPP::Exception& error) {
         os::logLine(std::string("package decryption failed: ") + error.what());

@@ -6,8 +6,10 @@
 #include <string>
 
 // Encrypts the file; false (logged, without the passphrase) when it fails.
-bool encryptPackageFile(const std::string& plainPath, const std::string& packagePath, const std::string& passphrase);
+bool encryptPackageFile(const std::string& plainPath, const std::string& packagePath,
+                        const std::string& passphrase);
 
 // Decrypts the file and checks its MAC; false (logged) when the passphrase is wrong, the MAC
 // differs or a file fails. A partial output may remain; the caller deletes it.
-bool decryptPackageFile(const std::string& packagePath, const std::string& plainPath, const std::string& passphrase);
+bool decryptPackageFile(const std::string& packagePath, const std::string& plainPath,
+                        const std::string& passphrase);

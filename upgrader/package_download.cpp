@@ -71,8 +71,8 @@ bool UpdateEngine::downloadPackages()
         std::filesystem::create_directories(packageFolder(), ignored);
         CurlDown download;
         mCurrentDownload = &download;
-        downloaded = download.downloadWithProgress([this](double percent) { sendDownloadProgress(percent); }, url,
-                                                   packagePath);
+        downloaded = download.downloadWithProgress([this](double percent) { sendDownloadProgress(percent); },
+                                                   url, packagePath);
         mCurrentDownload = nullptr;
         std::this_thread::sleep_for(mOptions.afterDownloadPause);
     }
@@ -110,7 +110,8 @@ bool UpdateEngine::downloadPackages()
 void UpdateEngine::sendDownloadProgress(double percent)
 {
     const Json::Value& versions = member(mDownloadList, "update");
-    const std::string last = versions.isArray() && !versions.empty() ? pendingId(mDownloadList, versions.size() - 1) : "";
+    const std::string last =
+        versions.isArray() && !versions.empty() ? pendingId(mDownloadList, versions.size() - 1) : "";
     const Json::Value message = downloadProgressMessage(mVersions->processedVersion(), percent, last);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     mLink->send(message);

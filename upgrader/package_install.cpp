@@ -27,7 +27,7 @@ std::optional<fs::path> pathBelow(const std::string& base, std::string name)
         return std::nullopt;
     }
     for (const fs::path& part : relative) {
-        if (part == ".." ) {
+        if (part == "..") {
             return std::nullopt;
         }
     }
@@ -50,7 +50,8 @@ std::optional<fs::path> pathBelow(const std::string& base, std::string name)
 
 // Every entry of the archive below the folder; false when the archive cannot be opened or an
 // entry fails.
-bool extractZip(const std::function<void(double)>& progress, const std::string& zipPath, const std::string& destFolder)
+bool extractZip(const std::function<void(double)>& progress, const std::string& zipPath,
+                const std::string& destFolder)
 {
     auto archive = zipfront::zipOpen(os::utf8ToWide(zipPath));
     if (!archive) {

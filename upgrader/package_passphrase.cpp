@@ -38,8 +38,8 @@ std::string rearrangePackageCode(std::string_view code, std::string_view rule)
 
 std::string installedPackageCodeRule()
 {
-    const std::string rule =
-        DeploymentSettings::installed().value("packageCodeRule", "KV_PACKAGE_CODE_RULE", kBuiltInPackageCodeRule);
+    const std::string rule = DeploymentSettings::installed().value("packageCodeRule", "KV_PACKAGE_CODE_RULE",
+                                                                   kBuiltInPackageCodeRule);
     if (isPackageCodeRule(rule)) {
         return rule;
     }

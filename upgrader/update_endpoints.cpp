@@ -47,7 +47,8 @@ std::optional<UpdateEndpoints> readNetworkConfig(const std::string& path)
     if (!config || !config->isObject()) {
         return std::nullopt;
     }
-    return UpdateEndpoints::fromBases(stringMember(*config, "HTTP_POST_URL"), stringMember(*config, "UPDATE_URL"));
+    return UpdateEndpoints::fromBases(stringMember(*config, "HTTP_POST_URL"),
+                                      stringMember(*config, "UPDATE_URL"));
 }
 
 Edition editionFor(std::string_view name)

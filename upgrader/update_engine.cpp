@@ -41,7 +41,8 @@ bool isPlainProgramName(const std::string& name)
     });
 }
 
-UpdateEngine::UpdateEngine(UpdateEngineOptions options) : mOptions(std::move(options))
+UpdateEngine::UpdateEngine(UpdateEngineOptions options)
+    : mOptions(std::move(options))
 {
     if (!mOptions.startProgram) {
         mOptions.startProgram = startDetachedProgram;
@@ -68,7 +69,8 @@ bool UpdateEngine::start(const std::string& argument)
 
 void UpdateEngine::loadNetworkConfig()
 {
-    mEndpoints = readNetworkConfig(mWorkFolder + "res/Version/network.json").value_or(UpdateEndpoints::builtIn());
+    mEndpoints =
+        readNetworkConfig(mWorkFolder + "res/Version/network.json").value_or(UpdateEndpoints::builtIn());
 }
 
 bool UpdateEngine::connectAndIdentify(const std::string& edition)
@@ -180,7 +182,8 @@ bool UpdateEngine::finishEdition()
 
 bool UpdateEngine::offerUpdate()
 {
-    mLink->send(versionInfoMessage(mVersions->installedVersion(), mVersions->targetVersion(), VersionOffer::Update));
+    mLink->send(
+        versionInfoMessage(mVersions->installedVersion(), mVersions->targetVersion(), VersionOffer::Update));
     if (!mLink->readReply().has("IsUpdate")) {
         return false;
     }
@@ -189,7 +192,8 @@ bool UpdateEngine::offerUpdate()
 
 bool UpdateEngine::offerInstall()
 {
-    mLink->send(versionInfoMessage(mVersions->installedVersion(), mVersions->targetVersion(), VersionOffer::Install));
+    mLink->send(
+        versionInfoMessage(mVersions->installedVersion(), mVersions->targetVersion(), VersionOffer::Install));
     const LauncherReply reply = mLink->readReply();
     pause(mOptions.installOfferWait);
     if (!reply.has("IsInstall")) {
@@ -230,8 +234,9 @@ void UpdateEngine::collectPackages()
         mPackages.push_back({fileName.substr(0, ending), path});
     }
     const auto dropIf = [this](auto condition) {
-        const auto kept = std::stable_partition(mPackages.begin(), mPackages.end(),
-                                                [&](const PackageFile& package) { return !condition(package); });
+        const auto kept =
+            std::stable_partition(mPackages.begin(), mPackages.end(),
+                                  [&](const PackageFile& package) { return !condition(package); });
         for (auto it = kept; it != mPackages.end(); ++it) {
             removeFile(it->path);
         }
@@ -240,9 +245,8 @@ void UpdateEngine::collectPackages()
     const std::string target = mVersions->targetVersion();
     const std::string installed = mVersions->installedVersion();
     dropIf([&](const PackageFile& package) { return !isSafeVersionId(package.name); });
-    std::stable_sort(mPackages.begin(), mPackages.end(), [](const PackageFile& a, const PackageFile& b) {
-        return packageLess(a.name, b.name);
-    });
+    std::stable_sort(mPackages.begin(), mPackages.end(),
+                     [](const PackageFile& a, const PackageFile& b) { return packageLess(a.name, b.name); });
     dropIf([&](const PackageFile& package) { return !versionLess(package.name, target); });
     dropIf([&](const PackageFile& package) { return versionLess(package.name, installed); });
 }
@@ -331,8 +335,8 @@ bool UpdateEngine::reportExit()
 
 void UpdateEngine::writeLog(std::string_view stepText, std::string_view version)
 {
-    appendUpdateLog(mOptions.engineFolder, mOptions.programWord, mVersions ? mVersions->installedVersion() : "",
-                    version, stepText);
+    appendUpdateLog(mOptions.engineFolder, mOptions.programWord,
+                    mVersions ? mVersions->installedVersion() : "", version, stepText);
 }
 
 void UpdateEngine::startMainProgram()

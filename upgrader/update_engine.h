@@ -20,16 +20,16 @@
 class CurlDown;
 
 // Starts a program detached with its arguments and working folder; false when it cannot.
-using ProgramStarter =
-    std::function<bool(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)>;
+using ProgramStarter = std::function<bool(
+    const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)>;
 
 struct UpdateEngineOptions {
-    std::string engineFolder;                      // ends in "/": the update log and "exe" names
-    std::string programWord = "KV_Upgrader";       // the log's program word
+    std::string engineFolder;                 // ends in "/": the update log and "exe" names
+    std::string programWord = "KV_Upgrader";  // the log's program word
     std::uint16_t launcherPort = kLauncherStatusPort;
-    std::chrono::milliseconds installOfferWait{500};  // pause before the install offer's reply is read
+    std::chrono::milliseconds installOfferWait{500};     // pause before the install offer's reply is read
     std::chrono::milliseconds afterDownloadPause{1500};  // pause after each package download
-    ProgramStarter startProgram;                   // empty: os::startDetached
+    ProgramStarter startProgram;                         // empty: os::startDetached
 };
 
 struct PackageFile {
@@ -112,7 +112,7 @@ protected:
     bool mPackagesReady = false;
     bool mLastVersion = false;
     std::atomic<bool> mPaused{false};  // written by the download's progress thread
-    bool mHandedOver = false;  // KV_UpgraderSelf took over; the flow ends
+    bool mHandedOver = false;          // KV_UpgraderSelf took over; the flow ends
     std::unique_ptr<LauncherLink> mLink;
     CurlDown* mCurrentDownload = nullptr;  // the running package download, on the main thread's stack
     std::unique_ptr<VersionManager> mVersions;

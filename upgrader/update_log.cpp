@@ -33,6 +33,7 @@ void appendUpdateLog(const std::string& folder, std::string_view program, std::s
     if (!file) {
         return;
     }
-    const std::string line = formatUpdateLogLine(std::time(nullptr), program, installedVersion, version, step);
+    const std::string line =
+        formatUpdateLogLine(std::time(nullptr), program, installedVersion, version, step);
     std::fwrite(line.data(), 1, line.size(), file.get());
 }

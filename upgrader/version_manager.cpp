@@ -90,13 +90,15 @@ bool isSafeVersionId(const std::string& id)
         return false;
     }
     return std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' ||
-               c == '-';
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+            c == '_' || c == '-';
     });
 }
 
 VersionManager::VersionManager(std::string installFolder, std::string versionFileUrl, std::string code)
-    : mInstallFolder(std::move(installFolder)), mVersionFileUrl(std::move(versionFileUrl)), mCode(std::move(code))
+    : mInstallFolder(std::move(installFolder))
+    , mVersionFileUrl(std::move(versionFileUrl))
+    , mCode(std::move(code))
 {
     buildPaths();
 }
@@ -210,7 +212,8 @@ void VersionManager::writeIdFile(const std::string& version)
     mInstalledVersion = version;
 }
 
-void VersionManager::writeUpdateState(const std::string& version, const std::string& state, const std::string& update)
+void VersionManager::writeUpdateState(const std::string& version, const std::string& state,
+                                      const std::string& update)
 {
     Json::Value entries(Json::arrayValue);
     Json::Value stateEntry(Json::objectValue);

@@ -203,7 +203,7 @@ std::optional<std::string> makeFolders(const std::string& base, std::span<const 
     std::string path = base;
     for (const std::string& part : parts) {
         path += part;
-        struct stat info {};
+        struct stat info { };
         if (::lstat(path.c_str(), &info) != 0) {
             if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
                 return std::nullopt;
@@ -307,8 +307,8 @@ ZipResult ZipArchive::readDetails(int index)
     }
     std::vector<char> storedName(info.size_filename + 1, '\0');
     std::vector<unsigned char> extra(info.size_file_extra);
-    if (unzGetCurrentFileInfo64(mFile, &info, storedName.data(), static_cast<uLong>(storedName.size()), extra.data(),
-                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) {
+    if (unzGetCurrentFileInfo64(mFile, &info, storedName.data(), static_cast<uLong>(storedName.size()),
+                                extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) {
         return ZipResult::BadHeader;
     }
     EntryDetails details;
@@ -419,7 +419,7 @@ ZipResult ZipArchive::extract(int index, const std::wstring& name)
     }
     // The entry is written beside its target and renamed over it: a program that runs keeps
     // its old file, and a failed entry leaves the old file as it was.
-    struct stat existing {};
+    struct stat existing { };
     if (::lstat(target.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
         return ZipResult::CannotCreate;  // a link in the archive's place is never replaced
     }
@@ -430,7 +430,8 @@ ZipResult ZipArchive::extract(int index, const std::wstring& name)
     }
     ZipResult unpacked = unpackTo(fd, entry->uncompressedSize);
     if (unpacked == ZipResult::Ok) {
-        const std::array<timespec, 2> times{timespecOf(entry->item.accessTime), timespecOf(entry->item.writeTime)};
+        const std::array<timespec, 2> times{timespecOf(entry->item.accessTime),
+                                            timespecOf(entry->item.writeTime)};
         ::futimens(fd, times.data());
         ::fchmod(fd, mode);
     }
@@ -458,7 +459,8 @@ ZipHandle zipOpen(const std::wstring& file)
         return nullptr;
     }
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(opened, &global) != UNZ_OK || global.number_entry > static_cast<ZPOS64_T>(INT32_MAX)) {
+    if (unzGetGlobalInfo64(opened, &global) != UNZ_OK ||
+        global.number_entry > static_cast<ZPOS64_T>(INT32_MAX)) {
         unzClose(opened);
         finish(ZipResult::CannotCreate);
         return nullptr;
@@ -466,7 +468,9 @@ ZipHandle zipOpen(const std::wstring& file)
     std::error_code error;
     std::string base = std::filesystem::current_path(error).string() + "/";
     finish(ZipResult::Ok);
-    return ZipHandle(std::make_unique<ZipArchive>(opened, static_cast<int>(global.number_entry), std::move(base)).release());
+    return ZipHandle(
+        std::make_unique<ZipArchive>(opened, static_cast<int>(global.number_entry), std::move(base))
+            .release());
 }
 
 ZipResult zipSetBaseFolder(ZipArchive* handle, const std::wstring& folder)

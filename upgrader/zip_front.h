@@ -12,14 +12,14 @@ namespace zipfront {
 
 enum class ZipResult : std::uint32_t {
     Ok = 0,
-    CannotCreate = 0x200,   // the target file or folder cannot be made, the entry name is refused,
-                            // or the archive cannot be opened
+    CannotCreate = 0x200,  // the target file or folder cannot be made, the entry name is refused,
+                           // or the archive cannot be opened
     WriteFailed = 0x400,
     BadHeader = 0x700,
     ReadFailed = 0x800,
-    BadData = 0x1000,       // the unpacking core refuses the entry's data
-    BadArgument = 0x10000,  // no handle, or an index out of range
-    Incomplete = 0x5000000, // the entry ended before its stated size
+    BadData = 0x1000,        // the unpacking core refuses the entry's data
+    BadArgument = 0x10000,   // no handle, or an index out of range
+    Incomplete = 0x5000000,  // the entry ended before its stated size
 };
 
 enum ZipAttribute : std::uint32_t {

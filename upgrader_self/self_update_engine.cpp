@@ -13,7 +13,10 @@ UpdateEngineOptions selfOptions(UpdateEngineOptions options)
 
 }  // namespace
 
-SelfUpdateEngine::SelfUpdateEngine(UpdateEngineOptions options) : UpdateEngine(selfOptions(std::move(options))) {}
+SelfUpdateEngine::SelfUpdateEngine(UpdateEngineOptions options)
+    : UpdateEngine(selfOptions(std::move(options)))
+{
+}
 
 bool SelfUpdateEngine::step()
 {

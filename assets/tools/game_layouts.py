@@ -27,21 +27,21 @@ def icon(name, x, picture_folder, picture, children=(), size=(100, 100), **extra
                   picture_folder + picture + "_touch.png", children=children, **extra)
 
 
-def progress(x):
+def progress(x, bar_width=620):
     """The elapsed-time bar, its marker particle, the clock and the time text."""
-    bar_size = (620, 24)
+    bar_size = (bar_width, 24)
     return [
         sprite("Timeloadingbar", (x, 60), GAME + "gamelayer_progress.png", bar_size,
                [particle("Particle", (0, bar_size[1] / 2), PARTICLES + "progress.plist")],
                anchor=[0, 0.5]),
-        button("Button_clock", (x + 720, 60), (100, 100), GAME + "gamelayer_clock.png",
+        button("Button_clock", (x + bar_width + 100, 60), (100, 100), GAME + "gamelayer_clock.png",
                GAME + "gamelayer_clock.png", children=[
                    sprite("clocklong", (50, 50), GAME + "gamelayer_clocklong.png", (8, 44),
                           anchor=[0.5, 0]),
                    sprite("clockshort", (50, 50), GAME + "gamelayer_clockshort.png", (8, 30),
                           anchor=[0.5, 0]),
                ]),
-        text("Text_time", (x + 860, 60), "00:00", 44),
+        text("Text_time", (x + bar_width + 240, 60), "00:00", 44),
     ]
 
 
@@ -164,7 +164,7 @@ def staff_game(english):
         *with_cover("Button_rightAuto", 730, "stafflayer_righthand"),
         icon("Button_metronome", 840, GAME, "gamelayer_metronome"),
         *with_cover("Button_bantan", 950, "stafflayer_bantan"),
-        *progress(1030),
+        *progress(1020, 560),
     ], backgroundImage=GAME + "gamelayer_topbar.png")
     channels = []
     for number in range(1, 50):

@@ -19,7 +19,10 @@ constexpr int kBars = 640;
 constexpr int kColumnsPerBar = 4;
 constexpr std::uint64_t kTicksPerBeat = 480;
 
-writer::Point pointOf(double x, double y) { return {Decimal::nearest(x), Decimal::nearest(y)}; }
+writer::Point pointOf(double x, double y)
+{
+    return {Decimal::nearest(x), Decimal::nearest(y)};
+}
 
 // Every drawn glyph carries its full geometry, as the layout tool writes it.
 void place(writer::Cell& cell, double x, double y)
@@ -44,7 +47,8 @@ std::vector<writer::Cell> staff(std::uint8_t clef, int& cells)
             ++cells;
         }
         for (int beat = 0; beat < kColumnsPerBar; ++beat) {
-            const std::uint64_t tick = (static_cast<std::uint64_t>(bar) * kColumnsPerBar + beat) * kTicksPerBeat;
+            const std::uint64_t tick =
+                (static_cast<std::uint64_t>(bar) * kColumnsPerBar + beat) * kTicksPerBeat;
             const double x = 120.0 + 61.25 * (bar % 4 * kColumnsPerBar + beat);
             writer::Cell head;
             head.kind = 21;
@@ -95,7 +99,8 @@ int countCells(const StaffKV::Cell& cell)
 
 class StaffFile {
 public:
-    StaffFile() : m_path((std::filesystem::temp_directory_path() / "kova_bench.kova").string())
+    StaffFile()
+        : m_path((std::filesystem::temp_directory_path() / "kova_bench.kova").string())
     {
         const std::vector<writer::Cell> treble = staff(1, m_cells);
         const std::vector<writer::Cell> bass = staff(2, m_cells);
@@ -132,7 +137,7 @@ void LoadLargeStaffFile(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(kova.get());
-        state.PauseTiming(); // checking and freeing the trees is not part of the load
+        state.PauseTiming();  // checking and freeing the trees is not part of the load
         loadedCells = 0;
         for (const auto list : {Kova::RootList::Treble, Kova::RootList::Bass}) {
             for (const auto& root : kova->getRoots(list))
@@ -149,4 +154,4 @@ void LoadLargeStaffFile(benchmark::State& state)
 }
 BENCHMARK(LoadLargeStaffFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace

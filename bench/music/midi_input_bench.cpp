@@ -9,7 +9,8 @@
 namespace {
 
 // Takes `count` messages, waiting for them as the game's frames would.
-void drain(MidiInput& input, int count) {
+void drain(MidiInput& input, int count)
+{
     for (int taken = 0; taken < count;) {
         while (input.queueLength() > 0) {
             benchmark::DoNotOptimize(input.popMessage());
@@ -18,7 +19,8 @@ void drain(MidiInput& input, int count) {
     }
 }
 
-void injectToDrain(benchmark::State& state) {
+void injectToDrain(benchmark::State& state)
+{
     const auto burst = static_cast<int>(state.range(0));
     midiport::VirtualInput keyboard("Bench Keyboard");
     const auto input = MidiInput::open(0);

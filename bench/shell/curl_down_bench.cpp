@@ -10,7 +10,8 @@
 #include "tests/support/package_server/package_server.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
-static void CurlDownPackageOverLoopback(benchmark::State& state) {
+static void CurlDownPackageOverLoopback(benchmark::State& state)
+{
     const os::LogSink previous = os::setLogSink([](std::string_view) {});
     PackageServer server;
     server.setPackage(std::string(static_cast<std::size_t>(state.range(0)), 'p'));

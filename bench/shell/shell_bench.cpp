@@ -7,7 +7,8 @@
 #include "shell/child_list.h"
 #include "shell/md5.h"
 
-static void Md5OfBytes(benchmark::State& state) {
+static void Md5OfBytes(benchmark::State& state)
+{
     const std::string bytes(static_cast<std::size_t>(state.range(0)), 'k');
     for (auto _ : state) {
         benchmark::DoNotOptimize(md5Hex(bytes));
@@ -16,13 +17,14 @@ static void Md5OfBytes(benchmark::State& state) {
 }
 BENCHMARK(Md5OfBytes)->Arg(64)->Arg(1 << 20);
 
-static void ParseChildListOfFortyChildren(benchmark::State& state) {
+static void ParseChildListOfFortyChildren(benchmark::State& state)
+{
     std::string answer = R"({"code":0,"returnData":{"data":[)";
     for (int index = 0; index < 40; ++index) {
         answer += std::string(index > 0 ? "," : "") + R"({"_id":"c)" + std::to_string(index) +
-                  R"(","realName":"\u5c0f\u660e","grade":2,"book":1,"lesson":4,"rhythm":0.5,)"
-                  R"("progress":{"KVPK-BT-JR":{"book":1,"lesson":1,"grade":1,"courseIndex":3}},)"
-                  R"("rankingList":{"win":3,"odds":0.5,"ranking":12}})";
+            R"(","realName":"\u5c0f\u660e","grade":2,"book":1,"lesson":4,"rhythm":0.5,)"
+            R"("progress":{"KVPK-BT-JR":{"book":1,"lesson":1,"grade":1,"courseIndex":3}},)"
+            R"("rankingList":{"win":3,"odds":0.5,"ranking":12}})";
     }
     answer += "]}}";
     for (auto _ : state) {

@@ -20,7 +20,8 @@ constexpr const char* kPassphrase = "0123456789abcdef0123456789abcdef";
 // Ten 10 MiB files, half text-like and half random, zipped and encrypted once.
 class BigPackage {
 public:
-    BigPackage() : mFolder(std::filesystem::temp_directory_path() / ("kv_install_bench_" + std::to_string(::getpid())))
+    BigPackage()
+        : mFolder(std::filesystem::temp_directory_path() / ("kv_install_bench_" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(mFolder / "source" / "res");
         std::mt19937 random(7);
@@ -29,11 +30,13 @@ public:
             for (std::size_t i = 0; i < block.size(); ++i) {
                 block[i] = static_cast<char>(i % 64 < 32 ? 'a' + i % 13 : static_cast<int>(random() & 0xFF));
             }
-            std::ofstream(mFolder / "source" / "res" / ("part" + std::to_string(file) + ".bin"), std::ios::binary)
+            std::ofstream(mFolder / "source" / "res" / ("part" + std::to_string(file) + ".bin"),
+                          std::ios::binary)
                 .write(block.data(), static_cast<std::streamsize>(block.size()));
         }
         const std::string zip = (mFolder / "package.zip").string();
-        if (!zipFolder((mFolder / "source").string(), zip) || !encryptPackageFile(zip, package(), kPassphrase)) {
+        if (!zipFolder((mFolder / "source").string(), zip) ||
+            !encryptPackageFile(zip, package(), kPassphrase)) {
             std::abort();
         }
         std::filesystem::remove(zip);

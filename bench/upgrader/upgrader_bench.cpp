@@ -18,7 +18,8 @@ namespace {
 class Package {
 public:
     Package()
-        : mFolder(std::filesystem::temp_directory_path() / ("kv_upgrader_bench_" + std::to_string(::getpid())))
+        : mFolder(std::filesystem::temp_directory_path() /
+                  ("kv_upgrader_bench_" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(mFolder / "song");
         std::mt19937 random(1);
@@ -70,7 +71,8 @@ BENCHMARK(UnpackPackage)->Unit(benchmark::kMillisecond);
 void DecodeFrames(benchmark::State& state)
 {
     std::string stream;
-    const std::string payload = R"({"state":"3","page":"lesson-12","pad":")" + std::string(200, 'p') + R"("})";
+    const std::string payload =
+        R"({"state":"3","page":"lesson-12","pad":")" + std::string(200, 'p') + R"("})";
     const std::array<std::uint8_t, 4> key{0x37, 0xFA, 0x21, 0x3D};
     for (int i = 0; i < 16; ++i) {
         stream += static_cast<char>(0x81);
@@ -91,7 +93,8 @@ void DecodeFrames(benchmark::State& state)
             benchmark::DoNotOptimize(request.getText());
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stream.size()));
 }
 BENCHMARK(DecodeFrames);
 

@@ -9,36 +9,41 @@
 
 class OpenFile {
 public:
-  // A folder named relative to the current folder (or absolute); links are followed freely.
-  static std::optional<OpenFile> openFolder(const char* path);
-  // path resolved below folder: "..", links and mount points that lead out of it fail (as
-  // does an absolute path). Never waits on a named pipe.
-  static std::optional<OpenFile> openBeneath(const OpenFile& folder, const std::string& path);
-  // False when the kernel cannot resolve paths beneath a folder (before Linux 5.6, or a
-  // sandbox that forbids openat2).
-  static bool isOpenBeneathSupported();
+    // A folder named relative to the current folder (or absolute); links are followed freely.
+    static std::optional<OpenFile> openFolder(const char* path);
+    // path resolved below folder: "..", links and mount points that lead out of it fail (as
+    // does an absolute path). Never waits on a named pipe.
+    static std::optional<OpenFile> openBeneath(const OpenFile& folder, const std::string& path);
+    // False when the kernel cannot resolve paths beneath a folder (before Linux 5.6, or a
+    // sandbox that forbids openat2).
+    static bool isOpenBeneathSupported();
 
-  OpenFile(OpenFile&& other) noexcept;
-  OpenFile& operator=(OpenFile&& other) noexcept;
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile();
+    OpenFile(OpenFile&& other) noexcept;
+    OpenFile& operator=(OpenFile&& other) noexcept;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
 
-  bool isFolder() const { return kind_ == Kind::Folder; }
-  bool isRegularFile() const { return kind_ == Kind::Regular; }
-  std::uint64_t length() const { return length_; }  // as found when opened
+    bool isFolder() const { return kind_ == Kind::Folder; }
+    bool isRegularFile() const { return kind_ == Kind::Regular; }
+    std::uint64_t length() const { return length_; }  // as found when opened
 
-  // Up to buffer.size() bytes from offset; 0 at the end of the file or when reading fails.
-  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) const;
+    // Up to buffer.size() bytes from offset; 0 at the end of the file or when reading fails.
+    std::size_t readAt(std::uint64_t offset, std::span<char> buffer) const;
 
 private:
-  enum class Kind { Regular, Folder, Other };
+    enum class Kind { Regular, Folder, Other };
 
-  // Takes descriptor over; nullopt (and closed) when fstat fails.
-  static std::optional<OpenFile> adopt(int descriptor);
-  OpenFile(int descriptor, Kind kind, std::uint64_t length) : descriptor_(descriptor), kind_(kind), length_(length) {}
+    // Takes descriptor over; nullopt (and closed) when fstat fails.
+    static std::optional<OpenFile> adopt(int descriptor);
+    OpenFile(int descriptor, Kind kind, std::uint64_t length)
+        : descriptor_(descriptor)
+        , kind_(kind)
+        , length_(length)
+    {
+    }
 
-  int descriptor_ = -1;
-  Kind kind_ = Kind::Other;
-  std::uint64_t length_ = 0;
+    int descriptor_ = -1;
+    Kind kind_ = Kind::Other;
+    std::uint64_t length_ = 0;
 };

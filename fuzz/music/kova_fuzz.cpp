@@ -19,7 +19,7 @@ void walk(const StaffKV::Cell& cell)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -9,7 +9,8 @@
 #include "shell/child_list.h"
 #include "shell/json_helpers.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     const JsonDocument answer = parseJson(text);

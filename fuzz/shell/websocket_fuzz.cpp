@@ -11,7 +11,8 @@
 
 #include "shell/websocket.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::span<const std::uint8_t> bytes(data, size);
     const std::string text(reinterpret_cast<const char*>(data), size);
     answerHandshake(text, {"http://127.0.0.1:8124"});

@@ -8,21 +8,26 @@
 
 namespace {
 
-void checkSound(const stage::PcmLoad& load) {
-  if (!load.pcm) {
-    if (load.error.empty()) std::abort();
-    return;
-  }
-  const stage::PcmBuffer& pcm = *load.pcm;
-  if (pcm.channels < 1 || pcm.channels > 2 || pcm.sampleRate <= 0) std::abort();
-  if (pcm.samples.size() % static_cast<std::size_t>(pcm.channels) != 0) std::abort();
+void checkSound(const stage::PcmLoad& load)
+{
+    if (!load.pcm) {
+        if (load.error.empty())
+            std::abort();
+        return;
+    }
+    const stage::PcmBuffer& pcm = *load.pcm;
+    if (pcm.channels < 1 || pcm.channels > 2 || pcm.sampleRate <= 0)
+        std::abort();
+    if (pcm.samples.size() % static_cast<std::size_t>(pcm.channels) != 0)
+        std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::span<const std::uint8_t> bytes(data, size);
-  checkSound(stage::decodeWav(bytes));
-  checkSound(stage::decodeMp3(bytes));
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    checkSound(stage::decodeWav(bytes));
+    checkSound(stage::decodeMp3(bytes));
+    return 0;
 }

@@ -43,7 +43,10 @@ std::uint64_t ByteCursor::readVarLenOrPartial()
     return value;
 }
 
-std::uint8_t ByteCursor::readByteOrZero() { return readByte().value_or(0); }
+std::uint8_t ByteCursor::readByteOrZero()
+{
+    return readByte().value_or(0);
+}
 
 std::optional<std::uint64_t> ByteCursor::readBigEndian(std::size_t count)
 {

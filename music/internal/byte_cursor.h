@@ -10,7 +10,10 @@
 
 class ByteCursor {
 public:
-    explicit ByteCursor(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    explicit ByteCursor(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     bool atEnd() const { return m_position == m_bytes.size(); }
     std::size_t remaining() const { return m_bytes.size() - m_position; }
@@ -32,7 +35,7 @@ public:
     std::uint8_t readByteOrZero();
 
 private:
-    bool accumulateVarLen(std::uint64_t& value); // true when the last byte was found
+    bool accumulateVarLen(std::uint64_t& value);  // true when the last byte was found
 
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_position = 0;

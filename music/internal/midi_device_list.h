@@ -13,7 +13,8 @@
 
 template <typename Caps>
 std::vector<MidiDeviceInfo> readMidiDeviceList(unsigned (*count)(),
-                                               midiport::MMRESULT (*getCaps)(unsigned, Caps&)) {
+                                               midiport::MMRESULT (*getCaps)(unsigned, Caps&))
+{
     std::vector<MidiDeviceInfo> devices;
     const unsigned total = count();
     for (unsigned id = 0; id < total; ++id) {
@@ -29,7 +30,8 @@ std::vector<MidiDeviceInfo> readMidiDeviceList(unsigned (*count)(),
 }
 
 // Device n of the list; nothing, with MMSYSERR_BADDEVICEID printed, when there is none.
-inline std::optional<MidiDeviceInfo> takeMidiDevice(std::vector<MidiDeviceInfo> devices, int n) {
+inline std::optional<MidiDeviceInfo> takeMidiDevice(std::vector<MidiDeviceInfo> devices, int n)
+{
     if (n < 0 || static_cast<std::size_t>(n) >= devices.size()) {
         checkMidiResult(midiport::MMSYSERR_BADDEVICEID);
         return std::nullopt;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-ParsePool::ParsePool(std::size_t maxThreads) : m_maxThreads(std::max<std::size_t>(maxThreads, 1))
+ParsePool::ParsePool(std::size_t maxThreads)
+    : m_maxThreads(std::max<std::size_t>(maxThreads, 1))
 {
     m_threads.reserve(m_maxThreads);
 }

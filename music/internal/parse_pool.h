@@ -17,11 +17,11 @@ public:
     explicit ParsePool(std::size_t maxThreads);
     ParsePool(const ParsePool&) = delete;
     ParsePool& operator=(const ParsePool&) = delete;
-    ~ParsePool(); // waits for the submitted tasks, then stops the threads
+    ~ParsePool();  // waits for the submitted tasks, then stops the threads
 
     void submit(std::function<void()> task);
     void waitIdle();
-    std::size_t threadCount(); // started so far
+    std::size_t threadCount();  // started so far
 
 private:
     void work();
@@ -30,7 +30,7 @@ private:
     std::condition_variable m_taskReady;
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_tasks;
-    std::size_t m_unfinished = 0; // queued or running
+    std::size_t m_unfinished = 0;  // queued or running
     std::size_t m_idleThreads = 0;
     const std::size_t m_maxThreads;
     bool m_stopping = false;

@@ -38,14 +38,14 @@ inline constexpr unsigned MIM_MOREDATA = 0x3CC;
 
 // Runs on the driver thread for MIM_DATA and friends, on the calling thread for MIM_OPEN and
 // MIM_CLOSE. It must not block for long. Whatever it throws is logged and dropped there.
-using MidiInProc = std::function<void(HMIDIIN handle, unsigned message, std::uint32_t param1,
-                                      std::uint32_t param2)>;
+using MidiInProc =
+    std::function<void(HMIDIIN handle, unsigned message, std::uint32_t param1, std::uint32_t param2)>;
 
 struct MidiInCaps {
-  std::string name;  // UTF-8 product name
+    std::string name;  // UTF-8 product name
 };
 struct MidiOutCaps {
-  std::string name;  // UTF-8 product name
+    std::string name;  // UTF-8 product name
 };
 
 // Device lists: taken anew on every call, in back-end order (virtual test devices, the

@@ -11,7 +11,7 @@
 namespace midiport {
 
 struct WaveOutCaps {
-  std::string name;  // UTF-8 product name
+    std::string name;  // UTF-8 product name
 };
 
 unsigned waveOutGetNumDevs();

@@ -46,9 +46,10 @@ void showMessageBox(std::string_view text, std::string_view title, MessageIcon i
 {
     logLine("message box [" + std::string(title) + "] " + std::string(text));
     if (hasDisplay() && findInPath("zenity")) {
-        startDetached("zenity", {zenityKind(icon), "--title=" + std::string(title), "--text=" + std::string(text),
-                                 "--no-markup"},
-                      "");
+        startDetached(
+            "zenity",
+            {zenityKind(icon), "--title=" + std::string(title), "--text=" + std::string(text), "--no-markup"},
+            "");
     }
 }
 

@@ -57,7 +57,7 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder)
         if (name == "." || name == "..") {
             continue;
         }
-        struct stat info {};
+        struct stat info { };
         const bool isFolder = ::lstat((prefix + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         entries.push_back({name, isFolder});
     }

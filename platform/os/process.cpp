@@ -97,8 +97,7 @@ struct Pipe {
 };
 
 // Reads exactly sizeof(T) bytes; false on end of file (the writer closed or exec'd).
-template <typename T>
-bool readValue(int fd, T& value)
+template <typename T> bool readValue(int fd, T& value)
 {
     ssize_t got = 0;
     do {
@@ -198,7 +197,7 @@ std::optional<int> endProcesses(std::string_view name)
         if (process.pid == self || !isSameProgramName(process.name, name)) {
             continue;
         }
-        struct stat info {};
+        struct stat info { };
         if (::stat(("/proc/" + std::to_string(process.pid)).c_str(), &info) != 0 || info.st_uid != user) {
             continue;
         }
@@ -217,9 +216,11 @@ std::optional<std::string> findInPath(std::string_view program)
         const auto colon = folders.find(':');
         const std::string_view folder = folders.substr(0, colon);
         folders = colon == std::string_view::npos ? std::string_view{} : folders.substr(colon + 1);
-        std::string candidate = std::string(folder.empty() ? std::string_view(".") : folder) + "/" + std::string(program);
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+        std::string candidate =
+            std::string(folder.empty() ? std::string_view(".") : folder) + "/" + std::string(program);
+        struct stat info { };
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
     }
@@ -285,7 +286,8 @@ std::optional<pid_t> startDetached(const std::string& program, const std::vector
     return started;
 }
 
-std::optional<FinishedProgram> runAndRead(const std::string& program, const std::vector<std::string>& arguments)
+std::optional<FinishedProgram> runAndRead(const std::string& program,
+                                          const std::vector<std::string>& arguments)
 {
     const auto file = programFile(program);
     if (!file) {

@@ -52,7 +52,8 @@ struct FinishedProgram {
 
 // Runs a program (looked up as startDetached does) to its end and collects its standard
 // output; nullopt when it cannot be started.
-std::optional<FinishedProgram> runAndRead(const std::string& program, const std::vector<std::string>& arguments);
+std::optional<FinishedProgram> runAndRead(const std::string& program,
+                                          const std::vector<std::string>& arguments);
 
 // Full path of a program found in PATH; nullopt when it is not there.
 std::optional<std::string> findInPath(std::string_view program);

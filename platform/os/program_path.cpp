@@ -5,7 +5,8 @@
 
 namespace os {
 
-std::string programPath() {
+std::string programPath()
+{
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
@@ -14,7 +15,8 @@ std::string programPath() {
     return path.string();
 }
 
-std::string installFolder() {
+std::string installFolder()
+{
     const std::string path = programPath();
     const std::string::size_type slash = path.rfind('/');
     if (slash == std::string::npos) {

@@ -20,7 +20,8 @@ struct Decoded {
 
 // Decodes the well-formed sequences of Unicode table 3-7; anything else yields U+FFFD over
 // the maximal ill-formed subpart, so that one broken character costs one replacement.
-Decoded decodeUtf8(std::string_view text, std::size_t position) {
+Decoded decodeUtf8(std::string_view text, std::size_t position)
+{
     const auto byteAt = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
     const unsigned char lead = byteAt(position);
     if (lead < 0x80) {
@@ -64,7 +65,8 @@ Decoded decodeUtf8(std::string_view text, std::size_t position) {
     return {codePoint, length};
 }
 
-void appendUtf8(std::string& out, char32_t codePoint) {
+void appendUtf8(std::string& out, char32_t codePoint)
+{
     if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
         codePoint = kReplacement;
     }
@@ -85,7 +87,8 @@ void appendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
-std::wstring decodeAll(std::string_view text) {
+std::wstring decodeAll(std::string_view text)
+{
     std::wstring wide;
     wide.reserve(text.size());
     for (std::size_t position = 0; position < text.size();) {
@@ -96,15 +99,17 @@ std::wstring decodeAll(std::string_view text) {
     return wide;
 }
 
-template <typename Text>
-Text upToFirstZero(Text text) {
+template <typename Text> Text upToFirstZero(Text text)
+{
     return text.substr(0, text.find(typename Text::value_type{0}));
 }
 
 // One iconv descriptor per conversion keeps the helpers reentrant.
 class Iconv {
 public:
-    Iconv(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {
+    Iconv(const char* to, const char* from)
+        : descriptor_(iconv_open(to, from))
+    {
         if (descriptor_ == reinterpret_cast<iconv_t>(-1)) {
             throw std::system_error(errno, std::generic_category(),
                                     std::string("iconv cannot convert ") + from + " to " + to);
@@ -116,7 +121,8 @@ public:
 
     // Converts every unit of the input; a unit that cannot be converted (or is cut off at
     // the end) is skipped and replaced.
-    std::string convert(std::string_view input, std::size_t unitSize, std::string_view replacement) {
+    std::string convert(std::string_view input, std::size_t unitSize, std::string_view replacement)
+    {
         std::string out;
         char* in = const_cast<char*>(input.data());  // iconv's signature predates const
         std::size_t inLeft = input.size();
@@ -143,11 +149,13 @@ private:
 
 }  // namespace
 
-std::wstring utf8ToWide(std::string_view text) {
+std::wstring utf8ToWide(std::string_view text)
+{
     return decodeAll(upToFirstZero(text));
 }
 
-std::string wideToUtf8(std::wstring_view text) {
+std::string wideToUtf8(std::wstring_view text)
+{
     const std::wstring_view whole = upToFirstZero(text);
     std::string out;
     out.reserve(whole.size() * 3);
@@ -157,21 +165,25 @@ std::string wideToUtf8(std::wstring_view text) {
     return out;
 }
 
-std::string ansiToUtf8(std::string_view text) {
+std::string ansiToUtf8(std::string_view text)
+{
     return std::string(text);
 }
 
-std::string utf8ToAnsi(std::string_view text) {
+std::string utf8ToAnsi(std::string_view text)
+{
     return std::string(text);
 }
 
-std::string utf8ToCp936(std::string_view text) {
+std::string utf8ToCp936(std::string_view text)
+{
     const std::wstring wide = decodeAll(text);
     const std::string_view units(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
     return Iconv("CP936", "WCHAR_T").convert(units, sizeof(wchar_t), "?");
 }
 
-std::string cp936ToUtf8(std::string_view text) {
+std::string cp936ToUtf8(std::string_view text)
+{
     return Iconv("UTF-8", "CP936").convert(text, 1, kUtf8Replacement);
 }
 

@@ -33,7 +33,7 @@ WindowRegistry& windowRegistry()
 std::string describe(WindowShow show, WindowFront front)
 {
     return std::string(show == WindowShow::Maximized ? "maximised" : "normal") +
-           (front == WindowFront::Bring ? ", to the front" : "");
+        (front == WindowFront::Bring ? ", to the front" : "");
 }
 
 // Windows can vanish between being listed and being asked about; such errors must not end
@@ -47,8 +47,7 @@ struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 
-template <typename T>
-struct XFreer {
+template <typename T> struct XFreer {
     void operator()(T* data) const { XFree(data); }
 };
 
@@ -59,16 +58,16 @@ struct WindowProperty {
 
 // A property of a window, up to maxLength 32-bit units; nothing when it is missing or has
 // another format.
-std::optional<WindowProperty> windowProperty(Display* display, Window window, Atom name, Atom type, long maxLength,
-                                             int wantedFormat)
+std::optional<WindowProperty> windowProperty(Display* display, Window window, Atom name, Atom type,
+                                             long maxLength, int wantedFormat)
 {
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, name, 0, maxLength, False, type, &actualType, &format, &count, &after,
-                           &data) != Success ||
+    if (XGetWindowProperty(display, window, name, 0, maxLength, False, type, &actualType, &format, &count,
+                           &after, &data) != Success ||
         data == nullptr) {
         return std::nullopt;
     }
@@ -129,7 +128,8 @@ void sendClientMessage(Display* display, Window window, const char* messageName,
     for (size_t i = 0; i < values.size() && i < 5; ++i) {
         event.xclient.data.l[i] = values[i];
     }
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
 }
 
 ShowResult showThroughX11(std::string_view title, WindowShow show, WindowFront front)
@@ -152,9 +152,11 @@ ShowResult showThroughX11(std::string_view title, WindowShow show, WindowFront f
         }
         if (show == WindowShow::Maximized) {
             constexpr long kAddState = 1;
-            sendClientMessage(display.get(), window, "_NET_WM_STATE",
-                              {kAddState, static_cast<long>(XInternAtom(display.get(), "_NET_WM_STATE_MAXIMIZED_VERT", False)),
-                               static_cast<long>(XInternAtom(display.get(), "_NET_WM_STATE_MAXIMIZED_HORZ", False))});
+            sendClientMessage(
+                display.get(), window, "_NET_WM_STATE",
+                {kAddState,
+                 static_cast<long>(XInternAtom(display.get(), "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                 static_cast<long>(XInternAtom(display.get(), "_NET_WM_STATE_MAXIMIZED_HORZ", False))});
         }
         XMapWindow(display.get(), window);
         if (front == WindowFront::Bring) {

@@ -15,44 +15,44 @@ class Action;
 class Node;
 
 class ActionManager : public Ref {
- public:
-  ActionManager() = default;
-  ~ActionManager() override;
+public:
+    ActionManager() = default;
+    ~ActionManager() override;
 
-  // Actions
-  // Starts action on target; actions added during a frame take their first step in the next one.
-  void addAction(Action* action, Node* target, bool paused);
-  void removeAction(Action* action);
-  void removeActionByTag(int tag, Node* target);
-  void removeAllActionsByTag(int tag, Node* target);
-  void removeAllActionsFromTarget(Node* target);
-  void removeAllActions();
-  Action* getActionByTag(int tag, const Node* target) const;
-  std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    // Actions
+    // Starts action on target; actions added during a frame take their first step in the next one.
+    void addAction(Action* action, Node* target, bool paused);
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, Node* target);
+    void removeAllActionsByTag(int tag, Node* target);
+    void removeAllActionsFromTarget(Node* target);
+    void removeAllActions();
+    Action* getActionByTag(int tag, const Node* target) const;
+    std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
 
-  // Pausing
-  void pauseTarget(Node* target);
-  void resumeTarget(Node* target);
+    // Pausing
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
 
-  // Frame step, called by the director.
-  void update(float dt);
+    // Frame step, called by the director.
+    void update(float dt);
 
- private:
-  struct Entry {
-    Action* action = nullptr;  // retained
-    bool removed = false;
-  };
-  struct TargetActions {
-    std::vector<Entry> entries;
-    bool paused = false;
-  };
+private:
+    struct Entry {
+        Action* action = nullptr;  // retained
+        bool removed = false;
+    };
+    struct TargetActions {
+        std::vector<Entry> entries;
+        bool paused = false;
+    };
 
-  void purgeRemoved();
+    void purgeRemoved();
 
-  // Targets in the order their first action came, so frames run in a fixed order.
-  std::vector<Node*> order_;
-  std::unordered_map<Node*, TargetActions> targets_;
-  bool inFrame_ = false;
+    // Targets in the order their first action came, so frames run in a fixed order.
+    std::vector<Node*> order_;
+    std::unordered_map<Node*, TargetActions> targets_;
+    bool inFrame_ = false;
 };
 
 }  // namespace stage

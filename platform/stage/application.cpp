@@ -7,17 +7,27 @@ namespace {
 Application* current = nullptr;
 }  // namespace
 
-Application* Application::getInstance() { return current; }
-
-Application::Application() { current = this; }
-
-Application::~Application() {
-  if (current == this) current = nullptr;
+Application* Application::getInstance()
+{
+    return current;
 }
 
-int Application::run() {
-  if (!applicationDidFinishLaunching()) return 1;
-  return Director::getInstance()->mainLoop();
+Application::Application()
+{
+    current = this;
+}
+
+Application::~Application()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+int Application::run()
+{
+    if (!applicationDidFinishLaunching())
+        return 1;
+    return Director::getInstance()->mainLoop();
 }
 
 }  // namespace stage

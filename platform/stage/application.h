@@ -6,23 +6,23 @@
 namespace stage {
 
 class Application {
- public:
-  // The one application: the object made last and not yet destroyed, or null.
-  static Application* getInstance();
+public:
+    // The one application: the object made last and not yet destroyed, or null.
+    static Application* getInstance();
 
-  Application();
-  virtual ~Application();
-  Application(const Application&) = delete;
-  Application& operator=(const Application&) = delete;
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
-  // Lifecycle
-  // False ends run() at once with 1.
-  virtual bool applicationDidFinishLaunching() = 0;
-  virtual void applicationDidEnterBackground() {}
-  virtual void applicationWillEnterForeground() {}
+    // Lifecycle
+    // False ends run() at once with 1.
+    virtual bool applicationDidFinishLaunching() = 0;
+    virtual void applicationDidEnterBackground() { }
+    virtual void applicationWillEnterForeground() { }
 
-  // Launches, then runs frames; 0 when the director ended.
-  int run();
+    // Launches, then runs frames; 0 when the director ended.
+    int run();
 };
 
 }  // namespace stage

@@ -15,32 +15,32 @@ namespace stage {
 class Scene;
 
 class Backend {
- public:
-  virtual ~Backend() = default;
+public:
+    virtual ~Backend() = default;
 
-  virtual std::string getName() const = 0;
+    virtual std::string getName() const = 0;
 
-  // Window
-  virtual bool open(const std::string& title, const Size& frameSize) = 0;
-  virtual void close() = 0;
-  virtual void setFrameSize(const Size& frameSize) = 0;
-  virtual bool isCloseRequested() const = 0;
-  // Placement, for start-up code that makes its window cover the screen. Back ends without a
-  // window ignore them and have no screen (zero size).
-  virtual void setBorderless(bool) {}
-  virtual void setWindowPosition(int, int) {}
-  virtual Size getScreenSize() const { return Size::ZERO; }
+    // Window
+    virtual bool open(const std::string& title, const Size& frameSize) = 0;
+    virtual void close() = 0;
+    virtual void setFrameSize(const Size& frameSize) = 0;
+    virtual bool isCloseRequested() const = 0;
+    // Placement, for start-up code that makes its window cover the screen. Back ends without a
+    // window ignore them and have no screen (zero size).
+    virtual void setBorderless(bool) { }
+    virtual void setWindowPosition(int, int) { }
+    virtual Size getScreenSize() const { return Size::ZERO; }
 
-  // Frame
-  // Turns the platform's pending input into engine events (start of a frame).
-  virtual void pollEvents() = 0;
-  // Shows the finished frame.
-  virtual void present(Scene* runningScene) = 0;
-  // True when frames follow the wall clock; false for the manual clock of tests.
-  virtual bool hasRealClock() const = 0;
+    // Frame
+    // Turns the platform's pending input into engine events (start of a frame).
+    virtual void pollEvents() = 0;
+    // Shows the finished frame.
+    virtual void present(Scene* runningScene) = 0;
+    // True when frames follow the wall clock; false for the manual clock of tests.
+    virtual bool hasRealClock() const = 0;
 
-  // Dialogs: shown without blocking the frame loop.
-  virtual void showMessageBox(const std::string& title, const std::string& message) = 0;
+    // Dialogs: shown without blocking the frame loop.
+    virtual void showMessageBox(const std::string& title, const std::string& message) = 0;
 };
 
 using BackendFactory = std::function<std::unique_ptr<Backend>()>;

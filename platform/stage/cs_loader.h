@@ -11,12 +11,12 @@
 namespace stage {
 
 class CSLoader {
- public:
-  // The file's node tree, autoreleased.
-  static Node* createNode(const std::string& filename);
-  // The file's key-frame animations, autoreleased, to run on the root of a tree made from
-  // the same file.
-  static timeline::ActionTimeline* createTimeline(const std::string& filename);
+public:
+    // The file's node tree, autoreleased.
+    static Node* createNode(const std::string& filename);
+    // The file's key-frame animations, autoreleased, to run on the root of a tree made from
+    // the same file.
+    static timeline::ActionTimeline* createTimeline(const std::string& filename);
 };
 
 }  // namespace stage

@@ -15,149 +15,201 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<FileUtils>& instanceSlot() {
-  static std::unique_ptr<FileUtils> instance;
-  return instance;
+std::unique_ptr<FileUtils>& instanceSlot()
+{
+    static std::unique_ptr<FileUtils> instance;
+    return instance;
 }
 
-std::string withSlash(std::string path) {
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path;
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
 }
 
-std::string programFolder() {
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return "./";
-  return withSlash(program.parent_path().string());
+std::string programFolder()
+{
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "./";
+    return withSlash(program.parent_path().string());
 }
 
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return ".";
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return ".";
 }
 
 }  // namespace
 
-FileUtils* FileUtils::getInstance() {
-  auto& instance = instanceSlot();
-  if (!instance) instance.reset(new FileUtils());
-  return instance.get();
+FileUtils* FileUtils::getInstance()
+{
+    auto& instance = instanceSlot();
+    if (!instance)
+        instance.reset(new FileUtils());
+    return instance.get();
 }
 
-void FileUtils::destroyInstance() { instanceSlot().reset(); }
-
-FileUtils::FileUtils() : resourceRoot_(programFolder()), searchPaths_{""} {}
-
-std::string FileUtils::resolve(const std::string& path) const {
-  if (!path.empty() && path.front() == '/') return withSlash(path);
-  return withSlash(resourceRoot_ + path);
+void FileUtils::destroyInstance()
+{
+    instanceSlot().reset();
 }
 
-std::vector<std::string> FileUtils::getSearchPaths() const {
-  std::vector<std::string> full;
-  for (const std::string& path : searchPaths_) full.push_back(resolve(path));
-  return full;
+FileUtils::FileUtils()
+    : resourceRoot_(programFolder())
+    , searchPaths_{""}
+{
 }
 
-void FileUtils::addSearchPath(const std::string& path, bool front) {
-  const std::vector<std::string> present = getSearchPaths();
-  if (std::find(present.begin(), present.end(), resolve(path)) != present.end()) return;
-  searchPaths_.insert(front ? searchPaths_.begin() : searchPaths_.end(), path);
+std::string FileUtils::resolve(const std::string& path) const
+{
+    if (!path.empty() && path.front() == '/')
+        return withSlash(path);
+    return withSlash(resourceRoot_ + path);
 }
 
-void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
-  searchPaths_.clear();
-  for (const std::string& path : paths) addSearchPath(path);
-  addSearchPath("");
+std::vector<std::string> FileUtils::getSearchPaths() const
+{
+    std::vector<std::string> full;
+    for (const std::string& path : searchPaths_)
+        full.push_back(resolve(path));
+    return full;
 }
 
-void FileUtils::setDefaultResourceRootPath(const std::string& path) { resourceRoot_ = withSlash(path); }
-
-std::string FileUtils::fullPathForFilename(const std::string& name) const {
-  if (name.empty()) return "";
-  if (name.front() == '/') return name;
-  std::error_code error;
-  for (const std::string& folder : getSearchPaths()) {
-    const std::string candidate = folder + name;
-    if (fs::exists(candidate, error)) return candidate;
-  }
-  log("fullPathForFilename: No file found at %s. Possible missing file.", name.c_str());
-  return "";
+void FileUtils::addSearchPath(const std::string& path, bool front)
+{
+    const std::vector<std::string> present = getSearchPaths();
+    if (std::find(present.begin(), present.end(), resolve(path)) != present.end())
+        return;
+    searchPaths_.insert(front ? searchPaths_.begin() : searchPaths_.end(), path);
 }
 
-bool FileUtils::isFileExist(const std::string& name) const {
-  if (name.empty()) return false;
-  std::error_code error;
-  if (name.front() == '/') return fs::is_regular_file(name, error);
-  for (const std::string& folder : getSearchPaths()) {
-    if (fs::is_regular_file(folder + name, error)) return true;
-  }
-  return false;
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths)
+{
+    searchPaths_.clear();
+    for (const std::string& path : paths)
+        addSearchPath(path);
+    addSearchPath("");
 }
 
-bool FileUtils::isDirectoryExist(const std::string& path) const {
-  std::error_code error;
-  if (!path.empty() && path.front() == '/') return fs::is_directory(path, error);
-  for (const std::string& folder : getSearchPaths()) {
-    if (fs::is_directory(folder + path, error)) return true;
-  }
-  return false;
+void FileUtils::setDefaultResourceRootPath(const std::string& path)
+{
+    resourceRoot_ = withSlash(path);
 }
 
-std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
-  const std::string path = isFileExist(name) ? fullPathForFilename(name) : "";
-  std::ifstream file(path, std::ios::binary);
-  if (path.empty() || !file) {
-    log("stage: cannot read the file \"%s\"", name.c_str());
-    return {};
-  }
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+std::string FileUtils::fullPathForFilename(const std::string& name) const
+{
+    if (name.empty())
+        return "";
+    if (name.front() == '/')
+        return name;
+    std::error_code error;
+    for (const std::string& folder : getSearchPaths()) {
+        const std::string candidate = folder + name;
+        if (fs::exists(candidate, error))
+            return candidate;
+    }
+    log("fullPathForFilename: No file found at %s. Possible missing file.", name.c_str());
+    return "";
 }
 
-std::string FileUtils::getStringFromFile(const std::string& name) const {
-  const std::vector<std::uint8_t> data = getDataFromFile(name);
-  return {data.begin(), data.end()};
+bool FileUtils::isFileExist(const std::string& name) const
+{
+    if (name.empty())
+        return false;
+    std::error_code error;
+    if (name.front() == '/')
+        return fs::is_regular_file(name, error);
+    for (const std::string& folder : getSearchPaths()) {
+        if (fs::is_regular_file(folder + name, error))
+            return true;
+    }
+    return false;
 }
 
-bool FileUtils::writeStringToFile(const std::string& text, const std::string& fullPath) const {
-  std::ofstream file(fullPath, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) log("stage: cannot write the file \"%s\"", fullPath.c_str());
-  return bool(file);
+bool FileUtils::isDirectoryExist(const std::string& path) const
+{
+    std::error_code error;
+    if (!path.empty() && path.front() == '/')
+        return fs::is_directory(path, error);
+    for (const std::string& folder : getSearchPaths()) {
+        if (fs::is_directory(folder + path, error))
+            return true;
+    }
+    return false;
 }
 
-bool FileUtils::writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& fullPath) const {
-  return writeStringToFile(std::string(data.begin(), data.end()), fullPath);
+std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& name) const
+{
+    const std::string path = isFileExist(name) ? fullPathForFilename(name) : "";
+    std::ifstream file(path, std::ios::binary);
+    if (path.empty() || !file) {
+        log("stage: cannot read the file \"%s\"", name.c_str());
+        return {};
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string FileUtils::getWritablePath() const {
-  if (writablePath_.empty()) {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const std::string base = dataHome && dataHome[0] == '/' ? dataHome : homeFolder() + "/.local/share";
-    writablePath_ = base + "/KV_Keyplay/";
-  }
-  createDirectory(writablePath_);
-  return writablePath_;
+std::string FileUtils::getStringFromFile(const std::string& name) const
+{
+    const std::vector<std::uint8_t> data = getDataFromFile(name);
+    return {data.begin(), data.end()};
 }
 
-void FileUtils::setWritablePath(const std::string& path) { writablePath_ = withSlash(path); }
-
-bool FileUtils::createDirectory(const std::string& path) const {
-  std::error_code error;
-  fs::create_directories(path, error);
-  if (fs::is_directory(path, error)) return true;
-  log("stage: cannot create the folder \"%s\"", path.c_str());
-  return false;
+bool FileUtils::writeStringToFile(const std::string& text, const std::string& fullPath) const
+{
+    std::ofstream file(fullPath, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file)
+        log("stage: cannot write the file \"%s\"", fullPath.c_str());
+    return bool(file);
 }
 
-bool FileUtils::removeFile(const std::string& path) const {
-  std::error_code error;
-  if (fs::is_regular_file(path, error) && fs::remove(path, error)) return true;
-  log("stage: cannot remove the file \"%s\"", path.c_str());
-  return false;
+bool FileUtils::writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& fullPath) const
+{
+    return writeStringToFile(std::string(data.begin(), data.end()), fullPath);
+}
+
+std::string FileUtils::getWritablePath() const
+{
+    if (writablePath_.empty()) {
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        const std::string base = dataHome && dataHome[0] == '/' ? dataHome : homeFolder() + "/.local/share";
+        writablePath_ = base + "/KV_Keyplay/";
+    }
+    createDirectory(writablePath_);
+    return writablePath_;
+}
+
+void FileUtils::setWritablePath(const std::string& path)
+{
+    writablePath_ = withSlash(path);
+}
+
+bool FileUtils::createDirectory(const std::string& path) const
+{
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (fs::is_directory(path, error))
+        return true;
+    log("stage: cannot create the folder \"%s\"", path.c_str());
+    return false;
+}
+
+bool FileUtils::removeFile(const std::string& path) const
+{
+    std::error_code error;
+    if (fs::is_regular_file(path, error) && fs::remove(path, error))
+        return true;
+    log("stage: cannot remove the file \"%s\"", path.c_str());
+    return false;
 }
 
 }  // namespace stage

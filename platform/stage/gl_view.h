@@ -13,56 +13,56 @@
 namespace stage {
 
 enum class ResolutionPolicy {
-  EXACT_FIT,     // the design area fills the frame, stretched
-  NO_BORDER,     // the design area covers the frame, cut at two sides
-  SHOW_ALL,      // the whole design area stays visible, with bars at two sides
-  FIXED_HEIGHT,  // the design height fills the frame; the width follows
-  FIXED_WIDTH,   // the design width fills the frame; the height follows
+    EXACT_FIT,     // the design area fills the frame, stretched
+    NO_BORDER,     // the design area covers the frame, cut at two sides
+    SHOW_ALL,      // the whole design area stays visible, with bars at two sides
+    FIXED_HEIGHT,  // the design height fills the frame; the width follows
+    FIXED_WIDTH,   // the design width fills the frame; the height follows
 };
 
 class GLView : public Ref {
- public:
-  // backendName "" chooses by $KV_STAGE_BACKEND, else "headless". Null when the back end is
-  // unknown or cannot open the window.
-  static GLView* createWithRect(const std::string& title, const Rect& rect, float frameZoomFactor = 1.0f,
-                                const std::string& backendName = "");
-  ~GLView() override;
+public:
+    // backendName "" chooses by $KV_STAGE_BACKEND, else "headless". Null when the back end is
+    // unknown or cannot open the window.
+    static GLView* createWithRect(const std::string& title, const Rect& rect, float frameZoomFactor = 1.0f,
+                                  const std::string& backendName = "");
+    ~GLView() override;
 
-  // Window
-  const std::string& getTitle() const { return title_; }
-  const Size& getFrameSize() const { return frameSize_; }
-  void setFrameSize(float width, float height);
-  float getFrameZoomFactor() const { return frameZoomFactor_; }
-  void end();
-  bool isOpen() const { return backend_ != nullptr; }
-  Backend* getBackend() const { return backend_.get(); }  // null after end()
+    // Window
+    const std::string& getTitle() const { return title_; }
+    const Size& getFrameSize() const { return frameSize_; }
+    void setFrameSize(float width, float height);
+    float getFrameZoomFactor() const { return frameZoomFactor_; }
+    void end();
+    bool isOpen() const { return backend_ != nullptr; }
+    Backend* getBackend() const { return backend_.get(); }  // null after end()
 
-  // Design resolution
-  void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
-  const Size& getDesignResolutionSize() const { return designSize_; }
-  ResolutionPolicy getResolutionPolicy() const { return policy_; }
-  // The part of the design area that the frame shows, and where it starts.
-  Size getVisibleSize() const;
-  Vec2 getVisibleOrigin() const;
-  float getScaleX() const { return scaleX_; }
-  float getScaleY() const { return scaleY_; }
-  // Where the design area lies in the frame, in frame pixels (origin bottom left).
-  Rect getViewPortRect() const;
-  // A frame pixel with the origin at the top left (as windows report them) to design points.
-  Vec2 convertFramePixelToPoint(const Vec2& pixel) const;
+    // Design resolution
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    const Size& getDesignResolutionSize() const { return designSize_; }
+    ResolutionPolicy getResolutionPolicy() const { return policy_; }
+    // The part of the design area that the frame shows, and where it starts.
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+    // Where the design area lies in the frame, in frame pixels (origin bottom left).
+    Rect getViewPortRect() const;
+    // A frame pixel with the origin at the top left (as windows report them) to design points.
+    Vec2 convertFramePixelToPoint(const Vec2& pixel) const;
 
- private:
-  GLView() = default;
-  void updateScale();
+private:
+    GLView() = default;
+    void updateScale();
 
-  std::string title_;
-  Size frameSize_;
-  float frameZoomFactor_ = 1;
-  Size designSize_;
-  ResolutionPolicy policy_ = ResolutionPolicy::SHOW_ALL;
-  float scaleX_ = 1;
-  float scaleY_ = 1;
-  std::unique_ptr<Backend> backend_;
+    std::string title_;
+    Size frameSize_;
+    float frameZoomFactor_ = 1;
+    Size designSize_;
+    ResolutionPolicy policy_ = ResolutionPolicy::SHOW_ALL;
+    float scaleX_ = 1;
+    float scaleY_ = 1;
+    std::unique_ptr<Backend> backend_;
 };
 
 using GLViewImpl = GLView;

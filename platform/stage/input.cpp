@@ -7,62 +7,89 @@
 namespace stage::input {
 namespace {
 
-EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
+EventDispatcher* dispatcher()
+{
+    return Director::getInstance()->getEventDispatcher();
+}
 
 constexpr int kMouseTouchId = 0;
 
-void dispatchMouse(EventMouse::MouseEventType type, const Vec2& point, EventMouse::MouseButton button) {
-  EventMouse event(type);
-  event.setLocation(point);
-  event.setMouseButton(button);
-  dispatcher()->dispatchMouseEvent(&event);
+void dispatchMouse(EventMouse::MouseEventType type, const Vec2& point, EventMouse::MouseButton button)
+{
+    EventMouse event(type);
+    event.setLocation(point);
+    event.setMouseButton(button);
+    dispatcher()->dispatchMouseEvent(&event);
 }
 
 }  // namespace
 
-void touchBegan(int touchId, const Vec2& point) { dispatcher()->dispatchTouch(EventTouch::EventCode::BEGAN, touchId, point); }
-
-void touchMoved(int touchId, const Vec2& point) { dispatcher()->dispatchTouch(EventTouch::EventCode::MOVED, touchId, point); }
-
-void touchEnded(int touchId, const Vec2& point) { dispatcher()->dispatchTouch(EventTouch::EventCode::ENDED, touchId, point); }
-
-void touchCancelled(int touchId, const Vec2& point) {
-  dispatcher()->dispatchTouch(EventTouch::EventCode::CANCELLED, touchId, point);
+void touchBegan(int touchId, const Vec2& point)
+{
+    dispatcher()->dispatchTouch(EventTouch::EventCode::BEGAN, touchId, point);
 }
 
-void mouseDown(const Vec2& point, EventMouse::MouseButton button) {
-  if (button == EventMouse::MouseButton::BUTTON_LEFT) touchBegan(kMouseTouchId, point);
-  dispatchMouse(EventMouse::MouseEventType::MOUSE_DOWN, point, button);
+void touchMoved(int touchId, const Vec2& point)
+{
+    dispatcher()->dispatchTouch(EventTouch::EventCode::MOVED, touchId, point);
 }
 
-void mouseUp(const Vec2& point, EventMouse::MouseButton button) {
-  if (button == EventMouse::MouseButton::BUTTON_LEFT) touchEnded(kMouseTouchId, point);
-  dispatchMouse(EventMouse::MouseEventType::MOUSE_UP, point, button);
+void touchEnded(int touchId, const Vec2& point)
+{
+    dispatcher()->dispatchTouch(EventTouch::EventCode::ENDED, touchId, point);
 }
 
-void mouseMove(const Vec2& point) {
-  if (dispatcher()->getActiveTouch(kMouseTouchId)) touchMoved(kMouseTouchId, point);
-  dispatchMouse(EventMouse::MouseEventType::MOUSE_MOVE, point, EventMouse::MouseButton::BUTTON_UNSET);
+void touchCancelled(int touchId, const Vec2& point)
+{
+    dispatcher()->dispatchTouch(EventTouch::EventCode::CANCELLED, touchId, point);
 }
 
-void mouseScroll(const Vec2& point, float scrollX, float scrollY) {
-  EventMouse event(EventMouse::MouseEventType::MOUSE_SCROLL);
-  event.setLocation(point);
-  event.setScrollData(scrollX, scrollY);
-  dispatcher()->dispatchMouseEvent(&event);
+void mouseDown(const Vec2& point, EventMouse::MouseButton button)
+{
+    if (button == EventMouse::MouseButton::BUTTON_LEFT)
+        touchBegan(kMouseTouchId, point);
+    dispatchMouse(EventMouse::MouseEventType::MOUSE_DOWN, point, button);
 }
 
-void keyPressed(EventKeyboard::KeyCode code) {
-  EventKeyboard event(code, true);
-  dispatcher()->dispatchKeyboardEvent(&event);
-  if (code == EventKeyboard::KeyCode::KEY_BACKSPACE) IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+void mouseUp(const Vec2& point, EventMouse::MouseButton button)
+{
+    if (button == EventMouse::MouseButton::BUTTON_LEFT)
+        touchEnded(kMouseTouchId, point);
+    dispatchMouse(EventMouse::MouseEventType::MOUSE_UP, point, button);
 }
 
-void keyReleased(EventKeyboard::KeyCode code) {
-  EventKeyboard event(code, false);
-  dispatcher()->dispatchKeyboardEvent(&event);
+void mouseMove(const Vec2& point)
+{
+    if (dispatcher()->getActiveTouch(kMouseTouchId))
+        touchMoved(kMouseTouchId, point);
+    dispatchMouse(EventMouse::MouseEventType::MOUSE_MOVE, point, EventMouse::MouseButton::BUTTON_UNSET);
 }
 
-void textInput(const std::string& text) { IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.data(), text.size()); }
+void mouseScroll(const Vec2& point, float scrollX, float scrollY)
+{
+    EventMouse event(EventMouse::MouseEventType::MOUSE_SCROLL);
+    event.setLocation(point);
+    event.setScrollData(scrollX, scrollY);
+    dispatcher()->dispatchMouseEvent(&event);
+}
+
+void keyPressed(EventKeyboard::KeyCode code)
+{
+    EventKeyboard event(code, true);
+    dispatcher()->dispatchKeyboardEvent(&event);
+    if (code == EventKeyboard::KeyCode::KEY_BACKSPACE)
+        IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+}
+
+void keyReleased(EventKeyboard::KeyCode code)
+{
+    EventKeyboard event(code, false);
+    dispatcher()->dispatchKeyboardEvent(&event);
+}
+
+void textInput(const std::string& text)
+{
+    IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.data(), text.size());
+}
 
 }  // namespace stage::input

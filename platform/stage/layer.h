@@ -7,12 +7,12 @@
 namespace stage {
 
 class Layer : public Node {
- public:
-  // Public for createObject<> and subclasses; create() is the way to get one.
-  Layer();
-  static Layer* create();
-  bool init() override;
-  std::string getDescription() const override;
+public:
+    // Public for createObject<> and subclasses; create() is the way to get one.
+    Layer();
+    static Layer* create();
+    bool init() override;
+    std::string getDescription() const override;
 };
 
 }  // namespace stage

@@ -5,10 +5,12 @@
 
 namespace stage {
 
-void MessageBox(const std::string& message, const std::string& title) {
-  log("%s: %s", title.c_str(), message.c_str());
-  GLView* view = Director::getInstance()->getOpenGLView();
-  if (view && view->getBackend()) view->getBackend()->showMessageBox(title, message);
+void MessageBox(const std::string& message, const std::string& title)
+{
+    log("%s: %s", title.c_str(), message.c_str());
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (view && view->getBackend())
+        view->getBackend()->showMessageBox(title, message);
 }
 
 }  // namespace stage

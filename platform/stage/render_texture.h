@@ -15,40 +15,40 @@
 namespace stage {
 
 class RenderTexture : public Node {
- public:
-  RenderTexture();
-  ~RenderTexture() override;
-  // Null (logged) unless both sides are positive.
-  static RenderTexture* create(int width, int height,
-                               Texture2D::PixelFormat format = Texture2D::PixelFormat::RGBA8888);
-  bool initWithWidthAndHeight(int width, int height, Texture2D::PixelFormat format);
+public:
+    RenderTexture();
+    ~RenderTexture() override;
+    // Null (logged) unless both sides are positive.
+    static RenderTexture* create(int width, int height,
+                                 Texture2D::PixelFormat format = Texture2D::PixelFormat::RGBA8888);
+    bool initWithWidthAndHeight(int width, int height, Texture2D::PixelFormat format);
 
-  // Drawing; begin/end pairs may not interleave with other targets.
-  void begin();
-  void beginWithClear(float r, float g, float b, float a);
-  void end();  // the texture and sprite show what was drawn
-  void clear(float r, float g, float b, float a);
+    // Drawing; begin/end pairs may not interleave with other targets.
+    void begin();
+    void beginWithClear(float r, float g, float b, float a);
+    void end();  // the texture and sprite show what was drawn
+    void clear(float r, float g, float b, float a);
 
-  Sprite* getSprite() const { return sprite_.get(); }
-  Texture2D* getTexture() const { return texture_.get(); }
-  // The picture upright, alpha divided out.
-  Image* newImage() const;
+    Sprite* getSprite() const { return sprite_.get(); }
+    Texture2D* getTexture() const { return texture_.get(); }
+    // The picture upright, alpha divided out.
+    Image* newImage() const;
 
-  // A relative name is saved below FileUtils' writable path. The format follows the extension;
-  // isRGBA false drops the alpha channel. callback runs at the next frame with the full path.
-  bool saveToFile(const std::string& fileName, bool isRGBA = true,
-                  std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
+    // A relative name is saved below FileUtils' writable path. The format follows the extension;
+    // isRGBA false drops the alpha channel. callback runs at the next frame with the full path.
+    bool saveToFile(const std::string& fileName, bool isRGBA = true,
+                    std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
 
-  std::string getDescription() const override;
-  void draw(Renderer& renderer, const AffineTransform& transform) override;
+    std::string getDescription() const override;
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
- private:
-  void updateTexture();
+private:
+    void updateTexture();
 
-  Canvas canvas_;
-  RefPtr<Texture2D> texture_;
-  RefPtr<Sprite> sprite_;
-  bool drawing_ = false;
+    Canvas canvas_;
+    RefPtr<Texture2D> texture_;
+    RefPtr<Sprite> sprite_;
+    bool drawing_ = false;
 };
 
 namespace utils {

@@ -5,32 +5,48 @@
 
 namespace stage {
 
-Scene::Scene() {
-  setIgnoreAnchorPointForPosition(true);
-  setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+Scene::Scene()
+{
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
 }
 
-Scene* Scene::create() { return createObject<Scene>(); }
-
-bool Scene::init() {
-  setContentSize(Director::getInstance()->getWinSize());
-  return true;
+Scene* Scene::create()
+{
+    return createObject<Scene>();
 }
 
-std::string Scene::getDescription() const { return describeAs("Scene"); }
-
-Layer::Layer() {
-  setIgnoreAnchorPointForPosition(true);
-  setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+bool Scene::init()
+{
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
 }
 
-Layer* Layer::create() { return createObject<Layer>(); }
-
-bool Layer::init() {
-  setContentSize(Director::getInstance()->getWinSize());
-  return true;
+std::string Scene::getDescription() const
+{
+    return describeAs("Scene");
 }
 
-std::string Layer::getDescription() const { return describeAs("Layer"); }
+Layer::Layer()
+{
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+}
+
+Layer* Layer::create()
+{
+    return createObject<Layer>();
+}
+
+bool Layer::init()
+{
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+std::string Layer::getDescription() const
+{
+    return describeAs("Layer");
+}
 
 }  // namespace stage

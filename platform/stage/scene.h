@@ -6,12 +6,12 @@
 namespace stage {
 
 class Scene : public Node {
- public:
-  // Public for createObject<> and subclasses; create() is the way to get one.
-  Scene();
-  static Scene* create();
-  bool init() override;
-  std::string getDescription() const override;
+public:
+    // Public for createObject<> and subclasses; create() is the way to get one.
+    Scene();
+    static Scene* create();
+    bool init() override;
+    std::string getDescription() const override;
 };
 
 }  // namespace stage

@@ -15,33 +15,33 @@
 namespace stage {
 
 class SpriteFrameCache {
- public:
-  static SpriteFrameCache* getInstance();
-  static void destroyInstance();
-  ~SpriteFrameCache();
+public:
+    static SpriteFrameCache* getInstance();
+    static void destroyInstance();
+    ~SpriteFrameCache();
 
-  // Adding
-  // Loads every frame of the sheet once; a missing or malformed sheet is logged and adds none.
-  void addSpriteFramesWithFile(const std::string& sheetFile);
-  bool isSpriteFramesWithFileLoaded(const std::string& sheetFile) const;
-  // Replaces a frame of the same name.
-  void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+    // Adding
+    // Loads every frame of the sheet once; a missing or malformed sheet is logged and adds none.
+    void addSpriteFramesWithFile(const std::string& sheetFile);
+    bool isSpriteFramesWithFileLoaded(const std::string& sheetFile) const;
+    // Replaces a frame of the same name.
+    void addSpriteFrame(SpriteFrame* frame, const std::string& name);
 
-  // Null when no frame has that name.
-  SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    // Null when no frame has that name.
+    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
 
-  // Removing
-  void removeSpriteFrameByName(const std::string& name);
-  void removeSpriteFramesFromFile(const std::string& sheetFile);
-  // Drops the frames that only the cache holds.
-  void removeUnusedSpriteFrames();
-  void removeSpriteFrames();
+    // Removing
+    void removeSpriteFrameByName(const std::string& name);
+    void removeSpriteFramesFromFile(const std::string& sheetFile);
+    // Drops the frames that only the cache holds.
+    void removeUnusedSpriteFrames();
+    void removeSpriteFrames();
 
- private:
-  SpriteFrameCache() = default;
+private:
+    SpriteFrameCache() = default;
 
-  std::map<std::string, RefPtr<SpriteFrame>> frames_;
-  std::map<std::string, std::set<std::string>> framesOfSheet_;
+    std::map<std::string, RefPtr<SpriteFrame>> frames_;
+    std::map<std::string, std::set<std::string>> framesOfSheet_;
 };
 
 }  // namespace stage

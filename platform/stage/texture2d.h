@@ -15,52 +15,53 @@ namespace stage {
 class Image;
 
 class Texture2D : public Ref {
- public:
-  // Layouts of raw pixel data, bytes per pixel in brackets.
-  enum class PixelFormat {
-    RGBA8888,  // [4] red, green, blue, alpha (not premultiplied)
-    RGB888,    // [3] red, green, blue; opaque
-    AI88,      // [2] grey, alpha
-    A8,        // [1] alpha of white
-    I8,        // [1] grey; opaque
-  };
-  static int bytesPerPixel(PixelFormat format);
+public:
+    // Layouts of raw pixel data, bytes per pixel in brackets.
+    enum class PixelFormat {
+        RGBA8888,  // [4] red, green, blue, alpha (not premultiplied)
+        RGB888,    // [3] red, green, blue; opaque
+        AI88,      // [2] grey, alpha
+        A8,        // [1] alpha of white
+        I8,        // [1] grey; opaque
+    };
+    static int bytesPerPixel(PixelFormat format);
 
-  Texture2D();
+    Texture2D();
 
-  // Fails (logged, the texture stays empty) when a side is not positive or dataLength is
-  // shorter than width x height x bytes per pixel; the data is copied.
-  bool initWithData(const void* data, std::size_t dataLength, PixelFormat format, int pixelsWide, int pixelsHigh,
-                    const Size& contentSize);
-  // Fails for a null or empty image.
-  bool initWithImage(Image* image);
-  // Premultiplied RGBA (byte order red, green, blue, alpha), rows top to bottom; the texture
-  // takes them over. Fails unless pixels holds width x height values.
-  bool initWithPremultipliedPixels(std::vector<std::uint32_t> pixels, int width, int height);
+    // Fails (logged, the texture stays empty) when a side is not positive or dataLength is
+    // shorter than width x height x bytes per pixel; the data is copied.
+    bool initWithData(const void* data, std::size_t dataLength, PixelFormat format, int pixelsWide,
+                      int pixelsHigh, const Size& contentSize);
+    // Fails for a null or empty image.
+    bool initWithImage(Image* image);
+    // Premultiplied RGBA (byte order red, green, blue, alpha), rows top to bottom; the texture
+    // takes them over. Fails unless pixels holds width x height values.
+    bool initWithPremultipliedPixels(std::vector<std::uint32_t> pixels, int width, int height);
 
-  // Size
-  int getPixelsWide() const { return width_; }
-  int getPixelsHigh() const { return height_; }
-  const Size& getContentSize() const { return contentSize_; }
-  bool isEmpty() const { return pixels_.empty(); }
+    // Size
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    const Size& getContentSize() const { return contentSize_; }
+    bool isEmpty() const { return pixels_.empty(); }
 
-  // Pixels for the renderer and for captures.
-  const std::vector<std::uint32_t>& getPixels() const { return pixels_; }
-  bool hasPremultipliedAlpha() const { return true; }
-  // The texture as an RGBA8888 image (alpha divided out again); null when empty.
-  Image* newImage() const;
+    // Pixels for the renderer and for captures.
+    const std::vector<std::uint32_t>& getPixels() const { return pixels_; }
+    bool hasPremultipliedAlpha() const { return true; }
+    // The texture as an RGBA8888 image (alpha divided out again); null when empty.
+    Image* newImage() const;
 
- private:
-  std::vector<std::uint32_t> pixels_;
-  int width_ = 0;
-  int height_ = 0;
-  Size contentSize_;
+private:
+    std::vector<std::uint32_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+    Size contentSize_;
 };
 
 // Packing of one premultiplied pixel: red in the lowest byte, alpha in the highest, so that
 // the bytes in memory read red, green, blue, alpha.
-constexpr std::uint32_t packPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  return r | (g << 8) | (b << 16) | (a << 24);
+constexpr std::uint32_t packPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
+{
+    return r | (g << 8) | (b << 16) | (a << 24);
 }
 
 }  // namespace stage

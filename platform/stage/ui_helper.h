@@ -9,10 +9,10 @@
 namespace stage::ui {
 
 class Helper {
- public:
-  // The first widget with that name; null when none.
-  static Widget* seekWidgetByName(Node* root, const std::string& name);
-  static Widget* seekWidgetByTag(Node* root, int tag);
+public:
+    // The first widget with that name; null when none.
+    static Widget* seekWidgetByName(Node* root, const std::string& name);
+    static Widget* seekWidgetByTag(Node* root, int tag);
 };
 
 }  // namespace stage::ui

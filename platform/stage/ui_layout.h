@@ -11,41 +11,41 @@
 namespace stage::ui {
 
 class Layout : public Widget {
- public:
-  enum class BackGroundColorType { NONE, SOLID };
+public:
+    enum class BackGroundColorType { NONE, SOLID };
 
-  Layout();
-  static Layout* create();
-  std::string getDescription() const override;
+    Layout();
+    static Layout* create();
+    std::string getDescription() const override;
 
-  // Background
-  const Picture& getBackGroundImage() const { return backGroundImage_; }
-  void setBackGroundImage(const std::string& fileName, TextureResType type = TextureResType::LOCAL);
-  void removeBackGroundImage();
-  BackGroundColorType getBackGroundColorType() const { return backGroundColorType_; }
-  void setBackGroundColorType(BackGroundColorType type) { backGroundColorType_ = type; }
-  const Color3B& getBackGroundColor() const { return backGroundColor_; }
-  void setBackGroundColor(const Color3B& color) { backGroundColor_ = color; }
-  std::uint8_t getBackGroundColorOpacity() const { return backGroundColorOpacity_; }
-  void setBackGroundColorOpacity(std::uint8_t opacity) { backGroundColorOpacity_ = opacity; }
+    // Background
+    const Picture& getBackGroundImage() const { return backGroundImage_; }
+    void setBackGroundImage(const std::string& fileName, TextureResType type = TextureResType::LOCAL);
+    void removeBackGroundImage();
+    BackGroundColorType getBackGroundColorType() const { return backGroundColorType_; }
+    void setBackGroundColorType(BackGroundColorType type) { backGroundColorType_ = type; }
+    const Color3B& getBackGroundColor() const { return backGroundColor_; }
+    void setBackGroundColor(const Color3B& color) { backGroundColor_ = color; }
+    std::uint8_t getBackGroundColorOpacity() const { return backGroundColorOpacity_; }
+    void setBackGroundColorOpacity(std::uint8_t opacity) { backGroundColorOpacity_ = opacity; }
 
-  // Clipping
-  bool isClippingEnabled() const override { return clippingEnabled_; }
-  void setClippingEnabled(bool enabled) { clippingEnabled_ = enabled; }
+    // Clipping
+    bool isClippingEnabled() const override { return clippingEnabled_; }
+    void setClippingEnabled(bool enabled) { clippingEnabled_ = enabled; }
 
-  // The colour, then the picture, under the children.
-  void draw(Renderer& renderer, const AffineTransform& transform) override;
+    // The colour, then the picture, under the children.
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
- protected:
-  void describeLayout(std::string& text) const;
+protected:
+    void describeLayout(std::string& text) const;
 
- private:
-  Picture backGroundImage_;
-  RefPtr<Sprite> backGroundSprite_;
-  BackGroundColorType backGroundColorType_ = BackGroundColorType::NONE;
-  Color3B backGroundColor_;
-  std::uint8_t backGroundColorOpacity_ = 255;
-  bool clippingEnabled_ = false;
+private:
+    Picture backGroundImage_;
+    RefPtr<Sprite> backGroundSprite_;
+    BackGroundColorType backGroundColorType_ = BackGroundColorType::NONE;
+    Color3B backGroundColor_;
+    std::uint8_t backGroundColorOpacity_ = 255;
+    bool clippingEnabled_ = false;
 };
 
 }  // namespace stage::ui

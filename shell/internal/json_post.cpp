@@ -7,7 +7,8 @@
 namespace shell_internal {
 
 void sendJsonPost(const std::string& url, const std::string& body, stage::Ref* target,
-                  const stage::HttpResponseCallback& callback, const std::string& tag) {
+                  const stage::HttpResponseCallback& callback, const std::string& tag)
+{
     const auto request = stage::makeRef<stage::HttpRequest>();
     request->setUrl(url);
     stage::log("%s", url.c_str());

@@ -14,10 +14,14 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+    explicit FileDescriptor(int descriptor)
+        : descriptor_(descriptor)
+    {
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
+    ~FileDescriptor()
+    {
         if (descriptor_ >= 0) {
             ::close(descriptor_);
         }
@@ -28,13 +32,15 @@ private:
     int descriptor_;
 };
 
-[[noreturn]] void fail(const std::string& what, const std::string& path) {
+[[noreturn]] void fail(const std::string& what, const std::string& path)
+{
     throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
+void writeFileAtomically(const std::string& path, std::string_view bytes)
+{
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     {
         const FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -45,7 +51,8 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
         while (written < bytes.size()) {
             const ssize_t count = ::write(file.get(), bytes.data() + written, bytes.size() - written);
             if (count < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 fail("cannot write", temporary);
             }
             written += static_cast<std::size_t>(count);
@@ -59,13 +66,15 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
         fail("cannot rename onto", path);
     }
     const std::string folder = std::filesystem::path(path).parent_path().string();
-    const FileDescriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor directory(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) {
         ::fsync(directory.get());
     }
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return false;

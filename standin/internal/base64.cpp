@@ -6,7 +6,8 @@
 
 #include "shell/base64_alphabet.h"
 
-std::string base64Encode(std::string_view bytes) {
+std::string base64Encode(std::string_view bytes)
+{
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -22,7 +23,8 @@ std::string base64Encode(std::string_view bytes) {
     return text;
 }
 
-std::optional<std::string> base64Decode(std::string_view input) {
+std::optional<std::string> base64Decode(std::string_view input)
+{
     std::string text;
     for (const char c : input) {
         if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
@@ -41,7 +43,8 @@ std::optional<std::string> base64Decode(std::string_view input) {
     bytes.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
-        const std::size_t padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
+        const std::size_t padding =
+            last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
         std::uint32_t group = 0;
         for (std::size_t k = 0; k < 4; ++k) {
             const int value = k >= 4 - padding ? 0 : values[static_cast<unsigned char>(text[i + k])];

@@ -19,11 +19,16 @@ namespace {
 
 class Socket {
 public:
-    Socket() : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    Socket()
+        : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+    }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
-    ~Socket() {
-        if (descriptor_ >= 0) ::close(descriptor_);
+    ~Socket()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
     }
     int get() const { return descriptor_; }
 
@@ -31,18 +36,21 @@ private:
     int descriptor_;
 };
 
-bool sendAll(int socket, const std::string& bytes) {
+bool sendAll(int socket, const std::string& bytes)
+{
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t count = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0) return false;
+        if (count <= 0)
+            return false;
         sent += static_cast<std::size_t>(count);
     }
     return true;
 }
 
 // A client frame: FIN, the opcode, the mask bit with the length, the mask, the masked payload.
-std::string maskedFrame(unsigned char opcode, const std::string& payload) {
+std::string maskedFrame(unsigned char opcode, const std::string& payload)
+{
     std::array<unsigned char, 4> mask{};
     RAND_bytes(mask.data(), static_cast<int>(mask.size()));
     std::string frame;
@@ -61,7 +69,8 @@ std::string maskedFrame(unsigned char opcode, const std::string& payload) {
     return frame;
 }
 
-std::string acceptKey(const std::string& key) {
+std::string acceptKey(const std::string& key)
+{
     const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     std::array<unsigned char, SHA_DIGEST_LENGTH> digest{};
     SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
@@ -71,7 +80,8 @@ std::string acceptKey(const std::string& key) {
 }  // namespace
 
 std::string sendWebSocketText(const std::string& host, int port, const std::string& origin,
-                              const std::string& message) {
+                              const std::string& message)
+{
     if (message.size() > 0xffff) {
         return "message too long";
     }
@@ -89,10 +99,11 @@ std::string sendWebSocketText(const std::string& host, int port, const std::stri
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     std::array<unsigned char, 16> nonce{};
     RAND_bytes(nonce.data(), static_cast<int>(nonce.size()));
-    const std::string key = base64Encode(std::string(reinterpret_cast<const char*>(nonce.data()), nonce.size()));
+    const std::string key =
+        base64Encode(std::string(reinterpret_cast<const char*>(nonce.data()), nonce.size()));
     const std::string request = "GET / HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) +
-                                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
-                                "\r\nSec-WebSocket-Version: 13\r\nOrigin: " + origin + "\r\n\r\n";
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+        "\r\nSec-WebSocket-Version: 13\r\nOrigin: " + origin + "\r\n\r\n";
     if (!sendAll(socket.get(), request)) {
         return "cannot send the handshake";
     }

@@ -12,7 +12,8 @@
 
 namespace {
 
-void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
@@ -22,7 +23,8 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: standin_song_maker SCORE OUTPUT-FOLDER\n");
         return 2;

@@ -6,31 +6,39 @@
 
 namespace {
 
-std::string trim(const std::string& text) {
+std::string trim(const std::string& text)
+{
     const std::size_t start = text.find_first_not_of(" \t\r");
-    if (start == std::string::npos) return {};
+    if (start == std::string::npos)
+        return {};
     return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
 }
 
-[[noreturn]] void fail(int line, const std::string& what) {
+[[noreturn]] void fail(int line, const std::string& what)
+{
     throw ScoreError("score line " + std::to_string(line) + ": " + what);
 }
 
-int number(const std::string& text, int line, int lowest, int highest) {
+int number(const std::string& text, int line, int lowest, int highest)
+{
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
-        fail(line, "\"" + text + "\" is not a number in " + std::to_string(lowest) + ".." + std::to_string(highest));
+        fail(line,
+             "\"" + text + "\" is not a number in " + std::to_string(lowest) + ".." +
+                 std::to_string(highest));
     }
     return value;
 }
 
 // "c4" is middle C (60); "#" raises and "b" lowers by a semitone: "f#4", "bb3".
-int pitchOf(const std::string& name, int line) {
+int pitchOf(const std::string& name, int line)
+{
     static const std::map<char, int> kSteps = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5},
                                                {'g', 7}, {'a', 9}, {'b', 11}};
     const auto step = name.empty() ? kSteps.end() : kSteps.find(name[0]);
-    if (step == kSteps.end()) fail(line, "\"" + name + "\" is no pitch");
+    if (step == kSteps.end())
+        fail(line, "\"" + name + "\" is no pitch");
     std::size_t at = 1;
     int alter = 0;
     if (at < name.size() && (name[at] == '#' || (name[at] == 'b' && at + 1 < name.size()))) {
@@ -39,17 +47,20 @@ int pitchOf(const std::string& name, int line) {
     }
     const int octave = number(name.substr(at), line, 0, 8);
     const int pitch = (octave + 1) * 12 + step->second + alter;
-    if (pitch < 21 || pitch > 108) fail(line, "\"" + name + "\" is off the piano");
+    if (pitch < 21 || pitch > 108)
+        fail(line, "\"" + name + "\" is off the piano");
     return pitch;
 }
 
-std::uint32_t lengthOf(const std::string& token, int line) {
+std::uint32_t lengthOf(const std::string& token, int line)
+{
     const bool dotted = !token.empty() && token.back() == '.';
     const std::string base = dotted ? token.substr(0, token.size() - 1) : token;
     static const std::map<std::string, std::uint32_t> kLengths = {
         {"1", 1920}, {"2", 960}, {"4", 480}, {"8", 240}, {"16", 120}};
     const auto found = kLengths.find(base);
-    if (found == kLengths.end()) fail(line, "\"" + token + "\" is no duration (1, 2, 4, 8, 16, dotted with .)");
+    if (found == kLengths.end())
+        fail(line, "\"" + token + "\" is no duration (1, 2, 4, 8, 16, dotted with .)");
     return dotted ? found->second * 3 / 2 : found->second;
 }
 
@@ -60,7 +71,8 @@ struct PartBuilder {
     std::uint32_t barStart = 0;
 };
 
-void addBars(PartBuilder& part, const std::string& text, std::uint32_t barTicks, int line) {
+void addBars(PartBuilder& part, const std::string& text, std::uint32_t barTicks, int line)
+{
     std::istringstream bars(text);
     std::string bar;
     while (std::getline(bars, bar, '|')) {
@@ -70,7 +82,8 @@ void addBars(PartBuilder& part, const std::string& text, std::uint32_t barTicks,
         while (tokens >> token) {
             any = true;
             std::string length;
-            if (!(tokens >> length)) fail(line, "\"" + token + "\" has no duration");
+            if (!(tokens >> length))
+                fail(line, "\"" + token + "\" has no duration");
             const std::uint32_t ticks = lengthOf(length, line);
             if (token != "r") {
                 std::istringstream pitches(token);
@@ -86,10 +99,13 @@ void addBars(PartBuilder& part, const std::string& text, std::uint32_t barTicks,
             }
             part.tick += ticks;
         }
-        if (!any) continue;
+        if (!any)
+            continue;
         if (part.tick - part.barStart != barTicks) {
-            fail(line, "bar " + std::to_string(part.bars + 1) + " holds " + std::to_string(part.tick - part.barStart) +
-                           " ticks, the meter " + std::to_string(barTicks));
+            fail(line,
+                 "bar " + std::to_string(part.bars + 1) + " holds " +
+                     std::to_string(part.tick - part.barStart) + " ticks, the meter " +
+                     std::to_string(barTicks));
         }
         ++part.bars;
         part.barStart = part.tick;
@@ -98,21 +114,23 @@ void addBars(PartBuilder& part, const std::string& text, std::uint32_t barTicks,
 
 }  // namespace
 
-Score parseScore(const std::string& text) {
+Score parseScore(const std::string& text)
+{
     Score score;
-    std::map<std::string, PartBuilder> parts = {{"right", {&score.right}},
-                                                {"left", {&score.left}},
-                                                {"accompaniment", {&score.accompaniment}}};
+    std::map<std::string, PartBuilder> parts = {
+        {"right", {&score.right}}, {"left", {&score.left}}, {"accompaniment", {&score.accompaniment}}};
     std::istringstream lines(text);
     std::string raw;
     int line = 0;
     while (std::getline(lines, raw)) {
         ++line;
         const std::string content = trim(raw);
-        if (content.empty() || content[0] == '#') continue;
+        if (content.empty() || content[0] == '#')
+            continue;
         if (const std::size_t colon = content.find(':'); colon != std::string::npos) {
             const auto part = parts.find(trim(content.substr(0, colon)));
-            if (part == parts.end()) fail(line, "unknown part \"" + content.substr(0, colon) + "\"");
+            if (part == parts.end())
+                fail(line, "unknown part \"" + content.substr(0, colon) + "\"");
             addBars(part->second, content.substr(colon + 1), score.barTicks(), line);
             continue;
         }
@@ -127,7 +145,8 @@ Score parseScore(const std::string& text) {
             score.accompanimentProgram = number(value, line, 0, 127);
         } else if (word == "meter") {
             const std::size_t slash = value.find('/');
-            if (slash == std::string::npos) fail(line, "a meter is written like 3/4");
+            if (slash == std::string::npos)
+                fail(line, "a meter is written like 3/4");
             score.meterNumerator = number(value.substr(0, slash), line, 1, 12);
             score.meterDenominator = number(value.substr(slash + 1), line, 2, 8);
             if (score.meterDenominator != 2 && score.meterDenominator != 4 && score.meterDenominator != 8) {
@@ -140,12 +159,14 @@ Score parseScore(const std::string& text) {
             fail(line, "unknown word \"" + word + "\"");
         }
     }
-    if (parts["right"].bars == 0) fail(line, "the score has no right hand");
+    if (parts["right"].bars == 0)
+        fail(line, "the score has no right hand");
     score.barCount = parts["right"].bars;
     for (const auto& [name, part] : parts) {
         if (part.bars != 0 && part.bars != score.barCount) {
-            fail(line, "the " + name + " part has " + std::to_string(part.bars) + " bars, the right hand " +
-                           std::to_string(score.barCount));
+            fail(line,
+                 "the " + name + " part has " + std::to_string(part.bars) + " bars, the right hand " +
+                     std::to_string(score.barCount));
         }
     }
     return score;

@@ -20,10 +20,10 @@
 #include <vector>
 
 struct ScoreNote {
-    std::uint32_t tick = 0;    // at 480 ticks a quarter note
+    std::uint32_t tick = 0;  // at 480 ticks a quarter note
     std::uint32_t length = 0;
-    int pitch = 60;            // MIDI note number
-    int finger = 0;            // 0: none given
+    int pitch = 60;  // MIDI note number
+    int finger = 0;  // 0: none given
 };
 
 enum class ScorePart { Right, Left, Accompaniment };
@@ -45,7 +45,8 @@ struct Score {
     std::uint32_t endTick() const { return barTicks() * static_cast<std::uint32_t>(barCount); }
     std::uint32_t microsPerQuarter() const { return 60000000u / static_cast<std::uint32_t>(tempoBpm); }
     // Song time of a tick at the score's tempo, as the staff file carries it.
-    std::int64_t micros(std::uint32_t tick) const {
+    std::int64_t micros(std::uint32_t tick) const
+    {
         return static_cast<std::int64_t>(tick) * microsPerQuarter() / kTicksPerQuarter;
     }
 };

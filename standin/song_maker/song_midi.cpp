@@ -6,8 +6,9 @@
 
 namespace {
 
-void addPart(MidiTrackWriter& track, const std::vector<ScoreNote>& notes, std::uint8_t channel, std::uint8_t program,
-             std::uint8_t velocity) {
+void addPart(MidiTrackWriter& track, const std::vector<ScoreNote>& notes, std::uint8_t channel,
+             std::uint8_t program, std::uint8_t velocity)
+{
     track.programChange(0, program, channel);
     for (const ScoreNote& note : notes) {
         track.note(note.tick, note.length, static_cast<std::uint8_t>(note.pitch), velocity, channel);
@@ -16,12 +17,14 @@ void addPart(MidiTrackWriter& track, const std::vector<ScoreNote>& notes, std::u
 
 }  // namespace
 
-std::vector<std::uint8_t> midiFileOfScore(const Score& score) {
+std::vector<std::uint8_t> midiFileOfScore(const Score& score)
+{
     MidiFileWriter file(Score::kTicksPerQuarter);
     MidiTrackWriter& conductor = file.addTrack(score.title);
     conductor.tempo(0, score.microsPerQuarter());
-    conductor.timeSignature(0, static_cast<std::uint8_t>(score.meterNumerator),
-                            static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(score.meterDenominator))));
+    conductor.timeSignature(
+        0, static_cast<std::uint8_t>(score.meterNumerator),
+        static_cast<std::uint8_t>(std::countr_zero(static_cast<unsigned>(score.meterDenominator))));
     // The conductor track lasts the whole song, so the song ends with its last bar.
     conductor.text(score.endTick(), 0x06, "End");
     addPart(file.addTrack("piano1R"), score.right, kRightChannel, 0, 96);

@@ -22,6 +22,7 @@ enum Kind : std::uint8_t {
     kMeterAmount = 11,
     kMeterUnit = 12,
     kColumn = 13,
+    kSubPosition = 14,
     kNoteHead = 21,
     kAccidental = 24,
     kFingering = 28,
@@ -31,14 +32,18 @@ enum Kind : std::uint8_t {
 
 constexpr double kHeaderWidth = 170;
 constexpr double kBarWidth = 400;
-constexpr double kLineGap = 15;          // between staff lines: two steps of 7.5
+constexpr double kLineGap = 15;               // between staff lines: two steps of 7.5
 constexpr std::uint32_t kFractionTicks = 15;  // positions in a bar count in 128ths of a whole note
 
-Point point(double x, double y) { return {Decimal::nearest(x), Decimal::nearest(y)}; }
+Point point(double x, double y)
+{
+    return {Decimal::nearest(x), Decimal::nearest(y)};
+}
 
 // y of a pitch in its staff's own drawing, as the phrase index places heads: the treble staff
 // refers to C5 and the bass staff to C3; black keys share the place of the key above.
-double headY(int pitch, bool bass) {
+double headY(int pitch, bool bass)
+{
     static constexpr double kSteps[12] = {0, 7.5, 7.5, 15, 15, 22.5, 30, 30, 37.5, 37.5, 45, 45};
     const int reference = bass ? 48 : 72;
     const int offset = pitch - reference;
@@ -46,16 +51,22 @@ double headY(int pitch, bool bass) {
     return octave * 52.5 + kSteps[((pitch % 12) + 12) % 12] - 7.5;
 }
 
-bool isBlackKey(int pitch) {
+bool isBlackKey(int pitch)
+{
     const int step = pitch % 12;
     return step == 1 || step == 3 || step == 6 || step == 8 || step == 10;
 }
 
 class StaffBuilder {
 public:
-    StaffBuilder(const Score& score, bool bass) : score_(score), bass_(bass) {}
+    StaffBuilder(const Score& score, bool bass)
+        : score_(score)
+        , bass_(bass)
+    {
+    }
 
-    Cell phrase(int firstBar, int lastBar) {
+    Cell phrase(int firstBar, int lastBar)
+    {
         const std::uint32_t start = static_cast<std::uint32_t>(firstBar) * score_.barTicks();
         const std::uint32_t end = static_cast<std::uint32_t>(lastBar) * score_.barTicks();
         phraseStart_ = start;
@@ -114,11 +125,13 @@ public:
 
 private:
     double bottomLine() const { return bass_ ? -30 : -45; }
-    double x(std::uint32_t tick) const {
+    double x(std::uint32_t tick) const
+    {
         return kHeaderWidth + static_cast<double>(tick - phraseStart_) * kBarWidth / score_.barTicks();
     }
 
-    Cell cell(std::uint8_t kind, std::uint8_t subId, std::uint32_t start, std::uint32_t end) {
+    Cell cell(std::uint8_t kind, std::uint8_t subId, std::uint32_t start, std::uint32_t end)
+    {
         Cell made;
         made.kind = kind;
         made.subId = subId;
@@ -133,12 +146,15 @@ private:
 
     // One column for every position where either hand starts a note, and at every bar start,
     // in both staves, so the bass columns meet the treble slots tick for tick.
-    std::vector<Cell> columns(std::uint32_t start, std::uint32_t end) {
+    std::vector<Cell> columns(std::uint32_t start, std::uint32_t end)
+    {
         std::set<std::uint32_t> positions;
-        for (std::uint32_t bar = start; bar < end; bar += score_.barTicks()) positions.insert(bar);
+        for (std::uint32_t bar = start; bar < end; bar += score_.barTicks())
+            positions.insert(bar);
         for (const auto* part : {&score_.right, &score_.left}) {
             for (const ScoreNote& note : *part) {
-                if (note.tick >= start && note.tick < end) positions.insert(note.tick);
+                if (note.tick >= start && note.tick < end)
+                    positions.insert(note.tick);
             }
         }
         std::vector<Cell> result;
@@ -148,9 +164,14 @@ private:
             Cell column = cell(kColumn, bass_ ? 1 : 0, columnStart, columnEnd);
             column.position = point(x(columnStart), 0);
             column.contentSize = point(x(columnEnd) - x(columnStart), 4 * kLineGap);
+            // The rhythmic position that the games' cursor and judging walk through.
+            Cell position = cell(kSubPosition, 0, columnStart, columnEnd);
+            position.position = point(x(columnStart), 0);
+            column.children.push_back(position);
             std::vector<const ScoreNote*> chord;
             for (const ScoreNote& note : notes()) {
-                if (note.tick == columnStart) chord.push_back(&note);
+                if (note.tick == columnStart)
+                    chord.push_back(&note);
             }
             if (!chord.empty()) {
                 addChord(column, chord, columnStart);
@@ -160,16 +181,19 @@ private:
         return result;
     }
 
-    void addChord(Cell& column, const std::vector<const ScoreNote*>& chord, std::uint32_t tick) {
+    void addChord(Cell& column, const std::vector<const ScoreNote*>& chord, std::uint32_t tick)
+    {
         const std::uint32_t barStart = tick / score_.barTicks() * score_.barTicks();
         const double headX = x(tick) + 20;
         Cell group = cell(kChord, 0, tick, tick);
-        const bool fingered = std::all_of(chord.begin(), chord.end(), [](const ScoreNote* note) { return note->finger > 0; });
+        const bool fingered =
+            std::all_of(chord.begin(), chord.end(), [](const ScoreNote* note) { return note->finger > 0; });
         for (const ScoreNote* note : chord) {
             Cell head = cell(kNoteHead, static_cast<std::uint8_t>(note->pitch), tick, tick + note->length);
             const auto startPosition = static_cast<int>((tick - barStart) / kFractionTicks);
             head.startFraction = FractionValue{startPosition, 0, 1};
-            head.endFraction = FractionValue{startPosition + static_cast<int>(note->length / kFractionTicks), 0, 1};
+            head.endFraction =
+                FractionValue{startPosition + static_cast<int>(note->length / kFractionTicks), 0, 1};
             const double y = headY(note->pitch, bass_);
             head.position = point(headX, y);
             head.contentSize = point(20, 60);
@@ -201,11 +225,14 @@ private:
         column.children.push_back(std::move(group));
     }
 
-    std::vector<double> legerLines(double y) const {
+    std::vector<double> legerLines(double y) const
+    {
         std::vector<double> lines;
         const double top = bottomLine() + 4 * kLineGap;
-        for (double line = bottomLine() - kLineGap; line >= y - 0.1; line -= kLineGap) lines.push_back(line);
-        for (double line = top + kLineGap; line <= y + 0.1; line += kLineGap) lines.push_back(line);
+        for (double line = bottomLine() - kLineGap; line >= y - 0.1; line -= kLineGap)
+            lines.push_back(line);
+        for (double line = top + kLineGap; line <= y + 0.1; line += kLineGap)
+            lines.push_back(line);
         return lines;
     }
 
@@ -217,7 +244,8 @@ private:
 
 }  // namespace
 
-kovawriter::Bytes staffFileOfScore(const Score& score) {
+kovawriter::Bytes staffFileOfScore(const Score& score)
+{
     StaffBuilder treble(score, false);
     StaffBuilder bass(score, true);
     std::vector<Cell> trebleRoots;

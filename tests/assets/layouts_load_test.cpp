@@ -15,28 +15,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LayoutLoading : public StageTest {};
+class LayoutLoading : public StageTest { };
 
-TEST_F(LayoutLoading, EveryInstalledLayoutBuildsWithoutLogLines) {
-  std::vector<std::string> lines;
-  const auto previous = stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
-  int files = 0;
-  for (const char* top : {"res", "passport"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(KV_BUILD_DIR) / top)) {
-      if (entry.path().extension() != ".csb") {
-        continue;
-      }
-      ++files;
-      const std::string path = entry.path().string();
-      EXPECT_NE(stage::CSLoader::createNode(path), nullptr) << path;
-      EXPECT_NE(stage::CSLoader::createTimeline(path), nullptr) << path;
+TEST_F(LayoutLoading, EveryInstalledLayoutBuildsWithoutLogLines)
+{
+    std::vector<std::string> lines;
+    const auto previous = stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    int files = 0;
+    for (const char* top : {"res", "passport"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(KV_BUILD_DIR) / top)) {
+            if (entry.path().extension() != ".csb") {
+                continue;
+            }
+            ++files;
+            const std::string path = entry.path().string();
+            EXPECT_NE(stage::CSLoader::createNode(path), nullptr) << path;
+            EXPECT_NE(stage::CSLoader::createTimeline(path), nullptr) << path;
+        }
     }
-  }
-  stage::setLogSink(previous);
-  EXPECT_GT(files, 40);
-  for (const auto& line : lines) {
-    ADD_FAILURE() << line;
-  }
+    stage::setLogSink(previous);
+    EXPECT_GT(files, 40);
+    for (const auto& line : lines) {
+        ADD_FAILURE() << line;
+    }
 }
 
 }  // namespace

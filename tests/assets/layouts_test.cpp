@@ -16,104 +16,111 @@ namespace fs = std::filesystem;
 
 const fs::path kInstallFolder = KV_BUILD_DIR;
 
-rapidjson::Document readJson(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  rapidjson::Document document;
-  document.Parse(text.str().c_str());
-  return document;
+rapidjson::Document readJson(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document document;
+    document.Parse(text.str().c_str());
+    return document;
 }
 
-const rapidjson::Document& checklist() {
-  static const rapidjson::Document document =
-      readJson(fs::path(KV_TEST_DATA_DIR) / "required_nodes.json");
-  return document;
+const rapidjson::Document& checklist()
+{
+    static const rapidjson::Document document = readJson(fs::path(KV_TEST_DATA_DIR) / "required_nodes.json");
+    return document;
 }
 
-std::set<std::string> layoutFilesOnDisk() {
-  std::set<std::string> files;
-  for (const char* top : {"res", "passport"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(kInstallFolder / top)) {
-      if (entry.path().extension() == ".csb") {
-        files.insert(entry.path().lexically_relative(kInstallFolder).generic_string());
-      }
-    }
-  }
-  return files;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) {
-    text += "\n  " + line;
-  }
-  return text;
-}
-
-TEST(LayoutFiles, EveryFileIsOnTheChecklistAndEveryListedFileExists) {
-  ASSERT_TRUE(checklist().IsObject() && checklist().HasMember("screens"));
-  std::set<std::string> listed;
-  for (const auto& screen : checklist()["screens"].GetArray()) {
-    for (const auto& file : screen["files"].GetArray()) {
-      listed.insert(file.GetString());
-    }
-  }
-  const auto onDisk = layoutFilesOnDisk();
-  for (const auto& file : listed) {
-    EXPECT_TRUE(onDisk.count(file) == 1) << file << " is listed but not installed";
-  }
-  for (const auto& file : onDisk) {
-    EXPECT_TRUE(listed.count(file) == 1) << file << " is installed but no screen lists it";
-  }
-}
-
-TEST(LayoutFiles, AreWellFormed) {
-  for (const auto& file : layoutFilesOnDisk()) {
-    const auto layout = readJson(kInstallFolder / file);
-    ASSERT_FALSE(layout.HasParseError()) << file << " is not JSON";
-    EXPECT_EQ(joined(layout_check::formatProblems(layout)), "") << file;
-  }
-}
-
-TEST(LayoutFiles, HoldEveryNodeTheirScreenLooksUp) {
-  for (const auto& screen : checklist()["screens"].GetArray()) {
-    for (const auto& file : screen["files"].GetArray()) {
-      SCOPED_TRACE(std::string(screen["what"].GetString()) + ", " + file.GetString());
-      const auto layout = readJson(kInstallFolder / file.GetString());
-      ASSERT_TRUE(layout.IsObject());
-      EXPECT_EQ(joined(layout_check::missingNodes(layout, screen["nodes"])), "");
-    }
-  }
-}
-
-TEST(LayoutFiles, HaveTheTimelinesAndSizesTheirScreensUse) {
-  for (const auto& screen : checklist()["screens"].GetArray()) {
-    for (const auto& file : screen["files"].GetArray()) {
-      SCOPED_TRACE(file.GetString());
-      const auto layout = readJson(kInstallFolder / file.GetString());
-      ASSERT_TRUE(layout.IsObject());
-      const bool hasTimelines = layout.HasMember("timelines") && layout["timelines"].IsObject();
-      if (screen.HasMember("timelines")) {
-        ASSERT_TRUE(hasTimelines);
-        for (const auto& name : screen["timelines"].GetArray()) {
-          EXPECT_TRUE(layout["timelines"].HasMember(name.GetString())) << name.GetString();
+std::set<std::string> layoutFilesOnDisk()
+{
+    std::set<std::string> files;
+    for (const char* top : {"res", "passport"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(kInstallFolder / top)) {
+            if (entry.path().extension() == ".csb") {
+                files.insert(entry.path().lexically_relative(kInstallFolder).generic_string());
+            }
         }
-      }
-      if (screen.HasMember("lastFrame")) {
-        ASSERT_TRUE(hasTimelines);
-        int lastFrame = -1;
-        for (const auto& range : layout["timelines"].GetObject()) {
-          lastFrame = std::max(lastFrame, range.value[1].GetInt());
-        }
-        EXPECT_GE(lastFrame, screen["lastFrame"].GetInt());
-      }
-      if (screen.HasMember("size")) {
-        ASSERT_TRUE(layout.HasMember("size"));
-        EXPECT_EQ(layout["size"], screen["size"]);
-      }
     }
-  }
+    return files;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += "\n  " + line;
+    }
+    return text;
+}
+
+TEST(LayoutFiles, EveryFileIsOnTheChecklistAndEveryListedFileExists)
+{
+    ASSERT_TRUE(checklist().IsObject() && checklist().HasMember("screens"));
+    std::set<std::string> listed;
+    for (const auto& screen : checklist()["screens"].GetArray()) {
+        for (const auto& file : screen["files"].GetArray()) {
+            listed.insert(file.GetString());
+        }
+    }
+    const auto onDisk = layoutFilesOnDisk();
+    for (const auto& file : listed) {
+        EXPECT_TRUE(onDisk.count(file) == 1) << file << " is listed but not installed";
+    }
+    for (const auto& file : onDisk) {
+        EXPECT_TRUE(listed.count(file) == 1) << file << " is installed but no screen lists it";
+    }
+}
+
+TEST(LayoutFiles, AreWellFormed)
+{
+    for (const auto& file : layoutFilesOnDisk()) {
+        const auto layout = readJson(kInstallFolder / file);
+        ASSERT_FALSE(layout.HasParseError()) << file << " is not JSON";
+        EXPECT_EQ(joined(layout_check::formatProblems(layout)), "") << file;
+    }
+}
+
+TEST(LayoutFiles, HoldEveryNodeTheirScreenLooksUp)
+{
+    for (const auto& screen : checklist()["screens"].GetArray()) {
+        for (const auto& file : screen["files"].GetArray()) {
+            SCOPED_TRACE(std::string(screen["what"].GetString()) + ", " + file.GetString());
+            const auto layout = readJson(kInstallFolder / file.GetString());
+            ASSERT_TRUE(layout.IsObject());
+            EXPECT_EQ(joined(layout_check::missingNodes(layout, screen["nodes"])), "");
+        }
+    }
+}
+
+TEST(LayoutFiles, HaveTheTimelinesAndSizesTheirScreensUse)
+{
+    for (const auto& screen : checklist()["screens"].GetArray()) {
+        for (const auto& file : screen["files"].GetArray()) {
+            SCOPED_TRACE(file.GetString());
+            const auto layout = readJson(kInstallFolder / file.GetString());
+            ASSERT_TRUE(layout.IsObject());
+            const bool hasTimelines = layout.HasMember("timelines") && layout["timelines"].IsObject();
+            if (screen.HasMember("timelines")) {
+                ASSERT_TRUE(hasTimelines);
+                for (const auto& name : screen["timelines"].GetArray()) {
+                    EXPECT_TRUE(layout["timelines"].HasMember(name.GetString())) << name.GetString();
+                }
+            }
+            if (screen.HasMember("lastFrame")) {
+                ASSERT_TRUE(hasTimelines);
+                int lastFrame = -1;
+                for (const auto& range : layout["timelines"].GetObject()) {
+                    lastFrame = std::max(lastFrame, range.value[1].GetInt());
+                }
+                EXPECT_GE(lastFrame, screen["lastFrame"].GetInt());
+            }
+            if (screen.HasMember("size")) {
+                ASSERT_TRUE(layout.HasMember("size"));
+                EXPECT_EQ(layout["size"], screen["size"]);
+            }
+        }
+    }
 }
 
 }  // namespace

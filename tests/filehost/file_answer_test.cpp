@@ -21,139 +21,157 @@ namespace {
 
 class FileAnswer : public FilehostSuite {
 protected:
-  HttpClient client;
+    HttpClient client;
 };
 
-void expectCouldNotOpen(const HttpAnswer& answer, const std::string& path) {
-  EXPECT_EQ(answer.result, CURLE_OK) << path;
-  EXPECT_EQ(answer.statusLine, "HTTP/1.1 400 Bad Request") << path;
-  EXPECT_EQ(answer.body, "Could not open path " + path);
-  EXPECT_THAT(answer.headerLines, ElementsAre("Content-Length: " + std::to_string(answer.body.size()))) << path;
+void expectCouldNotOpen(const HttpAnswer& answer, const std::string& path)
+{
+    EXPECT_EQ(answer.result, CURLE_OK) << path;
+    EXPECT_EQ(answer.statusLine, "HTTP/1.1 400 Bad Request") << path;
+    EXPECT_EQ(answer.body, "Could not open path " + path);
+    EXPECT_THAT(answer.headerLines, ElementsAre("Content-Length: " + std::to_string(answer.body.size())))
+        << path;
 }
 
-TEST_F(FileAnswer, ServesFilesAndFolderIndexesWithOnlyContentLength) {
-  writeFile(web() / "index.html", "<p>home</p>");
-  writeFile(web() / "docs" / "index.html", "<p>docs</p>");
-  const auto bytes = patternBytes(3 * 131072 + 17);
-  writeFile(web() / "docs" / "long.bin", bytes);
-  writeFile(web() / "nothing.txt", "");
+TEST_F(FileAnswer, ServesFilesAndFolderIndexesWithOnlyContentLength)
+{
+    writeFile(web() / "index.html", "<p>home</p>");
+    writeFile(web() / "docs" / "index.html", "<p>docs</p>");
+    const auto bytes = patternBytes(3 * 131072 + 17);
+    writeFile(web() / "docs" / "long.bin", bytes);
+    writeFile(web() / "nothing.txt", "");
 
-  const auto home = client.get("/");
-  EXPECT_EQ(home.statusLine, "HTTP/1.1 200 OK");
-  EXPECT_THAT(home.headerLines, ElementsAre("Content-Length: 11"));
-  EXPECT_EQ(home.body, "<p>home</p>");
-  EXPECT_EQ(client.get("/docs/").body, "<p>docs</p>");
-  EXPECT_EQ(client.get("/docs").body, "<p>docs</p>");
-  EXPECT_EQ(client.get("/docs/./index.html?version=2").body, "<p>docs</p>");
+    const auto home = client.get("/");
+    EXPECT_EQ(home.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_THAT(home.headerLines, ElementsAre("Content-Length: 11"));
+    EXPECT_EQ(home.body, "<p>home</p>");
+    EXPECT_EQ(client.get("/docs/").body, "<p>docs</p>");
+    EXPECT_EQ(client.get("/docs").body, "<p>docs</p>");
+    EXPECT_EQ(client.get("/docs/./index.html?version=2").body, "<p>docs</p>");
 
-  const auto whole = client.get("/docs/long.bin");
-  EXPECT_THAT(whole.headerLines, ElementsAre("Content-Length: " + std::to_string(bytes.size())));
-  EXPECT_TRUE(whole.body == bytes);
+    const auto whole = client.get("/docs/long.bin");
+    EXPECT_THAT(whole.headerLines, ElementsAre("Content-Length: " + std::to_string(bytes.size())));
+    EXPECT_TRUE(whole.body == bytes);
 
-  const auto empty = client.get("/nothing.txt");
-  EXPECT_EQ(empty.statusLine, "HTTP/1.1 200 OK");
-  EXPECT_THAT(empty.headerLines, ElementsAre("Content-Length: 0"));
+    const auto empty = client.get("/nothing.txt");
+    EXPECT_EQ(empty.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_THAT(empty.headerLines, ElementsAre("Content-Length: 0"));
 }
 
-TEST_F(FileAnswer, ServesEncodedNamesAndLinksThatStayInsideWeb) {
-  writeFile(web() / "two words.txt", "spaced");
-  fs::create_symlink("two words.txt", web() / "alias.txt");
-  EXPECT_EQ(client.get("/two%20words.txt").body, "spaced");
-  EXPECT_EQ(client.get("/alias.txt").body, "spaced");
+TEST_F(FileAnswer, ServesEncodedNamesAndLinksThatStayInsideWeb)
+{
+    writeFile(web() / "two words.txt", "spaced");
+    fs::create_symlink("two words.txt", web() / "alias.txt");
+    EXPECT_EQ(client.get("/two%20words.txt").body, "spaced");
+    EXPECT_EQ(client.get("/alias.txt").body, "spaced");
 }
 
-TEST_F(FileAnswer, RefusesFoldersWithoutIndexMissingFilesPipesAndBrokenEscapes) {
-  fs::create_directories(web() / "bare");
-  ASSERT_EQ(::mkfifo((web() / "pipe").c_str(), 0644), 0);  // opening it must not wait for a writer
-  for (const std::string path :
-       {"/bare/", "/bare", "/missing.txt", "/pipe", "/bad%zz.txt", "/short%4", "/nul%00.txt"}) {
-    expectCouldNotOpen(client.get(path), path);
-  }
+TEST_F(FileAnswer, RefusesFoldersWithoutIndexMissingFilesPipesAndBrokenEscapes)
+{
+    fs::create_directories(web() / "bare");
+    ASSERT_EQ(::mkfifo((web() / "pipe").c_str(), 0644), 0);  // opening it must not wait for a writer
+    for (const std::string path :
+         {"/bare/", "/bare", "/missing.txt", "/pipe", "/bad%zz.txt", "/short%4", "/nul%00.txt"}) {
+        expectCouldNotOpen(client.get(path), path);
+    }
 }
 
-TEST_F(FileAnswer, RefusesEveryPathThatLeadsOutsideWeb) {
-  const auto outside = filehost_->folder();
-  writeFile(outside / "secret.txt", "TOP-SECRET");
-  writeFile(outside / "hidden" / "secret.txt", "TOP-SECRET");
-  writeFile(outside / "web-copy" / "secret.txt", "TOP-SECRET");  // shares the root's name as a prefix
-  fs::create_directories(web() / "sub");
-  fs::create_symlink("../secret.txt", web() / "link-out");
-  fs::create_symlink(outside / "hidden", web() / "dir-out");
-  fs::create_directories(web() / "trap");
-  fs::create_symlink("../../secret.txt", web() / "trap" / "index.html");
-  writeFile(web() / "inside.txt", "inside");
-  fs::create_symlink(web() / "inside.txt", web() / "absolute-link");  // refused even though it stays inside
+TEST_F(FileAnswer, RefusesEveryPathThatLeadsOutsideWeb)
+{
+    const auto outside = filehost_->folder();
+    writeFile(outside / "secret.txt", "TOP-SECRET");
+    writeFile(outside / "hidden" / "secret.txt", "TOP-SECRET");
+    writeFile(outside / "web-copy" / "secret.txt", "TOP-SECRET");  // shares the root's name as a prefix
+    fs::create_directories(web() / "sub");
+    fs::create_symlink("../secret.txt", web() / "link-out");
+    fs::create_symlink(outside / "hidden", web() / "dir-out");
+    fs::create_directories(web() / "trap");
+    fs::create_symlink("../../secret.txt", web() / "trap" / "index.html");
+    writeFile(web() / "inside.txt", "inside");
+    fs::create_symlink(web() / "inside.txt", web() / "absolute-link");  // refused even though it stays inside
 
-  const std::vector<std::string> paths = {
-      "/../secret.txt",      "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/sub/..%2f..%2fsecret.txt",
-      "/sub/../../secret.txt", "/../web-copy/secret.txt", "/link-out", "/dir-out/secret.txt",
-      "/trap/",              "/" + (outside / "secret.txt").string(), "/absolute-link",
-  };
-  for (const auto& path : paths) {
-    const auto answer = client.get(path);
-    expectCouldNotOpen(answer, path);
-    EXPECT_THAT(answer.body, Not(HasSubstr("TOP-SECRET"))) << path;
-  }
+    const std::vector<std::string> paths = {
+        "/../secret.txt",
+        "/%2e%2e/secret.txt",
+        "/%2E%2E%2Fsecret.txt",
+        "/sub/..%2f..%2fsecret.txt",
+        "/sub/../../secret.txt",
+        "/../web-copy/secret.txt",
+        "/link-out",
+        "/dir-out/secret.txt",
+        "/trap/",
+        "/" + (outside / "secret.txt").string(),
+        "/absolute-link",
+    };
+    for (const auto& path : paths) {
+        const auto answer = client.get(path);
+        expectCouldNotOpen(answer, path);
+        EXPECT_THAT(answer.body, Not(HasSubstr("TOP-SECRET"))) << path;
+    }
 }
 
-TEST_F(FileAnswer, RefusesEveryFileWhileWebIsMissing) {
-  writeFile(web() / "here.txt", "here");
-  fs::rename(web(), filehost_->folder() / "web-away");
-  expectCouldNotOpen(client.get("/here.txt"), "/here.txt");
-  fs::rename(filehost_->folder() / "web-away", web());
-  EXPECT_EQ(client.get("/here.txt").body, "here");
+TEST_F(FileAnswer, RefusesEveryFileWhileWebIsMissing)
+{
+    writeFile(web() / "here.txt", "here");
+    fs::rename(web(), filehost_->folder() / "web-away");
+    expectCouldNotOpen(client.get("/here.txt"), "/here.txt");
+    fs::rename(filehost_->folder() / "web-away", web());
+    EXPECT_EQ(client.get("/here.txt").body, "here");
 }
 
 struct RangeCase {
-  std::string value;
-  std::string contentRange;
-  std::size_t first = 0;
-  std::size_t count = 0;  // 0: refused with 416
+    std::string value;
+    std::string contentRange;
+    std::size_t first = 0;
+    std::size_t count = 0;  // 0: refused with 416
 };
 
-TEST_F(FileAnswer, AnswersRangesWithTheBytesTheyAnnounce) {
-  constexpr std::size_t length = 300000;  // three chunks
-  const auto bytes = patternBytes(length);
-  writeFile(web() / "range.bin", bytes);
-  const std::vector<RangeCase> cases = {
-      {"bytes=0-", "bytes 0-299999/300000", 0, length},
-      {"bytes=10-20", "bytes 10-20/300000", 10, 11},
-      {"bytes=100-", "bytes 100-299999/300000", 100, length - 100},
-      {"bytes=131000-262200", "bytes 131000-262200/300000", 131000, 131201},
-      {"bytes=299990-999999", "bytes 299990-299999/300000", 299990, 10},
-      {"bytes=299999-299999", "bytes 299999-299999/300000", 299999, 1},
-      {"bytes=-100", "bytes 299900-299999/300000", 299900, 100},
-      {"bytes=-900000", "bytes 0-299999/300000", 0, length},
-      {"bytes=0-1,5-6", "bytes 0-1/300000", 0, 2},
-      {"bytes=300000-", "bytes */300000"},
-      {"bytes=400000-500000", "bytes */300000"},
-      {"bytes=20-10", "bytes */300000"},
-      {"bytes=5", "bytes */300000"},
-      {"bytes=-0", "bytes */300000"},
-      {"bytes=x-5", "bytes */300000"},
-      {"bytes=99999999999999999999999-", "bytes */300000"},
-  };
-  for (const auto& c : cases) {
-    const auto answer = client.get("/range.bin", {"Range: " + c.value});
-    ASSERT_EQ(answer.result, CURLE_OK) << c.value;
-    if (c.count == 0) {
-      EXPECT_EQ(answer.statusLine, "HTTP/1.1 416 Range Not Satisfiable") << c.value;
-      EXPECT_THAT(answer.body, IsEmpty()) << c.value;
-    } else {
-      EXPECT_EQ(answer.statusLine, "HTTP/1.1 206 OK") << c.value;
-      EXPECT_TRUE(answer.body == bytes.substr(c.first, c.count)) << c.value;
+TEST_F(FileAnswer, AnswersRangesWithTheBytesTheyAnnounce)
+{
+    constexpr std::size_t length = 300000;  // three chunks
+    const auto bytes = patternBytes(length);
+    writeFile(web() / "range.bin", bytes);
+    const std::vector<RangeCase> cases = {
+        {"bytes=0-", "bytes 0-299999/300000", 0, length},
+        {"bytes=10-20", "bytes 10-20/300000", 10, 11},
+        {"bytes=100-", "bytes 100-299999/300000", 100, length - 100},
+        {"bytes=131000-262200", "bytes 131000-262200/300000", 131000, 131201},
+        {"bytes=299990-999999", "bytes 299990-299999/300000", 299990, 10},
+        {"bytes=299999-299999", "bytes 299999-299999/300000", 299999, 1},
+        {"bytes=-100", "bytes 299900-299999/300000", 299900, 100},
+        {"bytes=-900000", "bytes 0-299999/300000", 0, length},
+        {"bytes=0-1,5-6", "bytes 0-1/300000", 0, 2},
+        {"bytes=300000-", "bytes */300000"},
+        {"bytes=400000-500000", "bytes */300000"},
+        {"bytes=20-10", "bytes */300000"},
+        {"bytes=5", "bytes */300000"},
+        {"bytes=-0", "bytes */300000"},
+        {"bytes=x-5", "bytes */300000"},
+        {"bytes=99999999999999999999999-", "bytes */300000"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = client.get("/range.bin", {"Range: " + c.value});
+        ASSERT_EQ(answer.result, CURLE_OK) << c.value;
+        if (c.count == 0) {
+            EXPECT_EQ(answer.statusLine, "HTTP/1.1 416 Range Not Satisfiable") << c.value;
+            EXPECT_THAT(answer.body, IsEmpty()) << c.value;
+        } else {
+            EXPECT_EQ(answer.statusLine, "HTTP/1.1 206 OK") << c.value;
+            EXPECT_TRUE(answer.body == bytes.substr(c.first, c.count)) << c.value;
+        }
+        EXPECT_THAT(
+            answer.headerLines,
+            ElementsAre("Content-Length: " + std::to_string(c.count), "Content-Range: " + c.contentRange))
+            << c.value;
     }
-    EXPECT_THAT(answer.headerLines, ElementsAre("Content-Length: " + std::to_string(c.count),
-                                                "Content-Range: " + c.contentRange))
-        << c.value;
-  }
 }
 
-TEST_F(FileAnswer, RefusesEveryRangeOfAnEmptyFile) {
-  writeFile(web() / "empty.bin", "");
-  const auto answer = client.get("/empty.bin", {"Range: bytes=0-"});
-  EXPECT_EQ(answer.statusLine, "HTTP/1.1 416 Range Not Satisfiable");
-  EXPECT_THAT(answer.headerLines, ElementsAre("Content-Length: 0", "Content-Range: bytes */0"));
+TEST_F(FileAnswer, RefusesEveryRangeOfAnEmptyFile)
+{
+    writeFile(web() / "empty.bin", "");
+    const auto answer = client.get("/empty.bin", {"Range: bytes=0-"});
+    EXPECT_EQ(answer.statusLine, "HTTP/1.1 416 Range Not Satisfiable");
+    EXPECT_THAT(answer.headerLines, ElementsAre("Content-Length: 0", "Content-Range: bytes */0"));
 }
 
 }  // namespace

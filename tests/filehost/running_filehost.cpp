@@ -17,65 +17,72 @@
 
 namespace fs = std::filesystem;
 
-RunningFilehost::RunningFilehost() {
-  std::string pattern = (fs::temp_directory_path() / "filehost-test-XXXXXX").string();
-  folder_ = ::mkdtemp(pattern.data());
-  fs::create_directory(web());
+RunningFilehost::RunningFilehost()
+{
+    std::string pattern = (fs::temp_directory_path() / "filehost-test-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    fs::create_directory(web());
 
-  EXPECT_FALSE(isListening()) << "something else already listens on port " << kFilehostPort;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string program = KV_FILEHOST_PROGRAM;
-  char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-  const int failure = posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) {
-    pid_ = -1;
-    ADD_FAILURE() << "cannot start " << program;
-    return;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!isListening() && isRunning() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(isRunning()) << "KV_Filehost.exe ended: " << errorOutput();
-  EXPECT_TRUE(isListening());
+    EXPECT_FALSE(isListening()) << "something else already listens on port " << kFilehostPort;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    const std::string program = KV_FILEHOST_PROGRAM;
+    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    const int failure = posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failure != 0) {
+        pid_ = -1;
+        ADD_FAILURE() << "cannot start " << program;
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!isListening() && isRunning() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(isRunning()) << "KV_Filehost.exe ended: " << errorOutput();
+    EXPECT_TRUE(isListening());
 }
 
-RunningFilehost::~RunningFilehost() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
+RunningFilehost::~RunningFilehost()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
 }
 
-std::string RunningFilehost::errorOutput() const {
-  std::ifstream file(folder_ / "stderr.txt");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+std::string RunningFilehost::errorOutput() const
+{
+    std::ifstream file(folder_ / "stderr.txt");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
-bool RunningFilehost::isRunning() {
-  if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) != 0) {
-    pid_ = -1;  // ended and reaped: its number may belong to another process soon
-  }
-  return pid_ > 0;
+bool RunningFilehost::isRunning()
+{
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) != 0) {
+        pid_ = -1;  // ended and reaped: its number may belong to another process soon
+    }
+    return pid_ > 0;
 }
 
-void writeFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void writeFile(const fs::path& path, std::string_view bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string patternBytes(std::size_t length) {
-  std::string bytes(length, '\0');
-  for (std::size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-  }
-  return bytes;
+std::string patternBytes(std::size_t length)
+{
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    }
+    return bytes;
 }

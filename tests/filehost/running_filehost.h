@@ -13,29 +13,29 @@
 
 class RunningFilehost {
 public:
-  RunningFilehost();  // fails the test (gtest fatal failure) when the program does not listen
-  ~RunningFilehost();
-  RunningFilehost(const RunningFilehost&) = delete;
-  RunningFilehost& operator=(const RunningFilehost&) = delete;
+    RunningFilehost();  // fails the test (gtest fatal failure) when the program does not listen
+    ~RunningFilehost();
+    RunningFilehost(const RunningFilehost&) = delete;
+    RunningFilehost& operator=(const RunningFilehost&) = delete;
 
-  const std::filesystem::path& folder() const { return folder_; }  // the working folder
-  std::filesystem::path web() const { return folder_ / "web"; }
-  std::string errorOutput() const;
-  bool isRunning();
+    const std::filesystem::path& folder() const { return folder_; }  // the working folder
+    std::filesystem::path web() const { return folder_ / "web"; }
+    std::string errorOutput() const;
+    bool isRunning();
 
 private:
-  std::filesystem::path folder_;
-  pid_t pid_ = -1;
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
 };
 
 // A test suite that shares one running program among its tests.
 class FilehostSuite : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { filehost_ = std::make_unique<RunningFilehost>(); }
-  static void TearDownTestSuite() { filehost_.reset(); }
-  static std::filesystem::path web() { return filehost_->web(); }
+    static void SetUpTestSuite() { filehost_ = std::make_unique<RunningFilehost>(); }
+    static void TearDownTestSuite() { filehost_.reset(); }
+    static std::filesystem::path web() { return filehost_->web(); }
 
-  static inline std::unique_ptr<RunningFilehost> filehost_;
+    static inline std::unique_ptr<RunningFilehost> filehost_;
 };
 
 // Writes bytes to path, making its folders.

@@ -55,11 +55,14 @@ TEST(SiblingPrograms, AreEndedInOrderAndOnlyTheLastResultCounts)
             return name != "KV_Sender.exe" || lastWorks;
         });
         EXPECT_EQ(result, lastWorks);
-        EXPECT_EQ(ended, (std::vector<std::string>{"KV_Keyplay.exe", "KV_Browser.exe", "KV_Filehost.exe", "UnRAR.exe",
-                                                   "KV_NoteRelay.exe", "KV_NoteRelayRestart.exe", "KV_Sender.exe"}));
+        EXPECT_EQ(
+            ended,
+            (std::vector<std::string>{"KV_Keyplay.exe", "KV_Browser.exe", "KV_Filehost.exe", "UnRAR.exe",
+                                      "KV_NoteRelay.exe", "KV_NoteRelayRestart.exe", "KV_Sender.exe"}));
     }
     // An earlier failure does not count.
-    EXPECT_TRUE(killSiblingPrograms("KV_Keyplay", [](std::string_view name) { return name == "KV_Sender.exe"; }));
+    EXPECT_TRUE(
+        killSiblingPrograms("KV_Keyplay", [](std::string_view name) { return name == "KV_Sender.exe"; }));
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ public:
     void hidePanels() override { record("hide"); }
     void showPanel(UpdatePanel panel) override { record("show " + std::to_string(static_cast<int>(panel))); }
     void showOffer(bool update) override { record(update ? "offer update" : "offer install"); }
-    void showVersions(UpdatePanel panel, const std::string& localVersion, const std::string& newVersion) override
+    void showVersions(UpdatePanel panel, const std::string& localVersion,
+                      const std::string& newVersion) override
     {
         record("versions " + std::to_string(static_cast<int>(panel)) + " " + localVersion + " " + newVersion);
     }
@@ -50,7 +51,8 @@ public:
     bool waitFor(const std::string& call)
     {
         std::unique_lock lock(mMutex);
-        return mChanged.wait_for(lock, kWait, [&] { return std::find(mCalls.begin(), mCalls.end(), call) != mCalls.end(); });
+        return mChanged.wait_for(
+            lock, kWait, [&] { return std::find(mCalls.begin(), mCalls.end(), call) != mCalls.end(); });
     }
 
 private:
@@ -72,7 +74,10 @@ const std::string kErrorPanel = "show " + std::to_string(static_cast<int>(Update
 // Forwards receives to the real server and fails every send, as a broken connection does.
 class FailingSends : public ScoketComm {
 public:
-    explicit FailingSends(ScoketComm& real) : mReal(real) {}
+    explicit FailingSends(ScoketComm& real)
+        : mReal(real)
+    {
+    }
     bool send(SocketHandle, const char*, std::size_t) override
     {
         setState(kScoketSendFailed);
@@ -107,9 +112,10 @@ protected:
         hooks.afterSuccess = 1ms;
         mFailing = std::make_unique<FailingSends>(mServer);
         ScoketComm& link = failSends ? static_cast<ScoketComm&>(*mFailing) : mServer;
-        mConversation = std::make_unique<StatusConversation>(link, mScreen, mFlags, "KV_Keyplay", std::move(hooks));
-        ASSERT_TRUE(mServer.start([this](SocketHandle client) { mConversation->onEngineConnection(client); }, 0,
-                                  "127.0.0.1", false, kScoketTypeTcp));
+        mConversation =
+            std::make_unique<StatusConversation>(link, mScreen, mFlags, "KV_Keyplay", std::move(hooks));
+        ASSERT_TRUE(mServer.start([this](SocketHandle client) { mConversation->onEngineConnection(client); },
+                                  0, "127.0.0.1", false, kScoketTypeTcp));
     }
 
     void TearDown() override
@@ -185,8 +191,9 @@ TEST_F(StatusConversationTest, RunsAWholeUpdateAndEndsTheLauncher)
 {
     start();
     auto peer = engine();
-    ASSERT_TRUE(peer->send(
-        R"({"LocalVersion":"1.0.9","NewVersion":"1.0.10","UpdateState":true,"Version_Info":true})" "\n"));
+    ASSERT_TRUE(
+        peer->send(R"({"LocalVersion":"1.0.9","NewVersion":"1.0.10","UpdateState":true,"Version_Info":true})"
+                   "\n"));
     ASSERT_TRUE(mScreen.waitFor("versions 3 1.0.9 1.0.10"));
     EXPECT_TRUE(mScreen.saw("offer update"));
     mFlags.m_updateChosen = true;
@@ -196,7 +203,8 @@ TEST_F(StatusConversationTest, RunsAWholeUpdateAndEndsTheLauncher)
     EXPECT_TRUE(mScreen.saw("percent 0%"));
 
     const std::string progress =
-        R"({"LocalVersion":"1.0.9","UpdateProgress":42.5,"UpdateState":true,"UpdateVersion":"1.0.10","Update_Progress":true})" "\n";
+        R"({"LocalVersion":"1.0.9","UpdateProgress":42.5,"UpdateState":true,"UpdateVersion":"1.0.10","Update_Progress":true})"
+        "\n";
     EXPECT_EQ(ask(*peer, progress), R"({"DownloadPause":false})");
     EXPECT_TRUE(mScreen.saw("percent 42.50%"));
     mFlags.m_downloadPaused = true;
@@ -206,7 +214,8 @@ TEST_F(StatusConversationTest, RunsAWholeUpdateAndEndsTheLauncher)
     EXPECT_FALSE(mFlags.m_openMainProgram);
 
     ASSERT_TRUE(peer->send(std::string("{\"Installing\":true}\n") +
-                           R"({"LocalVersion":"1.0.10","NewVersion":"1.0.10","Update_Success":true})" "\n"));
+                           R"({"LocalVersion":"1.0.10","NewVersion":"1.0.10","Update_Success":true})"
+                           "\n"));
     ASSERT_TRUE(mScreen.waitFor("versions 5 1.0.10 1.0.10"));
     EXPECT_TRUE(mScreen.saw("installing"));
     EXPECT_TRUE(exitCodes().empty()) << "waits for the confirm button";
@@ -227,16 +236,14 @@ TEST_F(StatusConversationTest, AnswersProgressOnlyWhileTheEngineWaits)
         const char* label;
     };
     const Case cases[] = {
-        {"100", "true", false, "percent 100.00%"},
-        {"99.99", "true", true, "percent 99.99%"},
+        {"100", "true", false, "percent 100.00%"},          {"99.99", "true", true, "percent 99.99%"},
         {"99.999999999", "true", false, "percent 100.00%"},  // 1.0 in single precision
-        {"50", "false", false, "percent 50.00%"},
-        {"50", "\"true\"", false, "percent 50.00%"},
+        {"50", "false", false, "percent 50.00%"},           {"50", "\"true\"", false, "percent 50.00%"},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(std::string(item.progress) + " " + item.state);
         const std::string line = std::string(R"({"Update_Progress":true,"UpdateProgress":)") + item.progress +
-                                 R"(,"UpdateState":)" + item.state + "}\n";
+            R"(,"UpdateState":)" + item.state + "}\n";
         // A reply that is not sent shows as the next message's reply coming first.
         const std::string reply = ask(*peer, line + "{\"Software_Info\":true}\n");
         EXPECT_EQ(reply.rfind(R"({"DownloadPause":false})", 0) == 0, item.replies) << reply;
@@ -251,7 +258,8 @@ TEST_F(StatusConversationTest, ExitComesBeforeTheOtherKeysOfALine)
 {
     start();
     auto peer = engine();
-    ASSERT_TRUE(peer->send(R"({"Version_Info":true,"Exit":true})" "\n"));
+    ASSERT_TRUE(peer->send(R"({"Version_Info":true,"Exit":true})"
+                           "\n"));
     ASSERT_TRUE(waitForExit());
     EXPECT_FALSE(mScreen.saw(kMainPanel));
 }
@@ -261,7 +269,8 @@ TEST_F(StatusConversationTest, ShowsTheEngineErrorAndDropsTheRestOfItsReceive)
     start();
     mFlags.m_errorAcknowledged = true;  // an earlier error was closed: no wait
     auto peer = engine();
-    const std::string error = std::string(R"({"Error":true,"ErrorString":")") + os::utf8ToCp936("解压失败") + "\"}\n";
+    const std::string error =
+        std::string(R"({"Error":true,"ErrorString":")") + os::utf8ToCp936("解压失败") + "\"}\n";
     ASSERT_TRUE(peer->send(error + "{\"Show_Notice\":true}\n"));
     ASSERT_TRUE(mScreen.waitFor("error 解压失败"));
     EXPECT_EQ(ask(*peer, "{\"Software_Info\":true}\n"), R"({"SoftwareName":"KV_Keyplay","UpdateTag":0})");
@@ -274,7 +283,8 @@ TEST_F(StatusConversationTest, IgnoresLinesItCannotReadAndStopsQuietlyOnInstallS
 {
     start();
     auto peer = engine();
-    ASSERT_TRUE(peer->send("not json\n{\"Unknown\":1}\n[1,2]\n{\"Install_Success\":true}\n{\"Software_Info\":true}\n"));
+    ASSERT_TRUE(peer->send(
+        "not json\n{\"Unknown\":1}\n[1,2]\n{\"Install_Success\":true}\n{\"Software_Info\":true}\n"));
     EXPECT_TRUE(peer->waitForClose(kWait));
     EXPECT_TRUE(exitCodes().empty());
     EXPECT_TRUE(mScreen.calls().empty());
@@ -288,7 +298,8 @@ TEST_F(StatusConversationTest, AnswersTheNetworkFailureChoice)
         mFlags.m_exitChosen = !open;
         mFlags.m_openChosen = true;
         auto peer = engine();
-        EXPECT_EQ(ask(*peer, "{\"Network_Anomalies\":true}\n"), open ? R"({"OpenSoftware":true})" : R"({"Exit":true})");
+        EXPECT_EQ(ask(*peer, "{\"Network_Anomalies\":true}\n"),
+                  open ? R"({"OpenSoftware":true})" : R"({"Exit":true})");
         ASSERT_TRUE(waitForExit());
         mExitCodes.clear();
     }
@@ -310,7 +321,8 @@ TEST_F(StatusConversationTest, AReplyThatCannotBeSentEndsTheEngineBeforeTheError
     start(true);
     mFlags.m_installChosen = true;
     auto peer = engine();
-    ASSERT_TRUE(peer->send(R"({"Version_Info":true,"UpdateState":false})" "\n"));
+    ASSERT_TRUE(peer->send(R"({"Version_Info":true,"UpdateState":false})"
+                           "\n"));
     ASSERT_TRUE(mScreen.waitFor("error 发生异常（3）"));
     EXPECT_EQ(ended(), std::vector<std::string>{"KV_Upgrader.exe"});
     EXPECT_TRUE(mScreen.saw("offer install"));
@@ -324,7 +336,8 @@ TEST_F(StatusConversationTest, AFailedPauseReplyShowsAnErrorButLeavesTheEngine)
     start(true);
     mFlags.m_errorAcknowledged = true;
     auto peer = engine();
-    ASSERT_TRUE(peer->send(R"({"Update_Progress":true,"UpdateProgress":5,"UpdateState":true})" "\n"));
+    ASSERT_TRUE(peer->send(R"({"Update_Progress":true,"UpdateProgress":5,"UpdateState":true})"
+                           "\n"));
     ASSERT_TRUE(mScreen.waitFor("error 下载暂停失败"));
     EXPECT_TRUE(ended().empty());
 }

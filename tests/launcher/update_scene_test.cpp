@@ -90,14 +90,19 @@ protected:
         const stage::Node* node = mDriver.find(path);
         return node != nullptr && node->isVisible();
     }
-    bool shows(const std::string& text) const { return mDriver.visibleTree().find(text) != std::string::npos; }
+    bool shows(const std::string& text) const
+    {
+        return mDriver.visibleTree().find(text) != std::string::npos;
+    }
 
     // Brings the version panel up through the engine, offering update or install.
     std::unique_ptr<SocketPeer> offer(bool update)
     {
         auto peer = engine();
-        EXPECT_TRUE(peer->send(std::string(R"({"Version_Info":true,"LocalVersion":"1.0.9","NewVersion":"1.0.10","UpdateState":)") +
-                               (update ? "true" : "false") + "}\n"));
+        EXPECT_TRUE(peer->send(
+            std::string(
+                R"({"Version_Info":true,"LocalVersion":"1.0.9","NewVersion":"1.0.10","UpdateState":)") +
+            (update ? "true" : "false") + "}\n"));
         EXPECT_TRUE(frameUntil([&] { return visible("Panel_main") && shows("\"1.0.10\""); }));
         return peer;
     }
@@ -188,15 +193,19 @@ TEST_F(UpdateSceneTest, PauseTwiceSwitchesThePicturesBackAndTheReplyCarriesIt)
     ASSERT_NE(pause, nullptr);
 
     ASSERT_TRUE(mDriver.tap("Panel_updating/Button_confirm"));
-    EXPECT_EQ(pause->getNormalPicture().name, mLayer->resourceFolder() + "image/update/btn_resume_normal.png");
-    EXPECT_EQ(pause->getPressedPicture().name, mLayer->resourceFolder() + "image/update/btn_resume_press.png");
+    EXPECT_EQ(pause->getNormalPicture().name,
+              mLayer->resourceFolder() + "image/update/btn_resume_normal.png");
+    EXPECT_EQ(pause->getPressedPicture().name,
+              mLayer->resourceFolder() + "image/update/btn_resume_press.png");
     mDriver.pressKey(EventKeyboard::KeyCode::KEY_ENTER);  // Enter pauses too
     EXPECT_EQ(pause->getNormalPicture().name, mLayer->resourceFolder() + "image/update/btn_pause_normal.png");
 
-    ASSERT_TRUE(peer->send(R"({"Update_Progress":true,"UpdateProgress":12,"UpdateState":true})" "\n"));
+    ASSERT_TRUE(peer->send(R"({"Update_Progress":true,"UpdateProgress":12,"UpdateState":true})"
+                           "\n"));
     EXPECT_EQ(peer->receive(3000ms, "}"), R"({"DownloadPause":false})");
     mDriver.pressKey(EventKeyboard::KeyCode::KEY_H);
-    ASSERT_TRUE(peer->send(R"({"Update_Progress":true,"UpdateProgress":13,"UpdateState":true})" "\n"));
+    ASSERT_TRUE(peer->send(R"({"Update_Progress":true,"UpdateProgress":13,"UpdateState":true})"
+                           "\n"));
     EXPECT_EQ(peer->receive(3000ms, "}"), R"({"OpenSoftware":true})");
     EXPECT_TRUE(frameUntil([&] { return shows("\"13.00%\""); }));
 }
@@ -205,7 +214,8 @@ TEST_F(UpdateSceneTest, KeysActOnlyOnTheirPanels)
 {
     mDriver.pressKey(EventKeyboard::KeyCode::KEY_ENTER);  // the first panel has no Enter choice
     mDriver.pressKey(EventKeyboard::KeyCode::KEY_H);
-    EXPECT_FALSE(mLayer->flags().m_exitChosen || mLayer->flags().m_openChosen || mLayer->flags().m_openMainProgram);
+    EXPECT_FALSE(mLayer->flags().m_exitChosen || mLayer->flags().m_openChosen ||
+                 mLayer->flags().m_openMainProgram);
     mDriver.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     EXPECT_EQ(exitCodes(), std::vector<int>{0});
 

@@ -75,7 +75,8 @@ protected:
 
 TEST_F(CourseStarterProgram, WithoutAnArgumentExitsAtOnceStartingNothing)
 {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"\"\""}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"\"\""}}) {
         const auto started = std::chrono::steady_clock::now();
         const auto finished = os::runAndRead(folder.path() + "KV_Lessons.exe", arguments);
         ASSERT_TRUE(finished);
@@ -93,8 +94,9 @@ TEST_F(CourseStarterProgram, RestartsTheBrowserAndClosesTheCourseOnTheEndMessage
     }
     const std::string address = "http://127.0.0.1:8124/course ware/book 1?token=a b&x=\"$HOME\";`id`";
     // --kill-child: ending unshare ends the namespace, so a failed run leaves nothing listening.
-    namespaceRunner = os::startDetached("unshare", {"--pid", "--fork", "--mount-proc", "--kill-child", "sh", "-c",
-                                                    kRunScript, "sh", folder.path(), "\"" + address + "\""},
+    namespaceRunner = os::startDetached("unshare",
+                                        {"--pid", "--fork", "--mount-proc", "--kill-child", "sh", "-c",
+                                         kRunScript, "sh", folder.path(), "\"" + address + "\""},
                                         folder.path());
     ASSERT_TRUE(namespaceRunner);
 
@@ -119,14 +121,16 @@ TEST_F(CourseStarterProgram, RestartsTheBrowserAndClosesTheCourseOnTheEndMessage
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "result")) << "a number must not end the course";
 
-    const std::string frames = websocketFrame(R"({"state":"3"})", true) + websocketFrame(R"({"state":"4"})", true);
+    const std::string frames =
+        websocketFrame(R"({"state":"3"})", true) + websocketFrame(R"({"state":"4"})", true);
     ASSERT_TRUE(page->send(frames.substr(0, 25)));
     std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(page->send(frames.substr(25)));
 
     ASSERT_TRUE(waitForFile(folder.path() + "result", 10s));
     EXPECT_EQ(folder.read("result"), "code=0 left=0\n");
-    EXPECT_NE(folder.read("lessons.err").find("no display to show window \"KV_Keyplay\" (maximised, to the front)"),
-              std::string::npos)
+    EXPECT_NE(
+        folder.read("lessons.err").find("no display to show window \"KV_Keyplay\" (maximised, to the front)"),
+        std::string::npos)
         << folder.read("lessons.err");
 }

@@ -25,7 +25,8 @@ protected:
     {
         auto page = std::make_unique<SocketPeer>(context.server().port());
         EXPECT_TRUE(page->send(handshakeRequest(origin)));
-        EXPECT_TRUE(page->receive(3s, "\r\n\r\n").starts_with(origin == kFileHostOrigin ? "HTTP/1.1 101" : "HTTP/1.1 403"));
+        EXPECT_TRUE(page->receive(3s, "\r\n\r\n")
+                        .starts_with(origin == kFileHostOrigin ? "HTTP/1.1 101" : "HTTP/1.1 403"));
         return page;
     }
 
@@ -54,10 +55,11 @@ TEST(CourseArgument, IsTheFirstArgumentWithoutItsOuterQuotes)
         std::vector<const char*> argv;
         std::wstring expected;
     };
-    for (const Case& c : {Case{{"KV_Lessons.exe"}, L""}, Case{{"KV_Lessons.exe", "\"\""}, L""},
-                          Case{{"KV_Lessons.exe", "\"a b\""}, L"a b"}, Case{{"KV_Lessons.exe", "\"a"}, L"a"},
-                          Case{{"KV_Lessons.exe", "a\" \"b", "ignored"}, L"a\" \"b"},
-                          Case{{"KV_Lessons.exe", "http://x/\xe8\xaf\xbe?a=1&b=2"}, L"http://x/\x8bfe?a=1&b=2"}}) {
+    for (const Case& c :
+         {Case{{"KV_Lessons.exe"}, L""}, Case{{"KV_Lessons.exe", "\"\""}, L""},
+          Case{{"KV_Lessons.exe", "\"a b\""}, L"a b"}, Case{{"KV_Lessons.exe", "\"a"}, L"a"},
+          Case{{"KV_Lessons.exe", "a\" \"b", "ignored"}, L"a\" \"b"},
+          Case{{"KV_Lessons.exe", "http://x/\xe8\xaf\xbe?a=1&b=2"}, L"http://x/\x8bfe?a=1&b=2"}}) {
         EXPECT_EQ(courseArgument(static_cast<int>(c.argv.size()), c.argv.data()), c.expected);
     }
 }
@@ -82,8 +84,10 @@ TEST_F(CourseServer, ReadsFullBuffersByTheirLength)
     // Far more than one 4096-byte read, so reads end inside frames wherever they fall.
     std::string stream;
     for (int i = 0; i < 120; ++i) {
-        const std::string text = R"({"state":"3","pad":")" + std::string(static_cast<size_t>(i), 'p') + R"("})";
-        stream += websocketFrame(text, i % 2 == 0, text.size() < 126 ? LengthForm::Short : LengthForm::Medium16);
+        const std::string text =
+            R"({"state":"3","pad":")" + std::string(static_cast<size_t>(i), 'p') + R"("})";
+        stream +=
+            websocketFrame(text, i % 2 == 0, text.size() < 126 ? LengthForm::Short : LengthForm::Medium16);
     }
     stream += websocketFrame(R"({"state":"4"})", true, LengthForm::Long64);
     ASSERT_TRUE(page->send(stream));
@@ -93,7 +97,8 @@ TEST_F(CourseServer, ReadsFullBuffersByTheirLength)
 TEST_F(CourseServer, IgnoresAStateOfAnotherTypeOrValue)
 {
     auto page = connectPage();
-    for (const char* text : {R"({"state":4})", R"({"state":"3"})", R"({"State":"4"})", R"({"state":null})", ""}) {
+    for (const char* text :
+         {R"({"state":4})", R"({"state":"3"})", R"({"State":"4"})", R"({"state":null})", ""}) {
         ASSERT_TRUE(page->send(websocketFrame(text, true)));
     }
     // Frames are read in order and text that is not JSON ends the connection: once it is closed,

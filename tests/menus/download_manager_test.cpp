@@ -19,20 +19,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 class DownloadManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previousSink = os::setLogSink([](std::string_view) {});
         server.setPackage(package);
         fs::create_directories(folder.path() + "res/Song");
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         // Every download thread must have let go of its object before the next test.
         std::vector<std::weak_ptr<SongDownload>> downloads;
         for (const std::string& key : keys) {
@@ -42,12 +45,14 @@ protected:
         }
         DownloadManager::destroyAll();
         for (const auto& download : downloads) {
-            EXPECT_TRUE(waitUntil("the download thread to let go of its task", [&] { return download.expired(); }));
+            EXPECT_TRUE(
+                waitUntil("the download thread to let go of its task", [&] { return download.expired(); }));
         }
         os::setLogSink(previousSink);
     }
 
-    SongRecord song(const std::string& name, const std::string& book = "book1") {
+    SongRecord song(const std::string& name, const std::string& book = "book1")
+    {
         SongRecord record;
         record.songName = name;
         record.type = "pop";
@@ -58,22 +63,27 @@ protected:
         return record;
     }
 
-    bool request(const SongRecord& record) {
+    bool request(const SongRecord& record)
+    {
         return requestSongDownload(record, "tok", server.downloadUrl());
     }
 
-    DownloadState stateOf(const std::string& key) {
+    DownloadState stateOf(const std::string& key)
+    {
         const auto task = DownloadManager::getInstance()->findTask(key);
         return task ? task->curlDown->mState.load() : DownloadState::Abandoned;
     }
 
-    ::testing::AssertionResult waitUntilEnded(const std::string& key) {
-        return waitUntil("the end of the download of " + key, [&] { return stateOf(key) != DownloadState::Running; });
+    ::testing::AssertionResult waitUntilEnded(const std::string& key)
+    {
+        return waitUntil("the end of the download of " + key,
+                         [&] { return stateOf(key) != DownloadState::Running; });
     }
 
     std::string songFolder() const { return folder.path() + "res/Song/pop/book1/"; }
 
-    void expectUnpacked() const {
+    void expectUnpacked() const
+    {
         EXPECT_EQ(readFile(songFolder() + "twinkle.mid"), "MThd demo notes\n");
         EXPECT_EQ(readFile(songFolder() + "twinkle.kova"), "<kova demo staff/>\n");
         EXPECT_EQ(fs::file_size(songFolder() + "twinkle.mp3"), 3000u);
@@ -89,7 +99,8 @@ protected:
 
 }  // namespace
 
-TEST_F(DownloadManagerTest, DownloadsASongAndUnpacksItIntoItsFolder) {
+TEST_F(DownloadManagerTest, DownloadsASongAndUnpacksItIntoItsFolder)
+{
     const SongRecord twinkle = song("Twinkle");
     ASSERT_TRUE(request(twinkle));
     ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));
@@ -105,12 +116,14 @@ TEST_F(DownloadManagerTest, DownloadsASongAndUnpacksItIntoItsFolder) {
     EXPECT_EQ(requests[1].body, R"({"tokenId":"tok","path":"songs/Twinkle.zip"})");
 }
 
-TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey) {
+TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey)
+{
     server.setPace(64, 20ms);
     const SongRecord twinkle = song("Twinkle");
     ASSERT_TRUE(request(twinkle));
     DownloadManager* manager = DownloadManager::getInstance();
-    ASSERT_TRUE(waitUntil("5% of the download", [&] { return manager->getProgress(twinkle.downloadUrl) > 5; }));
+    ASSERT_TRUE(
+        waitUntil("5% of the download", [&] { return manager->getProgress(twinkle.downloadUrl) > 5; }));
 
     const std::size_t attempts = server.packageRequestCount();
     manager->setStop(true, twinkle.downloadUrl);
@@ -118,9 +131,11 @@ TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey) {
     EXPECT_TRUE(manager->exists(twinkle.downloadUrl));
     // A paused download keeps retrying and drops the bytes of every attempt: once the attempt
     // that was running has given way to the next, the file must not grow through another one.
-    ASSERT_TRUE(waitUntil("an attempt after the pause", [&] { return server.packageRequestCount() > attempts; }));
+    ASSERT_TRUE(
+        waitUntil("an attempt after the pause", [&] { return server.packageRequestCount() > attempts; }));
     const auto pausedSize = fs::file_size(songFolder() + "Twinkle.zip");
-    ASSERT_TRUE(waitUntil("a second attempt after the pause", [&] { return server.packageRequestCount() > attempts + 1; }));
+    ASSERT_TRUE(waitUntil("a second attempt after the pause",
+                          [&] { return server.packageRequestCount() > attempts + 1; }));
     EXPECT_EQ(fs::file_size(songFolder() + "Twinkle.zip"), pausedSize);
     EXPECT_EQ(stateOf(twinkle.downloadUrl), DownloadState::Running);
 
@@ -131,7 +146,8 @@ TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey) {
     expectUnpacked();
 }
 
-TEST_F(DownloadManagerTest, ResumesAfterConnectionCutsAndUnpacksTheWholePackage) {
+TEST_F(DownloadManagerTest, ResumesAfterConnectionCutsAndUnpacksTheWholePackage)
+{
     server.setCutAfter(700);
     const SongRecord twinkle = song("Twinkle");
     ASSERT_TRUE(request(twinkle));
@@ -142,7 +158,8 @@ TEST_F(DownloadManagerTest, ResumesAfterConnectionCutsAndUnpacksTheWholePackage)
     EXPECT_GE(server.packageRequestCount(), 5u);
 }
 
-TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAgain) {
+TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAgain)
+{
     struct Fault {
         const char* name;
         void (*apply)(PackageServer&);
@@ -178,7 +195,8 @@ TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAga
     }
 }
 
-TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyManager) {
+TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyManager)
+{
     server.setPace(64, 20ms);
     const SongRecord first = song("Twinkle");
     const SongRecord second = song("Lullaby", "book2");
@@ -195,7 +213,8 @@ TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyMan
 
     for (const auto& download : downloads) {
         EXPECT_TRUE(download->mAbort);
-        ASSERT_TRUE(waitUntil("the given-up download to end", [&] { return download->mState != DownloadState::Running; }));
+        ASSERT_TRUE(waitUntil("the given-up download to end",
+                              [&] { return download->mState != DownloadState::Running; }));
         EXPECT_EQ(download->mState, DownloadState::Abandoned);
         EXPECT_FALSE(download->mDone);
     }
@@ -208,7 +227,8 @@ TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyMan
     EXPECT_FALSE(fresh->findTask(first.downloadUrl).has_value());
 }
 
-TEST_F(DownloadManagerTest, AnswersForAnUnknownKeyAsForNoDownload) {
+TEST_F(DownloadManagerTest, AnswersForAnUnknownKeyAsForNoDownload)
+{
     DownloadManager* manager = DownloadManager::getInstance();
     EXPECT_TRUE(manager->isStopped("songs/none.zip"));
     EXPECT_FALSE(manager->exists("songs/none.zip"));
@@ -216,7 +236,8 @@ TEST_F(DownloadManagerTest, AnswersForAnUnknownKeyAsForNoDownload) {
     EXPECT_EQ(manager->getProgress("songs/none.zip"), 0.0);
 }
 
-TEST_F(DownloadManagerTest, QueuesEachZipFileOnce) {
+TEST_F(DownloadManagerTest, QueuesEachZipFileOnce)
+{
     server.setPace(64, 20ms);
     const SongRecord twinkle = song("Twinkle");
     SongRecord sameZip = twinkle;
@@ -232,7 +253,8 @@ TEST_F(DownloadManagerTest, QueuesEachZipFileOnce) {
     EXPECT_EQ(server.requests().size(), 2u) << "one length query and one transfer";
 }
 
-TEST(SongDownloadRequest, BuildsTheTaskFromTheSongRecord) {
+TEST(SongDownloadRequest, BuildsTheTaskFromTheSongRecord)
+{
     SongRecord record;
     record.songName = "Für Elise";
     record.type = "teach";
@@ -251,7 +273,8 @@ TEST(SongDownloadRequest, BuildsTheTaskFromTheSongRecord) {
     EXPECT_EQ(task->curlDown, nullptr);
 }
 
-TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart) {
+TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart)
+{
     for (const char* bad : {"", ".", "..", "../../etc", "a/b", "a\\b", "bad\nname", "tab\tname", "del\x7f"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(isSinglePathPart(bad));
@@ -268,7 +291,8 @@ TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart) {
     EXPECT_TRUE(isSinglePathPart("Für Elise (v2)..final"));
 }
 
-TEST(SongDownloadRequest, MakesTheSongFolderAndItsParentOnly) {
+TEST(SongDownloadRequest, MakesTheSongFolderAndItsParentOnly)
+{
     const TempFolder folder;
     fs::create_directories(folder.path() + "Song");
     makeSongFolders(folder.path() + "Song/pop/book1/song.mid");

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(AudioLatency, ChoosesTheMeasuredValueBySystemBitnessAndFirstDevice) {
+TEST(AudioLatency, ChoosesTheMeasuredValueBySystemBitnessAndFirstDevice)
+{
     struct Case {
         const char* os;
         const char* bitness;
@@ -44,14 +45,16 @@ TEST(AudioLatency, ChoosesTheMeasuredValueBySystemBitnessAndFirstDevice) {
     }
 }
 
-TEST(AudioLatency, ThisSystemIsUnknownAndFallsBackByItsSoundDevices) {
+TEST(AudioLatency, ThisSystemIsUnknownAndFallsBackByItsSoundDevices)
+{
     EXPECT_EQ(osName(), "未知操作系统");
     EXPECT_EQ(osBitness(), sizeof(void*) == 8 ? "64 bits" : "32 bits");
     unsetenv("KV_AUDIO_LATENCY_MS");
     EXPECT_EQ(audioLatencyMs(), waveOutDeviceList().empty() ? 218 : 150);
 }
 
-TEST(AudioLatency, SettingOverridesTheTableOnlyWithAValidValue) {
+TEST(AudioLatency, SettingOverridesTheTableOnlyWithAValidValue)
+{
     struct Case {
         const char* value;
         std::optional<int> expected;

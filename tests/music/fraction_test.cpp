@@ -32,10 +32,11 @@ TEST(Fraction, NormalisesOnConstruction)
         // Truncating division and Euclid on signed remainders decide where a sign ends up.
         {{0, -7, 2}, {-3, 1, -2}},
         {{0, 3, -4}, {0, -3, 4}},
-        {{0, INT_MIN, -1}, {INT_MIN, 0, 1}}, // the one quotient that overflows wraps
+        {{0, INT_MIN, -1}, {INT_MIN, 0, 1}},  // the one quotient that overflows wraps
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.given.whole << " " << c.given.numerator << "/" << c.given.denominator);
+        SCOPED_TRACE(testing::Message()
+                     << c.given.whole << " " << c.given.numerator << "/" << c.given.denominator);
         expectParts(Fraction(c.given.whole, c.given.numerator, c.given.denominator), c.expected);
     }
     expectParts(Fraction(), {0, 0, 1});
@@ -59,4 +60,4 @@ TEST(Fraction, SumAndDifferenceFollowTheCellFormulas)
     EXPECT_EQ(Fraction::difference(Fraction(1, 0, 1), Fraction(2, 1, 2)), Fraction(0, -3, 2));
 }
 
-} // namespace
+}  // namespace

@@ -46,7 +46,10 @@ writer::Cell cellOf(std::uint8_t kind, std::uint64_t tick = 0)
     return cell;
 }
 
-Bytes singleSection(const Section& section) { return writer::encodeFile({section}); }
+Bytes singleSection(const Section& section)
+{
+    return writer::encodeFile({section});
+}
 
 // A one-section file with one root cell: the body tests below look at that cell.
 const StaffKV::Cell& onlyRoot(const Kova& kova)
@@ -78,7 +81,8 @@ void expectLoadedAs(const writer::Cell& written, const StaffKV::Cell& loaded)
     }
     const StaffKV::Cell defaults;
     EXPECT_EQ(loaded.getPosition(), written.position ? pointOf(*written.position) : defaults.getPosition());
-    EXPECT_EQ(loaded.getAnchorPoint(), written.anchorPoint ? pointOf(*written.anchorPoint) : defaults.getAnchorPoint());
+    EXPECT_EQ(loaded.getAnchorPoint(),
+              written.anchorPoint ? pointOf(*written.anchorPoint) : defaults.getAnchorPoint());
     EXPECT_EQ(loaded.getScale(), written.scale ? pointOf(*written.scale) : defaults.getScale());
     EXPECT_EQ(loaded.getSkew(), written.skew ? pointOf(*written.skew) : defaults.getSkew());
     const stage::Vec2 size = written.contentSize ? pointOf(*written.contentSize) : stage::Vec2{};
@@ -150,8 +154,12 @@ TEST(KovaReader, LoadsTrebleAndBassTreesAsWritten)
     expectRootsLoadedAs(treble, kova->getRoots(RootList::Treble));
     expectRootsLoadedAs(bass, kova->getRoots(RootList::Bass));
     EXPECT_TRUE(kova->getRoots(RootList::Other).empty());
-    EXPECT_EQ(kova->getRoots(RootList::Treble)[0]->getChildren()[1]->getChildren()[0]->getChildren()[0]->getDurationParts(),
-              (std::set<int>{1})); // the note head's 1/4 duration
+    EXPECT_EQ(kova->getRoots(RootList::Treble)[0]
+                  ->getChildren()[1]
+                  ->getChildren()[0]
+                  ->getChildren()[0]
+                  ->getDurationParts(),
+              (std::set<int>{1}));  // the note head's 1/4 duration
 }
 
 // Written byte by byte from the format's tables, so the reader is not only checked against
@@ -159,14 +167,14 @@ TEST(KovaReader, LoadsTrebleAndBassTreesAsWritten)
 TEST(KovaReader, ReadsAHandWrittenFile)
 {
     const Bytes file = {
-        'K', 'V', 'T', 1, 2, 3, 4, 5, 6, 1,               // header, one section
-        'K', 'V', 'S', 0, 0, 0, 0, 0, 0, 0, 35,           // 35 payload bytes
-        0xFF, 0x00, 0x00, 0xAB, 0xCD,                     // list mark
-        0xF0, 0x83, 0x60, 21, 4, 0, 0, 0, 0, 0, 16,       // cell at tick 480, kind 21, sub id 4
-        0xF2, 0x04, 0x06, 0x00, 0x03, 0x19, 0x01, 0x00, 0x05, // position (-3.25, 0.5)
-        0xF2, 0x0F, 0x01, 'a',                            // key "a"
-        0xF1, 0x00, 0x00,                                 // end record
-        0xFF, 0x00, 0x2F,                                 // end of section
+        'K',  'V',  'T',  1,    2,    3,    4,    5,    6,    1,      // header, one section
+        'K',  'V',  'S',  0,    0,    0,    0,    0,    0,    0, 35,  // 35 payload bytes
+        0xFF, 0x00, 0x00, 0xAB, 0xCD,                                 // list mark
+        0xF0, 0x83, 0x60, 21,   4,    0,    0,    0,    0,    0, 16,  // cell at tick 480, kind 21, sub id 4
+        0xF2, 0x04, 0x06, 0x00, 0x03, 0x19, 0x01, 0x00, 0x05,         // position (-3.25, 0.5)
+        0xF2, 0x0F, 0x01, 'a',                                        // key "a"
+        0xF1, 0x00, 0x00,                                             // end record
+        0xFF, 0x00, 0x2F,                                             // end of section
     };
     const std::unique_ptr<Kova> kova = loadBytes(file);
     ASSERT_NE(kova, nullptr);
@@ -199,7 +207,7 @@ TEST(KovaReader, SectionCountChoosesTheRootLists)
         {0, {}, {}, {}},
         {1, {1, 100}, {}, {}},
         {2, {}, {1, 100}, {2, 100}},
-        {3, {1, 100, 2, 100, 3, 100}, {}, {}}, // several sections fill list 0 in file order
+        {3, {1, 100, 2, 100, 3, 100}, {}, {}},  // several sections fill list 0 in file order
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sectionCount);
@@ -214,7 +222,7 @@ TEST(KovaReader, SectionCountChoosesTheRootLists)
 TEST(KovaReader, ScansSectionsByTheirMarks)
 {
     writer::Cell early = cellOf(7);
-    early.key = std::string("\xFF\x00\x2F", 3); // an end-of-section mark hidden in the record
+    early.key = std::string("\xFF\x00\x2F", 3);  // an end-of-section mark hidden in the record
     writer::Cell harmless = cellOf(7);
     harmless.key = "xyz";
     const struct {
@@ -225,10 +233,13 @@ TEST(KovaReader, ScansSectionsByTheirMarks)
         // Before the first list mark only the 0xF0 byte is consumed: the rest is scanned, here
         // finding the hidden end mark.
         {"cell before the list mark", Section().cell(early).selectList().cell(cellOf(21)).close(), 0},
-        {"harmless cell before the list mark", Section().cell(harmless).selectList().cell(cellOf(21)).close(), 1},
+        {"harmless cell before the list mark", Section().cell(harmless).selectList().cell(cellOf(21)).close(),
+         1},
         {"end mark with bytes after it", Section().selectList().cell(cellOf(21)).close().cell(cellOf(21)), 1},
-        {"other mark types", Section().selectList().mark(0x51).cell(cellOf(21)).mark(0x03).cell(cellOf(21)).close(), 2},
-        {"stray bytes between records", Section().selectList().raw({0x00, 0xF1, 0xF2, 0x7F}).cell(cellOf(21)), 1},
+        {"other mark types",
+         Section().selectList().mark(0x51).cell(cellOf(21)).mark(0x03).cell(cellOf(21)).close(), 2},
+        {"stray bytes between records", Section().selectList().raw({0x00, 0xF1, 0xF2, 0x7F}).cell(cellOf(21)),
+         1},
         {"no end mark", Section().selectList().cell(cellOf(21)), 1},
     };
     for (const auto& c : cases) {
@@ -254,18 +265,23 @@ TEST(KovaReader, AppliesPropertiesByTheirTypes)
     ASSERT_NE(kova, nullptr);
     EXPECT_EQ(onlyRoot(*kova).getStartFraction(), Fraction(2, 1, 4));
     EXPECT_EQ(onlyRoot(*kova).getRotation(), -3.25f);
-    EXPECT_EQ(onlyRoot(*kova).getPosition(), (stage::Vec2{0.5f, 0.5f})); // digits 5 and 50 are both .5
+    EXPECT_EQ(onlyRoot(*kova).getPosition(), (stage::Vec2{0.5f, 0.5f}));  // digits 5 and 50 are both .5
 
     kova = loadWith({{2, {1, 5, 0}}, {11, {0xAA, 0x01, 0x02, 0x03, 0x04}}, {10, {7}}});
     ASSERT_NE(kova, nullptr);
     EXPECT_EQ(onlyRoot(*kova).getStartFraction(), Fraction());
-    EXPECT_EQ(onlyRoot(*kova).getValue2(), 0x01020304); // the low 32 bits of all the bytes
+    EXPECT_EQ(onlyRoot(*kova).getValue2(), 0x01020304);  // the low 32 bits of all the bytes
     EXPECT_TRUE(onlyRoot(*kova).isVisible());
 
     // 0xF2 0xEF is a whole record; unknown types are skipped whole, even when their value looks
     // like records; a later property of a type overwrites an earlier one.
-    kova = loadWith({{12, {5}}, {0xEF, {}}, {13, {9}}, {14, {0xF0, 0, 21, 0}}, {0xF0, {0xF1, 0, 1, 0}},
-                     {0, {0xF2, 12, 1, 3}}, {12, {0x81, 0x00}}});
+    kova = loadWith({{12, {5}},
+                     {0xEF, {}},
+                     {13, {9}},
+                     {14, {0xF0, 0, 21, 0}},
+                     {0xF0, {0xF1, 0, 1, 0}},
+                     {0, {0xF2, 12, 1, 3}},
+                     {12, {0x81, 0x00}}});
     ASSERT_NE(kova, nullptr);
     EXPECT_EQ(onlyRoot(*kova).getValue3(), 128);
     EXPECT_EQ(onlyRoot(*kova).getValue4(), 9);
@@ -314,10 +330,10 @@ TEST(KovaReader, CountsEndFlagsThatHaveABodyByteAfterThem)
         EndRecord end;
         std::size_t flags;
     } cases[] = {
-        {{1, {}}, 0},          // the flag is the body's last byte
+        {{1, {}}, 0},  // the flag is the body's last byte
         {{1, {0x00}}, 1},
         {{0, {0x00}}, 0},
-        {{1, {0xF2, 12, 1, 7}}, 1}, // whatever follows an end record is ignored
+        {{1, {0xF2, 12, 1, 7}}, 1},  // whatever follows an end record is ignored
     };
     for (const auto& c : cases) {
         writer::Cell root = cellOf(4);
@@ -361,12 +377,15 @@ TEST(KovaReader, FailsOnLengthsThatRunPastTheirBytes)
     } cases[] = {
         {"not a staff file", Bytes{'K', 'V', 'X', 0, 0, 0, 0, 0, 0, 0}, "KVT"},
         {"section length of 4 GiB", patched(lengthOffset, {0, 0, 0, 1, 0, 0, 0, 0}), "4 GiB"},
-        {"section longer than the file", patched(lengthOffset, {0, 0, 0, 0, 0, 1, 0, 0}), "cut off in section 0"},
+        {"section longer than the file", patched(lengthOffset, {0, 0, 0, 0, 0, 1, 0, 0}),
+         "cut off in section 0"},
         {"bad section magic", patched(writer::kFileHeaderSize, {'K', 'V', 'X'}), "\"KVS\""},
         {"root body past the payload",
-         singleSection(Section().selectList().raw({0xF0, 0x00, 21, 0, 0, 0, 0, 0, 0, 9, 0xF1, 0, 0})), "runs past"},
+         singleSection(Section().selectList().raw({0xF0, 0x00, 21, 0, 0, 0, 0, 0, 0, 9, 0xF1, 0, 0})),
+         "runs past"},
         {"root cell record cut off", singleSection(Section().selectList().raw({0xF0, 0x00, 21})), "cut off"},
-        {"nested body past its parent", withBody({0xF0, 0x00, 21, 0, 0, 0, 0, 0, 0, 9, 0xF1, 0}, EndRecord{}), "runs past"},
+        {"nested body past its parent", withBody({0xF0, 0x00, 21, 0, 0, 0, 0, 0, 0, 9, 0xF1, 0}, EndRecord{}),
+         "runs past"},
         {"property value past the body", withBody({0xF2, 16, 5, 'a', 'b'}), "runs past"},
         {"property record cut off", withBody({0xF2, 16}), "cut off"},
         {"end record cut off", withBody({0xF1, 0x80}), "cut off"},
@@ -386,7 +405,8 @@ TEST(KovaReader, FailsOnEveryCutOffCopyOfAGoodFile)
     const Bytes good = writer::encodeGrandStaff(staffOf(1, 0), staffOf(2, 0));
     ASSERT_NE(loadBytes(good), nullptr);
     for (std::size_t size = 0; size < good.size(); ++size) {
-        const KovaLoadResult result = readBytes(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        const KovaLoadResult result =
+            readBytes(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
         EXPECT_EQ(result.kova, nullptr) << "cut at " << size;
         EXPECT_FALSE(result.error.empty()) << "cut at " << size;
     }
@@ -394,7 +414,8 @@ TEST(KovaReader, FailsOnEveryCutOffCopyOfAGoodFile)
 
 TEST(KovaReader, LoadReturnsPromptlyWhenASectionIsBad)
 {
-    Bytes file = writer::encodeFile({Section::of(staffOf(1, 0)), Section::of(staffOf(2, 0)), Section::of({cellOf(4)})});
+    Bytes file = writer::encodeFile(
+        {Section::of(staffOf(1, 0)), Section::of(staffOf(2, 0)), Section::of({cellOf(4)})});
     const std::size_t secondSection = writer::kFileHeaderSize + Section::of(staffOf(1, 0)).encode().size();
     file[secondSection + 2] = 'X';
     const Bytes truncated(file.begin(), file.end() - 3);
@@ -415,7 +436,8 @@ TEST(KovaReader, LoadFromAPathLogsAndReturnsNullOnFailure)
     EXPECT_EQ(kova->getRoots(RootList::Bass).size(), 2u);
 
     std::vector<std::string> lines;
-    const stage::LogSink previous = stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const stage::LogSink previous =
+        stage::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(Kova::load((folder / "no_such_file.kova").string()), nullptr);
     stage::setLogSink(previous);
     ASSERT_EQ(lines.size(), 1u);
@@ -455,14 +477,14 @@ TEST(KovaReader, UsesABoundedNumberOfThreadsForManySections)
             std::this_thread::yield();
         }
     });
-    const std::size_t before = threadCount(); // this thread and the watcher
+    const std::size_t before = threadCount();  // this thread and the watcher
     const std::unique_ptr<Kova> kova = loadBytes(file);
     loading = false;
     watcher.join();
     ASSERT_NE(kova, nullptr);
     EXPECT_EQ(kova->getRoots(RootList::Other).size(), 255u * 40u);
-    EXPECT_GT(most.load(), before); // the watcher saw the workers
+    EXPECT_GT(most.load(), before);  // the watcher saw the workers
     EXPECT_LE(most.load(), before + Kova::kMaxParseThreads);
 }
 
-} // namespace
+}  // namespace

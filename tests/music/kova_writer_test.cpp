@@ -38,9 +38,10 @@ TEST(KovaWriter, RoundsDecimalsToWhatTheFormatHolds)
         {0.5, false, 0, 5},
         {12.3456, false, 12, 3456},
         {7.0, false, 7, 0},
-        {0.05, false, 0, 1},  // nothing between 0 and .1 can be written: the nearer end
+        {0.05, false, 0, 1},  // nothing between 0 and .1 can be written: the nearer
+                              // end
         {0.04, false, 0, 0},
-        {-0.00001, false, 0, 0}, // rounds to zero, written without a sign
+        {-0.00001, false, 0, 0},  // rounds to zero, written without a sign
         {2.99999, false, 3, 0},
     };
     for (const auto& c : cases) {
@@ -61,4 +62,4 @@ TEST(KovaWriter, WritesTheFileAndSectionHeads)
     EXPECT_THROW((void)kovawriter::encodeFile(std::vector<kovawriter::Section>(256)), std::length_error);
 }
 
-} // namespace
+}  // namespace

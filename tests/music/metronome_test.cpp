@@ -29,7 +29,8 @@ struct TempoChange {
 // A song of `bars` bars in numerator/2^power with a note on every beat, prepared as the games
 // prepare it: reset with the latency offset, loop over the whole song.
 MidiSong makeSong(std::uint8_t numerator, std::uint8_t power, std::uint32_t tempo, int bars,
-                  std::int64_t offset = 0, std::optional<TempoChange> change = std::nullopt) {
+                  std::int64_t offset = 0, std::optional<TempoChange> change = std::nullopt)
+{
     MidiFileWriter writer(kDivision);
     auto& conductor = writer.addTrack("conductor");
     conductor.tempo(0, tempo).timeSignature(0, numerator, power);
@@ -47,7 +48,8 @@ MidiSong makeSong(std::uint8_t numerator, std::uint8_t power, std::uint32_t temp
     return song;
 }
 
-std::vector<Bytes> bytesOf(const std::vector<MidiEvent>& events) {
+std::vector<Bytes> bytesOf(const std::vector<MidiEvent>& events)
+{
     std::vector<Bytes> bytes;
     for (const MidiEvent& event : events) {
         bytes.push_back(event.kind() == MidiEventKind::ProgramChange
@@ -64,9 +66,14 @@ struct Click {
 
 // Runs the game's frame order: metronome first, then the song moves by the step it leaves.
 struct Player {
-    Player(MidiSong playing, std::int64_t lead) : song(std::move(playing)), metronome(lead, song) {}
+    Player(MidiSong playing, std::int64_t lead)
+        : song(std::move(playing))
+        , metronome(lead, song)
+    {
+    }
 
-    std::vector<Click> run(int frames, bool countIn = false, bool on = true) {
+    std::vector<Click> run(int frames, bool countIn = false, bool on = true)
+    {
         std::vector<Click> clicks;
         for (int frame = 0; frame < frames; ++frame) {
             std::int64_t elapsed = step;
@@ -80,7 +87,8 @@ struct Player {
         return clicks;
     }
 
-    std::vector<std::int64_t> cursorsOf(const std::vector<Click>& clicks, const std::vector<Bytes>& kind) {
+    std::vector<std::int64_t> cursorsOf(const std::vector<Click>& clicks, const std::vector<Bytes>& kind)
+    {
         std::vector<std::int64_t> cursors;
         for (const Click& click : clicks) {
             if (click.messages == kind) {
@@ -96,7 +104,8 @@ struct Player {
     int zeroSteps = 0;
 };
 
-TEST(Metronome, ClicksBarsAndBeatsOfFourFourOnTheSongsGrid) {
+TEST(Metronome, ClicksBarsAndBeatsOfFourFourOnTheSongsGrid)
+{
     Player player(makeSong(4, 2, 500000, 4), 0);
     const auto clicks = player.run(420);
     EXPECT_EQ(player.cursorsOf(clicks, kBar), (std::vector<std::int64_t>{0, 1990000, 3990000}));
@@ -106,7 +115,8 @@ TEST(Metronome, ClicksBarsAndBeatsOfFourFourOnTheSongsGrid) {
     EXPECT_EQ(player.metronome.beatLength(), 500000);
 }
 
-TEST(Metronome, ClicksEighthNoteBeatsOfSixEight) {
+TEST(Metronome, ClicksEighthNoteBeatsOfSixEight)
+{
     Player player(makeSong(6, 3, 500000, 2), 0);
     const auto clicks = player.run(160);
     EXPECT_EQ(player.metronome.beatLength(), 250000);
@@ -115,7 +125,8 @@ TEST(Metronome, ClicksEighthNoteBeatsOfSixEight) {
               (std::vector<std::int64_t>{240000, 490000, 740000, 990000, 1240000}));
 }
 
-TEST(Metronome, CountsInABarWhileTheSongWaits) {
+TEST(Metronome, CountsInABarWhileTheSongWaits)
+{
     struct Case {
         std::uint8_t numerator;
         std::uint8_t power;
@@ -137,7 +148,8 @@ TEST(Metronome, CountsInABarWhileTheSongWaits) {
     }
 }
 
-TEST(Metronome, ClicksAheadOfTheCursorByTheLead) {
+TEST(Metronome, ClicksAheadOfTheCursorByTheLead)
+{
     constexpr std::int64_t kLead = 150000;
     Player player(makeSong(4, 2, 500000, 2, kLead), kLead);
     EXPECT_EQ(player.song.cursor(), -kLead);
@@ -146,7 +158,8 @@ TEST(Metronome, ClicksAheadOfTheCursorByTheLead) {
     EXPECT_EQ(player.cursorsOf(clicks, kBeat), (std::vector<std::int64_t>{490000 - kLead, 990000 - kLead}));
 }
 
-TEST(Metronome, FollowsATempoChangeInPhaseWithTheNewBeats) {
+TEST(Metronome, FollowsATempoChangeInPhaseWithTheNewBeats)
+{
     // 500000 for two bars (4 s), then 250000.
     Player player(makeSong(4, 2, 500000, 4, 0, TempoChange{2 * 4 * kDivision, 250000}), 0);
     const auto clicks = player.run(500);
@@ -160,7 +173,8 @@ TEST(Metronome, FollowsATempoChangeInPhaseWithTheNewBeats) {
     EXPECT_EQ(player.metronome.beatLength(), 250000);
 }
 
-TEST(Metronome, SwitchingOffSilencesTheClicksOnce) {
+TEST(Metronome, SwitchingOffSilencesTheClicksOnce)
+{
     Player player(makeSong(4, 2, 500000, 2), 0);
     player.run(60);
     const auto off = player.run(2, false, false);
@@ -170,7 +184,8 @@ TEST(Metronome, SwitchingOffSilencesTheClicksOnce) {
     EXPECT_TRUE(player.run(2, false, false).empty());
 }
 
-TEST(Metronome, ZeroStepChangesNothingAndResetClicksAtOnce) {
+TEST(Metronome, ZeroStepChangesNothingAndResetClicksAtOnce)
+{
     Player player(makeSong(4, 2, 500000, 2), 0);
     player.run(30);
     const BeatCounter before = player.metronome.clickCounter();
@@ -185,7 +200,8 @@ TEST(Metronome, ZeroStepChangesNothingAndResetClicksAtOnce) {
     EXPECT_TRUE(player.metronome.isRunning());
 }
 
-TEST(Metronome, KeepsClickingOnTheBeatGridPastTheSongsEnd) {
+TEST(Metronome, KeepsClickingOnTheBeatGridPastTheSongsEnd)
+{
     Player player(makeSong(4, 2, 500000, 1), 0);  // the song ends at 2 s
     player.run(25);
     player.song.seek(1000000);  // a jump the counters do not see
@@ -209,7 +225,8 @@ TEST(Metronome, KeepsClickingOnTheBeatGridPastTheSongsEnd) {
     EXPECT_GE(clicked.size(), 10U);
 }
 
-TEST(Metronome, ClicksReachTheOutputDeviceAsShortMessages) {
+TEST(Metronome, ClicksReachTheOutputDeviceAsShortMessages)
+{
     const midiport::VirtualOutput capture("Metronome Capture");
     const auto output = MidiOutput::open(0);
     ASSERT_NE(output, nullptr);

@@ -13,7 +13,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(MidiResult, NamesEachResultAndPrintsNothingForSuccess) {
+TEST(MidiResult, NamesEachResultAndPrintsNothingForSuccess)
+{
     struct Case {
         midiport::MMRESULT result;
         std::string printed;
@@ -36,7 +37,8 @@ TEST(MidiResult, NamesEachResultAndPrintsNothingForSuccess) {
     }
 }
 
-TEST(MidiDeviceList, ListsDevicesInOrderWithWideNames) {
+TEST(MidiDeviceList, ListsDevicesInOrderWithWideNames)
+{
     const midiport::VirtualInput keyboard("Piano Keyboard");
     const midiport::VirtualOutput sound("Sound Module");
     const auto inputs = MidiInput::deviceList();
@@ -55,7 +57,8 @@ protected:
     midiport::VirtualInput m_keyboard{"Test Keyboard"};
 };
 
-TEST_F(MidiInputTest, QueuesKeyboardMessagesInArrivalOrder) {
+TEST_F(MidiInputTest, QueuesKeyboardMessagesInArrivalOrder)
+{
     const auto input = MidiInput::open(0);
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->name(), L"Test Keyboard");
@@ -76,7 +79,8 @@ TEST_F(MidiInputTest, QueuesKeyboardMessagesInArrivalOrder) {
     EXPECT_EQ(input->queueLength(), 0);
 }
 
-TEST_F(MidiInputTest, TakingFromAnEmptyQueueThrowsAndLeavesItUsable) {
+TEST_F(MidiInputTest, TakingFromAnEmptyQueueThrowsAndLeavesItUsable)
+{
     const auto input = MidiInput::open(0);
     ASSERT_NE(input, nullptr);
     try {
@@ -91,7 +95,8 @@ TEST_F(MidiInputTest, TakingFromAnEmptyQueueThrowsAndLeavesItUsable) {
     EXPECT_EQ(input->popMessage().pitch(), 60);
 }
 
-TEST_F(MidiInputTest, DropsLongMessagesErrorsAndMetaStatusOnTheDriverThread) {
+TEST_F(MidiInputTest, DropsLongMessagesErrorsAndMetaStatusOnTheDriverThread)
+{
     const auto input = MidiInput::open(0);
     ASSERT_NE(input, nullptr);
     std::vector<std::string> lines;  // written on the driver thread, under the log's lock
@@ -111,7 +116,8 @@ TEST_F(MidiInputTest, DropsLongMessagesErrorsAndMetaStatusOnTheDriverThread) {
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(MidiInputTest, DeviceThatDoesNotOpenIsNoDevice) {
+TEST_F(MidiInputTest, DeviceThatDoesNotOpenIsNoDevice)
+{
     m_keyboard.setOpenFailure(midiport::MMSYSERR_ALLOCATED);
     testing::internal::CaptureStdout();
     EXPECT_EQ(MidiInput::open(0), nullptr);
@@ -119,7 +125,8 @@ TEST_F(MidiInputTest, DeviceThatDoesNotOpenIsNoDevice) {
     EXPECT_FALSE(m_keyboard.isOpen());
 }
 
-TEST_F(MidiInputTest, ClosingStopsTheDeviceAndFreesIt) {
+TEST_F(MidiInputTest, ClosingStopsTheDeviceAndFreesIt)
+{
     auto input = MidiInput::open(0);
     ASSERT_NE(input, nullptr);
     m_keyboard.inject({0x90, 0x3C, 0x64}, 0);
@@ -131,14 +138,16 @@ TEST_F(MidiInputTest, ClosingStopsTheDeviceAndFreesIt) {
     EXPECT_EQ(again->queueLength(), 0);
 }
 
-TEST(MidiInput, NumberPastTheListIsNoDevice) {
+TEST(MidiInput, NumberPastTheListIsNoDevice)
+{
     testing::internal::CaptureStdout();
     EXPECT_EQ(MidiInput::open(static_cast<int>(MidiInput::deviceList().size())), nullptr);
     EXPECT_EQ(MidiInput::open(-1), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "MidiError_MM_BadDeviceIDMidiError_MM_BadDeviceID");
 }
 
-TEST(MidiOutput, WritesChannelMessagesOnly) {
+TEST(MidiOutput, WritesChannelMessagesOnly)
+{
     const midiport::VirtualOutput capture("Capture GS");
     const auto output = MidiOutput::open(0);
     ASSERT_NE(output, nullptr);
@@ -152,7 +161,8 @@ TEST(MidiOutput, WritesChannelMessagesOnly) {
     EXPECT_EQ(capture.sent(), expected);
 }
 
-TEST(MidiOutput, ClosingResetsAGsDeviceAndReopensAnyOther) {
+TEST(MidiOutput, ClosingResetsAGsDeviceAndReopensAnyOther)
+{
     const midiport::VirtualOutput gs("Wavetable GS");
     const midiport::VirtualOutput plain("Plain Module");
     {
@@ -171,7 +181,8 @@ TEST(MidiOutput, ClosingResetsAGsDeviceAndReopensAnyOther) {
     EXPECT_FALSE(plain.isOpen());
 }
 
-TEST(MidiOutput, DeviceThatDoesNotOpenIsNoDevice) {
+TEST(MidiOutput, DeviceThatDoesNotOpenIsNoDevice)
+{
     midiport::VirtualOutput held("Held Elsewhere");
     held.setOpenFailure(midiport::MMSYSERR_ALLOCATED);
     testing::internal::CaptureStdout();
@@ -179,7 +190,8 @@ TEST(MidiOutput, DeviceThatDoesNotOpenIsNoDevice) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "MidiError_MM_AlreadyAlocated");
 }
 
-TEST(MidiOutput, BuiltInSynthesizerOpensAsDeviceZeroWithoutSoundHardware) {
+TEST(MidiOutput, BuiltInSynthesizerOpensAsDeviceZeroWithoutSoundHardware)
+{
     const auto output = MidiOutput::open(0);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->name(), L"Built-in GS Synthesizer");

@@ -50,7 +50,7 @@ const MidiTrack& firstTrack(const MidiSong& song)
     return song.tracks().front();
 }
 
-} // namespace
+}  // namespace
 
 TEST(MidiFileReader, RefusesBrokenHeadersAndChunksWithTheirCodes)
 {
@@ -96,7 +96,8 @@ TEST(MidiFileReader, RefusesBrokenHeadersAndChunksWithTheirCodes)
         {"meta type missing", oneTrack({0x00, 0xFF}), MidiErrorCode::MetaEventCutOff},
         {"huge meta length", oneTrack({0x00, 0xFF, 0x7F, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}),
          MidiErrorCode::MetaEventCutOff},
-        {"tempo of two bytes", oneTrack({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}), MidiErrorCode::MetaEventCutOff},
+        {"tempo of two bytes", oneTrack({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}),
+         MidiErrorCode::MetaEventCutOff},
         {"data byte first", oneTrack({0x00, 0x40, 0x00}), MidiErrorCode::NoRunningStatus},
         {"meta type 0x60", oneTrack({0x00, 0xFF, 0x60, 0x00}), MidiErrorCode::UnknownMetaType},
         {"ticks past 32 bits", oneTrack({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0x80, 60, 0}),
@@ -138,10 +139,14 @@ TEST(MidiFileReader, UnwrapsRiffContainersEvenDeeplyNested)
     // Unwrapped in a loop: nesting depth costs no stack.
     Bytes nested;
     for (int i = 0; i < 20000; ++i)
-        nested.insert(nested.end(), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0});
+        nested.insert(nested.end(),
+                      {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0});
     nested.insert(nested.end(), wrapped.begin(), wrapped.end());
     EXPECT_EQ(parseMidiFile(nested).allNotes().size(), 2u);
-    EXPECT_EQ(midiErrorOf([] { (void)parseMidiFile(Bytes{'R', 'I', 'F', 'F', 1, 2}); }), MidiErrorCode::NotMidiFile);
+    EXPECT_EQ(midiErrorOf([] {
+                  (void)parseMidiFile(Bytes{'R', 'I', 'F', 'F', 1, 2});
+              }),
+              MidiErrorCode::NotMidiFile);
 }
 
 TEST(MidiFileReader, KeepsRunningStatusAcrossNotesAndAfterMetaEvents)
@@ -210,8 +215,8 @@ TEST(MidiFileReader, ReportsAFileThatCannotBeOpened)
 
     MidiFileWriter writer(96);
     writer.addTrack("piano1R").note(0, 96, 60);
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("kv_music_" + std::to_string(::getpid()) + ".mid");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kv_music_" + std::to_string(::getpid()) + ".mid");
     writer.save(path);
     const MidiSong song = loadMidiFile(path.string());
     std::filesystem::remove(path);

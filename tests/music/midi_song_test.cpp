@@ -60,7 +60,7 @@ MidiSong fourBars()
     return songOf(writer);
 }
 
-} // namespace
+}  // namespace
 
 // Note pairing and the note index
 
@@ -69,19 +69,19 @@ TEST(MidiSongNotes, PairsOverlappingSilentAndUnendedNotes)
     MidiFileWriter writer(Division);
     writer.addTrack("piano1R")
         .noteOn(0, 60)
-        .noteOn(96, 60)       // ends the sounding 60 and starts another
+        .noteOn(96, 60)  // ends the sounding 60 and starts another
         .noteOff(192, 60)
         .noteOn(200, 62)
-        .noteOn(250, 62, 0)   // velocity 0 ends it
-        .noteOff(300, 64)     // nothing sounding: ignored
+        .noteOn(250, 62, 0)  // velocity 0 ends it
+        .noteOff(300, 64)    // nothing sounding: ignored
         .noteOn(300, 65, 90, 3)
         .noteOff(310, 65, 9)  // another channel still ends it
         .noteOn(400, 72);     // never ended: dropped
     const MidiSong song = songOf(writer);
-    EXPECT_THAT(spansOf(song.allNotes()), testing::ElementsAre(Span{0, 96 * Tick, 60, 0},
-                                                               Span{96 * Tick, 192 * Tick, 60, 0},
-                                                               Span{200 * Tick, 250 * Tick, 62, 0},
-                                                               Span{300 * Tick, 310 * Tick, 65, 0}));
+    EXPECT_THAT(spansOf(song.allNotes()),
+                testing::ElementsAre(Span{0, 96 * Tick, 60, 0}, Span{96 * Tick, 192 * Tick, 60, 0},
+                                     Span{200 * Tick, 250 * Tick, 62, 0},
+                                     Span{300 * Tick, 310 * Tick, 65, 0}));
     const NoteInfo& last = *(song.allNotes().end() - 1);
     EXPECT_EQ(last.channel, 3);
     EXPECT_EQ(last.velocity, 90);
@@ -97,8 +97,9 @@ TEST(MidiSongNotes, IndexesIdenticalNotesOncePerTrack)
     writer.addTrack("piano1L").noteOn(0, 48).noteOn(0, 48).noteOn(0, 48).noteOff(50, 48);
     writer.addTrack("piano1R").note(0, 50, 48);
     const MidiSong song = songOf(writer);
-    EXPECT_THAT(spansOf(song.allNotes()), testing::ElementsAre(Span{0, 0, 48, 0}, Span{0, 50 * Tick, 48, 0},
-                                                               Span{0, 50 * Tick, 48, 1}));
+    EXPECT_THAT(
+        spansOf(song.allNotes()),
+        testing::ElementsAre(Span{0, 0, 48, 0}, Span{0, 50 * Tick, 48, 0}, Span{0, 50 * Tick, 48, 1}));
     EXPECT_THAT(spansOf(song.notesOfTrack("piano1R")), testing::ElementsAre(Span{0, 50 * Tick, 48, 1}));
     EXPECT_TRUE(song.notesOfTrack("nobody").empty());
 }
@@ -121,8 +122,9 @@ TEST(MidiSongNotes, NoteMapOrdersByStartEndPitchAndTrackAndRefusesEqualEntries)
     EXPECT_TRUE(notes.insert(note(10, 20, 48, 1, 1)));
     EXPECT_TRUE(notes.insert(note(10, 20, 48, 0, 1)));
     EXPECT_FALSE(notes.insert(note(10, 20, 60, 0, 2)));  // equal in the four: the first stays
-    EXPECT_THAT(spansOf(notes), testing::ElementsAre(Span{-5, 20, 60, 0}, Span{10, 15, 72, 0}, Span{10, 20, 48, 0},
-                                                     Span{10, 20, 48, 1}, Span{10, 20, 60, 0}));
+    EXPECT_THAT(spansOf(notes),
+                testing::ElementsAre(Span{-5, 20, 60, 0}, Span{10, 15, 72, 0}, Span{10, 20, 48, 0},
+                                     Span{10, 20, 48, 1}, Span{10, 20, 60, 0}));
     EXPECT_EQ(notes[4].velocity, 1);
 
     NoteMap pending = notes;  // a copy: the original keeps its notes
@@ -378,7 +380,11 @@ TEST(MidiSongCursor, AnswersWhereTheCursorLiesAgainstTheLoop)
 TEST(MidiSongCursor, SeekRestoresStateAndResumesFromThere)
 {
     MidiFileWriter writer(Division);
-    writer.addTrack("piano1R").programChange(0, 5).note(0, 100, 60).controlChange(150, 64, 127).note(200, 100, 62);
+    writer.addTrack("piano1R")
+        .programChange(0, 5)
+        .note(0, 100, 60)
+        .controlChange(150, 64, 127)
+        .note(200, 100, 62);
     MidiSong song = songOf(writer);
     song.resetWithOffset(100000);
     song.setLoop(0, song.end());

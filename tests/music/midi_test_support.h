@@ -8,8 +8,7 @@
 #include "tests/support/midi_writer/midi_file_writer.h"
 
 // The code of the MidiError `call` throws; nothing when it throws none.
-template <class Call>
-std::optional<MidiErrorCode> midiErrorOf(Call&& call)
+template <class Call> std::optional<MidiErrorCode> midiErrorOf(Call&& call)
 {
     try {
         call();

@@ -14,7 +14,7 @@ TEST(ParsePool, RunsNoMoreTasksAtOnceThanItHasThreads)
     std::atomic<int> most{0};
     std::atomic<int> done{0};
     ParsePool pool(3);
-    EXPECT_EQ(pool.threadCount(), 0u); // threads start with the tasks
+    EXPECT_EQ(pool.threadCount(), 0u);  // threads start with the tasks
     for (int i = 0; i < 40; ++i) {
         pool.submit([&] {
             const int now = ++running;
@@ -48,7 +48,7 @@ TEST(ParsePool, WaitIdleCoversTasksSubmittedByTasks)
     });
     pool.waitIdle();
     EXPECT_EQ(done.load(), 6);
-    pool.waitIdle(); // nothing left: returns at once
+    pool.waitIdle();  // nothing left: returns at once
 }
 
 TEST(ParsePool, GivesAtLeastOneThread)
@@ -60,4 +60,4 @@ TEST(ParsePool, GivesAtLeastOneThread)
     EXPECT_TRUE(ran);
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,10 @@ std::unique_ptr<Cell> makeCell(int kind, std::int64_t tick = 0)
 
 // Counts destructions, to see which subtrees a removal really frees.
 struct ProbeCell : Cell {
-    explicit ProbeCell(int& destroyed) : m_destroyed(destroyed) {}
+    explicit ProbeCell(int& destroyed)
+        : m_destroyed(destroyed)
+    {
+    }
     ~ProbeCell() override { ++m_destroyed; }
     int& m_destroyed;
 };
@@ -90,16 +93,10 @@ TEST(StaffCell, SplitsDurationsIntoPowersOfTwo)
         Fraction duration;
         std::set<int> parts;
     } cases[] = {
-        {Fraction(6, 0, 1), {1, 2}},
-        {Fraction(7, 0, 1), {0, 1, 2}},
-        {Fraction(1, 0, 1), {0}},
-        {Fraction(0, 0, 1), {0}},
-        {Fraction(0, 1, 2), {1}},
-        {Fraction(1, 1, 2), {1}},
-        {Fraction(2, 1, 2), {2}},
-        {Fraction(4, 1, 2), {3}},
-        {Fraction(-3, 0, 1), {0}},
-        {Fraction(0x7FFFFFFF, 1, 2), {31}}, // the largest whole part still ends
+        {Fraction(6, 0, 1), {1, 2}},        {Fraction(7, 0, 1), {0, 1, 2}}, {Fraction(1, 0, 1), {0}},
+        {Fraction(0, 0, 1), {0}},           {Fraction(0, 1, 2), {1}},       {Fraction(1, 1, 2), {1}},
+        {Fraction(2, 1, 2), {2}},           {Fraction(4, 1, 2), {3}},       {Fraction(-3, 0, 1), {0}},
+        {Fraction(0x7FFFFFFF, 1, 2), {31}},  // the largest whole part still ends
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.duration.whole() << " " << c.duration.numerator() << "/"
@@ -150,7 +147,7 @@ TEST(StaffCell, RemovalsDestroyExactlyTheChosenSubtree)
     parent.removeChild(&stranger);
     EXPECT_EQ(destroyed, 0);
 
-    parent.removeChildByKey("shared"); // only the first of two with that key, with its child
+    parent.removeChildByKey("shared");  // only the first of two with that key, with its child
     EXPECT_EQ(destroyed, 2);
     EXPECT_FALSE(parent.hasChild(firstCell));
     EXPECT_TRUE(parent.hasChild(secondCell));
@@ -186,15 +183,48 @@ TEST(StaffCell, OrdersByFractionsTicksKindSubIdThenUnsignedValues)
         Change smaller;
         Change greater;
     } cases[] = {
-        {"start fraction", [](Cell& c) { c.setStartFraction(Fraction(0, 1, 2)); c.setStartTick(9); },
+        {"start fraction",
+         [](Cell& c) {
+             c.setStartFraction(Fraction(0, 1, 2));
+             c.setStartTick(9);
+         },
          [](Cell& c) { c.setStartFraction(Fraction(0, 2, 3)); }},
-        {"end fraction", [](Cell& c) { c.setEndFraction(Fraction(1, 0, 1)); c.setKind(9); },
+        {"end fraction",
+         [](Cell& c) {
+             c.setEndFraction(Fraction(1, 0, 1));
+             c.setKind(9);
+         },
          [](Cell& c) { c.setEndFraction(Fraction(2, 0, 1)); }},
-        {"start tick", [](Cell& c) { c.setStartTick(-5); c.setEndTick(9); }, [](Cell& c) { c.setStartTick(3); }},
-        {"end tick", [](Cell& c) { c.setEndTick(3); c.setKind(9); }, [](Cell& c) { c.setEndTick(4); }},
-        {"kind", [](Cell& c) { c.setKind(2); c.setSubId(9); }, [](Cell& c) { c.setKind(3); }},
-        {"sub id", [](Cell& c) { c.setSubId(1); c.setValue3(9); }, [](Cell& c) { c.setSubId(2); }},
-        {"value3 unsigned", [](Cell& c) { c.setValue3(1); c.setValue2(9); }, [](Cell& c) { c.setValue3(-1); }},
+        {"start tick",
+         [](Cell& c) {
+             c.setStartTick(-5);
+             c.setEndTick(9);
+         },
+         [](Cell& c) { c.setStartTick(3); }},
+        {"end tick",
+         [](Cell& c) {
+             c.setEndTick(3);
+             c.setKind(9);
+         },
+         [](Cell& c) { c.setEndTick(4); }},
+        {"kind",
+         [](Cell& c) {
+             c.setKind(2);
+             c.setSubId(9);
+         },
+         [](Cell& c) { c.setKind(3); }},
+        {"sub id",
+         [](Cell& c) {
+             c.setSubId(1);
+             c.setValue3(9);
+         },
+         [](Cell& c) { c.setSubId(2); }},
+        {"value3 unsigned",
+         [](Cell& c) {
+             c.setValue3(1);
+             c.setValue2(9);
+         },
+         [](Cell& c) { c.setValue3(-1); }},
         {"value2 unsigned", [](Cell& c) { c.setValue2(7); }, [](Cell& c) { c.setValue2(-7); }},
     };
     for (const auto& c : cases) {
@@ -213,4 +243,4 @@ TEST(StaffCell, OrdersByFractionsTicksKindSubIdThenUnsignedValues)
     EXPECT_FALSE(a.lessThan(b, a));
 }
 
-} // namespace
+}  // namespace

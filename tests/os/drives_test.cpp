@@ -29,8 +29,9 @@ TEST(ListFolder, SortsByNameAndMarksRealFoldersOnly)
     for (const os::FolderEntry& entry : *entries) {
         seen.emplace_back(entry.name, entry.isFolder);
     }
-    EXPECT_THAT(seen, ::testing::ElementsAre(std::pair{std::string("A"), true}, std::pair{std::string("a"), false},
-                                             std::pair{std::string("b.txt"), false},
-                                             std::pair{std::string("link"), false}));
+    EXPECT_THAT(seen,
+                ::testing::ElementsAre(std::pair{std::string("A"), true}, std::pair{std::string("a"), false},
+                                       std::pair{std::string("b.txt"), false},
+                                       std::pair{std::string("link"), false}));
     EXPECT_FALSE(os::listFolder(folder.path() + "missing"));
 }

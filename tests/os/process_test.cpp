@@ -28,7 +28,8 @@ TEST(StartDetached, PassesEachArgumentWholeAndSetsTheWorkingFolder)
     const TempFolder folder;
     // The child is a shell only so that it can report what it got; startDetached itself
     // never runs one, so quotes, spaces and $ reach the program untouched.
-    const std::string report = "pwd > args; for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> args; done; touch args.done";
+    const std::string report =
+        "pwd > args; for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> args; done; touch args.done";
     ASSERT_TRUE(os::startDetached("sh", {"-c", report, "sh", "a b", "\"quoted\" $HOME;", ""}, folder.path()));
     std::string expectedFolder = folder.path();
     expectedFolder.pop_back();
@@ -76,5 +77,7 @@ TEST(OpenUrl, WithoutADesktopOpenerIsLoggedAndFails)
     EXPECT_FALSE(os::openUrl("http://127.0.0.1:8124/video?a=1&b=2"));
     os::setLogSink(previous);
     ::setenv("PATH", savedPath.c_str(), 1);
-    EXPECT_EQ(lines, std::vector<std::string>{"openUrl: no desktop opener (xdg-open) for http://127.0.0.1:8124/video?a=1&b=2"});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{
+                  "openUrl: no desktop opener (xdg-open) for http://127.0.0.1:8124/video?a=1&b=2"});
 }

@@ -14,26 +14,29 @@ const std::string kNoticeCp936 = "\xCC\xE1\xCA\xBE";
 const std::string kFailedUtf8 = "\xE7\xBD\x91\xE7\xBB\x9C\xE8\xBF\x9E\xE6\x8E\xA5\xE5\xA4\xB1\xE8\xB4\xA5";
 }  // namespace
 
-TEST(Utf8ToWide, DecodesOneToFourByteCharacters) {
+TEST(Utf8ToWide, DecodesOneToFourByteCharacters)
+{
     EXPECT_EQ(os::utf8ToWide(""), L"");
     EXPECT_EQ(os::utf8ToWide("A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x8E\xB9"), L"A\u00E9\u4E2D\U0001F3B9");
 }
 
-TEST(Utf8ToWide, EndsAtTheFirstZeroByte) {
+TEST(Utf8ToWide, EndsAtTheFirstZeroByte)
+{
     EXPECT_EQ(os::utf8ToWide("ab\0cd"s), L"ab");
 }
 
-TEST(Utf8ToWide, ReplacesEachIllFormedSubsequenceOnce) {
+TEST(Utf8ToWide, ReplacesEachIllFormedSubsequenceOnce)
+{
     struct Case {
         std::string input;
         std::wstring expected;
     };
     const Case cases[] = {
-        {"a\x80z", L"a\uFFFDz"},                       // stray continuation byte
-        {"a\xE4\xB8z", L"a\uFFFDz"},                   // truncated three-byte sequence
-        {"\xE4\xB8", L"\uFFFD"},                       // truncated at the end
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},                 // overlong "/"
-        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},       // UTF-16 surrogate
+        {"a\x80z", L"a\uFFFDz"},                            // stray continuation byte
+        {"a\xE4\xB8z", L"a\uFFFDz"},                        // truncated three-byte sequence
+        {"\xE4\xB8", L"\uFFFD"},                            // truncated at the end
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},                      // overlong "/"
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},            // UTF-16 surrogate
         {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {"\xFF\xFE", L"\uFFFD\uFFFD"},
     };
@@ -42,51 +45,65 @@ TEST(Utf8ToWide, ReplacesEachIllFormedSubsequenceOnce) {
     }
 }
 
-TEST(WideToUtf8, EncodesChineseCharactersInThreeBytesEach) {
+TEST(WideToUtf8, EncodesChineseCharactersInThreeBytesEach)
+{
     EXPECT_EQ(os::wideToUtf8(L"\u4E2D\u6587"), "\xE4\xB8\xAD\xE6\x96\x87");
     EXPECT_EQ(os::wideToUtf8(L""), "");
 }
 
-TEST(WideToUtf8, ReplacesSurrogatesAndValuesBeyondUnicode) {
+TEST(WideToUtf8, ReplacesSurrogatesAndValuesBeyondUnicode)
+{
     std::wstring wide = L"a";
     wide += static_cast<wchar_t>(0xD800);
     wide += static_cast<wchar_t>(0x110000);
     EXPECT_EQ(os::wideToUtf8(wide), "a\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-TEST(WideToUtf8, EndsAtTheFirstZeroCharacterAndRoundTripsWithUtf8ToWide) {
+TEST(WideToUtf8, EndsAtTheFirstZeroCharacterAndRoundTripsWithUtf8ToWide)
+{
     EXPECT_EQ(os::wideToUtf8(L"ab\0cd"s), "ab");
     const std::string text = "KV_Keyplay \xE4\xB8\xAD\xF0\x9F\x8E\xB9 \xE2\x80\x99";
     EXPECT_EQ(os::wideToUtf8(os::utf8ToWide(text)), text);
 }
 
-TEST(AnsiText, IsUtf8AndPassesUnchanged) {
+TEST(AnsiText, IsUtf8AndPassesUnchanged)
+{
     const std::string name = "res/Song/\xE5\xB0\x8F\xE6\x98\x9F\xE6\x98\x9F.mid";
     EXPECT_EQ(os::utf8ToAnsi(name), name);
     EXPECT_EQ(os::ansiToUtf8(name), name);
 }
 
-TEST(Cp936, ConvertsChineseTextsBothWays) {
+TEST(Cp936, ConvertsChineseTextsBothWays)
+{
     EXPECT_EQ(os::utf8ToCp936(kNoticeUtf8), kNoticeCp936);
     EXPECT_EQ(os::cp936ToUtf8(kNoticeCp936), kNoticeUtf8);
     EXPECT_EQ(os::cp936ToUtf8(os::utf8ToCp936(kFailedUtf8)), kFailedUtf8);
     EXPECT_EQ(os::utf8ToCp936("Error: 404"), "Error: 404");
 }
 
-TEST(Cp936, StoresTheRightSingleQuotationMarkAsA1AF) {
+TEST(Cp936, StoresTheRightSingleQuotationMarkAsA1AF)
+{
     EXPECT_EQ(os::utf8ToCp936("doesn\xE2\x80\x99t"), "doesn\xA1\xAFt");
     EXPECT_EQ(os::cp936ToUtf8("doesn\xA1\xAFt"), "doesn\xE2\x80\x99t");
 }
 
-TEST(Cp936, ReplacesWhatCannotBeConvertedAndKeepsTheRest) {
+TEST(Cp936, ReplacesWhatCannotBeConvertedAndKeepsTheRest)
+{
     // U+1F3B9 has no code page 936 form; "\x80" is no UTF-8.
-    EXPECT_EQ(os::utf8ToCp936("a\xF0\x9F\x8E\xB9" "b\x80" "c"), "a?b?c");
+    EXPECT_EQ(os::utf8ToCp936("a\xF0\x9F\x8E\xB9"
+                              "b\x80"
+                              "c"),
+              "a?b?c");
     // 0xFF starts no character; a lead byte cut off at the end is replaced too.
-    EXPECT_EQ(os::cp936ToUtf8("a\xFF" "b\xCC"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(os::cp936ToUtf8("a\xFF"
+                              "b\xCC"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(os::cp936ToUtf8("x\0y"s), "x\0y"s);
 }
 
-TEST(Cp936, ConvertsLongTextsBeyondOneBuffer) {
+TEST(Cp936, ConvertsLongTextsBeyondOneBuffer)
+{
     std::string utf8;
     std::string cp936;
     for (int repeat = 0; repeat < 500; ++repeat) {

@@ -37,7 +37,8 @@ protected:
     }
     bool logged(std::string_view part) const
     {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
     }
 
     std::vector<std::string> lines;
@@ -56,14 +57,19 @@ TEST_F(DesktopTest, OwnWindowsAreShownThroughTheirRegistration)
     std::vector<std::pair<os::WindowShow, os::WindowFront>> calls;
     {
         const os::WindowRegistration registration =
-            os::registerWindow("KV_Keyplay", [&](os::WindowShow show, os::WindowFront front) { calls.emplace_back(show, front); });
-        EXPECT_EQ(os::showWindow("KV_Keyplay", os::WindowShow::Maximized, os::WindowFront::Bring), os::ShowResult::OwnWindow);
-        EXPECT_EQ(os::showWindow("KV_Keyplay ", os::WindowShow::Normal, os::WindowFront::Leave), os::ShowResult::NoDisplay);
+            os::registerWindow("KV_Keyplay", [&](os::WindowShow show, os::WindowFront front) {
+                calls.emplace_back(show, front);
+            });
+        EXPECT_EQ(os::showWindow("KV_Keyplay", os::WindowShow::Maximized, os::WindowFront::Bring),
+                  os::ShowResult::OwnWindow);
+        EXPECT_EQ(os::showWindow("KV_Keyplay ", os::WindowShow::Normal, os::WindowFront::Leave),
+                  os::ShowResult::NoDisplay);
     }
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0], std::pair(os::WindowShow::Maximized, os::WindowFront::Bring));
     // Once the registration is gone the window is looked for elsewhere; headless, that is traced.
-    EXPECT_EQ(os::showWindow("KV_Keyplay", os::WindowShow::Normal, os::WindowFront::Leave), os::ShowResult::NoDisplay);
+    EXPECT_EQ(os::showWindow("KV_Keyplay", os::WindowShow::Normal, os::WindowFront::Leave),
+              os::ShowResult::NoDisplay);
     EXPECT_TRUE(logged("no display to show window \"KV_Keyplay\" (normal)"));
 }
 
@@ -83,13 +89,16 @@ TEST_F(DesktopTest, RaisesAnotherProgramsWindowThroughX11)
         display.reset(XOpenDisplay((":" + number).c_str()));
     }
     ASSERT_TRUE(display) << "Xvfb did not start";
-    const Window window = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 64, 48, 0, 0, 0);
+    const Window window =
+        XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 64, 48, 0, 0, 0);
     XStoreName(display.get(), window, "KV_Keyplay");
     XSync(display.get(), False);
 
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    EXPECT_EQ(os::showWindow("KV_Keyplay", os::WindowShow::Maximized, os::WindowFront::Bring), os::ShowResult::OtherProgram);
-    EXPECT_EQ(os::showWindow("KV_Other", os::WindowShow::Normal, os::WindowFront::Leave), os::ShowResult::NotFound);
+    EXPECT_EQ(os::showWindow("KV_Keyplay", os::WindowShow::Maximized, os::WindowFront::Bring),
+              os::ShowResult::OtherProgram);
+    EXPECT_EQ(os::showWindow("KV_Other", os::WindowShow::Normal, os::WindowFront::Leave),
+              os::ShowResult::NotFound);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display.get(), window, &attributes);
     EXPECT_EQ(attributes.map_state, IsViewable);

@@ -9,18 +9,21 @@
 
 namespace {
 
-std::string answerWithChildren(const std::string& children) {
+std::string answerWithChildren(const std::string& children)
+{
     return R"({"code":0,"message":"success","returnData":{"total":1,"data":[)" + children + "]}}";
 }
 
-std::string child(int grade, int book, int lesson) {
+std::string child(int grade, int book, int lesson)
+{
     return R"({"grade":)" + std::to_string(grade) + R"(,"book":)" + std::to_string(book) + R"(,"lesson":)" +
-           std::to_string(lesson) + "}";
+        std::to_string(lesson) + "}";
 }
 
 }  // namespace
 
-TEST(ParseChildList, ReadsARealisticAnswerInOrder) {
+TEST(ParseChildList, ReadsARealisticAnswerInOrder)
+{
     const std::string answer = answerWithChildren(R"(
         {"_id":"5c1f","sex":"girl","realName":"\u5c0f\u660e","ico":"icons/7.png","birthday":"2016-04-01",
          "parentId":"p-9","guardianIcon":2,"state":"1","online":1,"age":8,"gradeName":"G2","courseIndex":14,
@@ -83,7 +86,8 @@ TEST(ParseChildList, ReadsARealisticAnswerInOrder) {
     EXPECT_EQ(children[2].id, "5c21");
 }
 
-TEST(ParseChildList, GivesMissingAndWrongTypedMembersTheReadersAbsentValues) {
+TEST(ParseChildList, GivesMissingAndWrongTypedMembersTheReadersAbsentValues)
+{
     const std::vector<ChildRecord> children = parseChildList(
         answerWithChildren(R"({"_id":7,"grade":"2","rhythm":"fast","rankingList":"none","progress":[1]})"));
     ASSERT_EQ(children.size(), 1u);
@@ -98,29 +102,33 @@ TEST(ParseChildList, GivesMissingAndWrongTypedMembersTheReadersAbsentValues) {
     EXPECT_EQ(record.win, -1);
     EXPECT_FLOAT_EQ(record.odds, 0.0f);
     EXPECT_EQ(record.ranking, -1);
-    EXPECT_EQ(record.unlockedBook, 1);    // max(1, -1 + 4 x (-1 - 1))
+    EXPECT_EQ(record.unlockedBook, 1);     // max(1, -1 + 4 x (-1 - 1))
     EXPECT_EQ(record.unlockedLesson, -1);  // the lesson as read
     EXPECT_EQ(record.packageFlags, 0);
     EXPECT_EQ(record.srUnlockedBook, 1);
 }
 
-TEST(ParseChildList, UnlocksBooksAndLessonsFromGradeBookAndLesson) {
+TEST(ParseChildList, UnlocksBooksAndLessonsFromGradeBookAndLesson)
+{
     struct Case {
         int grade, book, lesson, unlockedBook, unlockedLesson;
     };
     const Case cases[] = {
-        {0, 5, 7, 1, 3}, {0, 6, 7, 2, 3}, {1, 1, 1, 1, 3}, {1, 1, 2, 1, 3}, {1, 1, 3, 1, 3},
+        {0, 5, 7, 1, 3}, {0, 6, 7, 2, 3}, {1, 1, 1, 1, 3}, {1, 1, 2, 1, 3},  {1, 1, 3, 1, 3},
         {1, 1, 5, 1, 5}, {1, 2, 1, 2, 1}, {2, 1, 2, 5, 2}, {3, 4, 6, 12, 6},
     };
     for (const Case& c : cases) {
-        const std::vector<ChildRecord> children = parseChildList(answerWithChildren(child(c.grade, c.book, c.lesson)));
+        const std::vector<ChildRecord> children =
+            parseChildList(answerWithChildren(child(c.grade, c.book, c.lesson)));
         ASSERT_EQ(children.size(), 1u);
         EXPECT_EQ(children[0].unlockedBook, c.unlockedBook) << c.grade << "/" << c.book << "/" << c.lesson;
-        EXPECT_EQ(children[0].unlockedLesson, c.unlockedLesson) << c.grade << "/" << c.book << "/" << c.lesson;
+        EXPECT_EQ(children[0].unlockedLesson, c.unlockedLesson)
+            << c.grade << "/" << c.book << "/" << c.lesson;
     }
 }
 
-TEST(ParseChildList, KeepsExtremeNumbersWithinRange) {
+TEST(ParseChildList, KeepsExtremeNumbersWithinRange)
+{
     const int max = std::numeric_limits<int>::max();
     const int min = std::numeric_limits<int>::min();
     const std::vector<ChildRecord> children = parseChildList(answerWithChildren(
@@ -132,7 +140,8 @@ TEST(ParseChildList, KeepsExtremeNumbersWithinRange) {
     EXPECT_FLOAT_EQ(children[2].accuracy, -std::numeric_limits<float>::max());
 }
 
-TEST(ParseChildList, GivesNoChildrenForAnswersWithoutAChildArray) {
+TEST(ParseChildList, GivesNoChildrenForAnswersWithoutAChildArray)
+{
     const std::string answers[] = {
         "",
         "not json",
@@ -147,7 +156,8 @@ TEST(ParseChildList, GivesNoChildrenForAnswersWithoutAChildArray) {
     }
 }
 
-TEST(Records, CopyTheirNestedSongAndTextsDeeply) {
+TEST(Records, CopyTheirNestedSongAndTextsDeeply)
+{
     ChildRecord first;
     first.realName = "Ming";
     first.song.songName = "Twinkle";
@@ -166,7 +176,8 @@ TEST(Records, CopyTheirNestedSongAndTextsDeeply) {
     EXPECT_EQ(scoreCopy.song.midiPath, "res/Song/a.mid");
 }
 
-TEST(Records, MovingASongLeavesItsTextsEmpty) {
+TEST(Records, MovingASongLeavesItsTextsEmpty)
+{
     SongRecord song;
     song.midiPath = "res/Song/a long path that does not fit a small string buffer.mid";
     song.hand = "All";

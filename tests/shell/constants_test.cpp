@@ -11,7 +11,8 @@
 #include "shell/text_keys.h"
 
 // Senders and receivers in other folders compare these texts: a changed value breaks them.
-TEST(SharedNames, KeepTheValuesThatSendersAndReceiversShare) {
+TEST(SharedNames, KeepTheValuesThatSendersAndReceiversShare)
+{
     const std::pair<const std::string&, const char*> cases[] = {
         {kNoticeCreateLoadingLayer, "createLoadingLayer"},
         {kNoticeRemoveLoadingLayer, "removeLoadingLayer"},
@@ -56,7 +57,8 @@ TEST(SharedNames, KeepTheValuesThatSendersAndReceiversShare) {
     }
 }
 
-TEST(SharedNames, NameTheGeneralMidiProgramsInProgramOrder) {
+TEST(SharedNames, NameTheGeneralMidiProgramsInProgramOrder)
+{
     EXPECT_EQ(kGmProgramNames[0], L"Acoustic Grand Piano");
     EXPECT_EQ(kGmProgramNames[40], L"Violin");
     EXPECT_EQ(kGmProgramNames[127], L"Gunshot");
@@ -66,11 +68,12 @@ TEST(SharedNames, NameTheGeneralMidiProgramsInProgramOrder) {
 
 // Without settings file or environment, every base points at the local stand-in services,
 // with the scheme and path each region's URL builder expects.
-TEST(ServerBaseAddresses, DefaultToLoopbackWithEachRegionsSchemeAndNoTrailingSlash) {
+TEST(ServerBaseAddresses, DefaultToLoopbackWithEachRegionsSchemeAndNoTrailingSlash)
+{
     // The values are read once, on first use, which is here.
-    for (const char* name : {"KV_PASSPORT_BASE_CHINA", "KV_PASSPORT_BASE_AUS", "KV_PASSPORT_BASE_MY",
-                             "KV_APP_BASE_CHINA", "KV_APP_BASE_AUS", "KV_APP_BASE_MY", "KV_APP_BASE_LAN",
-                             "KV_NOTICE_LAN_ADDRESS"}) {
+    for (const char* name :
+         {"KV_PASSPORT_BASE_CHINA", "KV_PASSPORT_BASE_AUS", "KV_PASSPORT_BASE_MY", "KV_APP_BASE_CHINA",
+          "KV_APP_BASE_AUS", "KV_APP_BASE_MY", "KV_APP_BASE_LAN", "KV_NOTICE_LAN_ADDRESS"}) {
         unsetenv(name);
     }
     for (const std::string* base : {&kPassportBaseChina(), &kPassportBaseAus(), &kPassportBaseMy()}) {

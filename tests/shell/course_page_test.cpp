@@ -50,8 +50,9 @@ protected:
     {
         listener.setPollInterval(20ms);
         server.setAllowedOrigins({"http://127.0.0.1:8124"});
-        ASSERT_TRUE(server.start([this](SocketHandle client) { listener.onBrowserConnection(server, client); }, 0,
-                                 "127.0.0.1", false, kScoketTypeWebSocket));
+        ASSERT_TRUE(
+            server.start([this](SocketHandle client) { listener.onBrowserConnection(server, client); }, 0,
+                         "127.0.0.1", false, kScoketTypeWebSocket));
     }
 
     std::unique_ptr<SocketPeer> connectPage()
@@ -74,7 +75,8 @@ protected:
     FakeMainThread mainThread;
     std::thread::id mainThreadId = std::this_thread::get_id();
     std::vector<std::thread::id> closedOn;
-    CoursePageListener listener{mainThread.poster(), [this] { closedOn.push_back(std::this_thread::get_id()); }};
+    CoursePageListener listener{mainThread.poster(),
+                                [this] { closedOn.push_back(std::this_thread::get_id()); }};
     ServerSC server;  // last: it ends, and with it every handler, before the listener goes
 };
 
@@ -86,16 +88,16 @@ TEST(CoursePageMessages, OnlyTheStringFourEndsTheCourse)
         const char* text;
         CoursePageMessage expected;
     };
-    for (const Case& c : {Case{R"({"state":"4"})", CoursePageMessage::CourseEnded},
-                          Case{R"({"other":1,"state":"4"})", CoursePageMessage::CourseEnded},
-                          Case{R"({"state":4})", CoursePageMessage::Other},
-                          Case{R"({"state":["4"]})", CoursePageMessage::Other},
-                          Case{R"({"state":"04"})", CoursePageMessage::Other},
-                          Case{R"({"state":" 4"})", CoursePageMessage::Other},
-                          Case{R"({"State":"4"})", CoursePageMessage::Other},
-                          Case{R"(["state","4"])", CoursePageMessage::Other},
-                          Case{R"({"state":"4")", CoursePageMessage::NotJson},
-                          Case{"", CoursePageMessage::NotJson}}) {
+    for (const Case& c :
+         {Case{R"({"state":"4"})", CoursePageMessage::CourseEnded},
+          Case{R"({"other":1,"state":"4"})", CoursePageMessage::CourseEnded},
+          Case{R"({"state":4})", CoursePageMessage::Other},
+          Case{R"({"state":["4"]})", CoursePageMessage::Other},
+          Case{R"({"state":"04"})", CoursePageMessage::Other},
+          Case{R"({"state":" 4"})", CoursePageMessage::Other},
+          Case{R"({"State":"4"})", CoursePageMessage::Other},
+          Case{R"(["state","4"])", CoursePageMessage::Other},
+          Case{R"({"state":"4")", CoursePageMessage::NotJson}, Case{"", CoursePageMessage::NotJson}}) {
         EXPECT_EQ(readCoursePageMessage(c.text), c.expected) << c.text;
     }
 }
@@ -127,9 +129,10 @@ TEST_F(CoursePage, OtherMessagesAndBrokenFramesChangeNothing)
 {
     auto page = connectPage();
     const std::string end = websocketFrame(R"({"state":"4"})", true);
-    sendReads(*page, {websocketFrame(R"({"state":4})", true), websocketFrame(R"({"state":"04"})", true),
-                      websocketFrame("not json", true), end.substr(0, 5),  // cut off: dropped, the rest is garbage
-                      end.substr(5), websocketFrame(std::string(3000, 'x'), true, LengthForm::Medium16)});
+    sendReads(*page,
+              {websocketFrame(R"({"state":4})", true), websocketFrame(R"({"state":"04"})", true),
+               websocketFrame("not json", true), end.substr(0, 5),  // cut off: dropped, the rest is garbage
+               end.substr(5), websocketFrame(std::string(3000, 'x'), true, LengthForm::Medium16)});
     EXPECT_EQ(mainThread.drain(1, 300ms), 0U);
     // The connection still serves: a later end message counts.
     sendReads(*page, {end});

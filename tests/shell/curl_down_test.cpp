@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char* kBody = R"({"tokenId":"t0k","path":"song/a.zip"})";
 
-std::string randomBytes(std::size_t size) {
+std::string randomBytes(std::size_t size)
+{
     std::mt19937 generator(static_cast<unsigned>(size));
     std::string bytes(size, '\0');
     for (char& byte : bytes) {
@@ -33,15 +34,18 @@ std::string randomBytes(std::size_t size) {
 // Records what the download tells its owner.
 class ProbeDown : public CurlDown {
 public:
-    void onProgress(double percent) override {
+    void onProgress(double percent) override
+    {
         const std::lock_guard lock(mutex);
         percents.push_back(percent);
     }
-    void onFinished(bool success) override {
+    void onFinished(bool success) override
+    {
         ++finishedCalls;
         CurlDown::onFinished(success);
     }
-    std::vector<double> progress() {
+    std::vector<double> progress()
+    {
         const std::lock_guard lock(mutex);
         return percents;
     }
@@ -53,21 +57,27 @@ public:
 
 class CurlDownTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previousSink = os::setLogSink([](std::string_view) {});
         server.setPackage(package);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         down.mAbort = true;  // a test that stopped early leaves no download retrying for ever
         os::setLogSink(previousSink);
     }
 
-    void downloadInBackground() {
-        background = std::async(std::launch::async, [this] { return down.download(zipPath(), server.downloadUrl(), kBody); });
+    void downloadInBackground()
+    {
+        background = std::async(std::launch::async,
+                                [this] { return down.download(zipPath(), server.downloadUrl(), kBody); });
     }
     // The background download's result once it ends within the limit; nothing otherwise.
-    std::optional<bool> backgroundResult(std::chrono::seconds limit = 30s) {
-        if (background.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    std::optional<bool> backgroundResult(std::chrono::seconds limit = 30s)
+    {
+        if (background.wait_for(limit) != std::future_status::ready)
+            return std::nullopt;
         return background.get();
     }
 
@@ -84,7 +94,8 @@ protected:
 
 }  // namespace
 
-TEST_F(CurlDownTest, DownloadsAFileFromScratchWithTheJsonPost) {
+TEST_F(CurlDownTest, DownloadsAFileFromScratchWithTheJsonPost)
+{
     EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
 
     EXPECT_EQ(received(), package);
@@ -105,7 +116,8 @@ TEST_F(CurlDownTest, DownloadsAFileFromScratchWithTheJsonPost) {
     }
 }
 
-TEST_F(CurlDownTest, ResumesAPostFromTheLocalFileLengthWithARangeHeader) {
+TEST_F(CurlDownTest, ResumesAPostFromTheLocalFileLengthWithARangeHeader)
+{
     folder.write("song.zip", package.substr(0, 1000));
 
     EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
@@ -121,7 +133,8 @@ TEST_F(CurlDownTest, ResumesAPostFromTheLocalFileLengthWithARangeHeader) {
     }
 }
 
-TEST_F(CurlDownTest, ResumesAfterEveryConnectionCutUntilTheFileIsWhole) {
+TEST_F(CurlDownTest, ResumesAfterEveryConnectionCutUntilTheFileIsWhole)
+{
     server.setCutAfter(30000);
 
     EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
@@ -130,7 +143,8 @@ TEST_F(CurlDownTest, ResumesAfterEveryConnectionCutUntilTheFileIsWhole) {
     EXPECT_EQ(server.packageRequestCount(), 4u);
 }
 
-TEST_F(CurlDownTest, RestartsTheFileWhenAResumeIsAnsweredWithTheWholeFile) {
+TEST_F(CurlDownTest, RestartsTheFileWhenAResumeIsAnsweredWithTheWholeFile)
+{
     folder.write("song.zip", std::string(1000, 'x'));
     server.setIgnoreRange(true);
 
@@ -139,7 +153,8 @@ TEST_F(CurlDownTest, RestartsTheFileWhenAResumeIsAnsweredWithTheWholeFile) {
     EXPECT_EQ(received(), package);
 }
 
-TEST_F(CurlDownTest, FinishesAWholeFileWithoutATransferAndRestartsALongerOne) {
+TEST_F(CurlDownTest, FinishesAWholeFileWithoutATransferAndRestartsALongerOne)
+{
     folder.write("song.zip", package);
     EXPECT_TRUE(down.download(zipPath(), server.downloadUrl(), kBody));
     EXPECT_EQ(server.packageRequestCount(), 0u);
@@ -152,7 +167,8 @@ TEST_F(CurlDownTest, FinishesAWholeFileWithoutATransferAndRestartsALongerOne) {
     EXPECT_EQ(server.packageRequestCount(), 1u);
 }
 
-TEST_F(CurlDownTest, KeepsErrorPagesOutOfTheFile) {
+TEST_F(CurlDownTest, KeepsErrorPagesOutOfTheFile)
+{
     for (const int status : {404, 403, 416, 500, 503}) {
         SCOPED_TRACE(status);
         folder.write("song.zip", package.substr(0, 1000));
@@ -166,7 +182,8 @@ TEST_F(CurlDownTest, KeepsErrorPagesOutOfTheFile) {
     }
 }
 
-TEST_F(CurlDownTest, GivesUpAtOnceWhenTheServerRefusesTheTransfer) {
+TEST_F(CurlDownTest, GivesUpAtOnceWhenTheServerRefusesTheTransfer)
+{
     server.setPackageStatus(404);
 
     EXPECT_FALSE(down.download(zipPath(), server.downloadUrl(), kBody));
@@ -176,7 +193,8 @@ TEST_F(CurlDownTest, GivesUpAtOnceWhenTheServerRefusesTheTransfer) {
     EXPECT_EQ(down.finishedCalls, 0);
 }
 
-TEST_F(CurlDownTest, RetriesAServerErrorUntilTheServerRecovers) {
+TEST_F(CurlDownTest, RetriesAServerErrorUntilTheServerRecovers)
+{
     server.setPackageStatus(503);
     downloadInBackground();
     ASSERT_TRUE(waitUntil("a second attempt", [&] { return server.packageRequestCount() >= 2; }));
@@ -187,7 +205,8 @@ TEST_F(CurlDownTest, RetriesAServerErrorUntilTheServerRecovers) {
     EXPECT_EQ(received(), package);
 }
 
-TEST_F(CurlDownTest, RefusesTheDownloadWithoutATransferWhenTheLengthIsNoNumber) {
+TEST_F(CurlDownTest, RefusesTheDownloadWithoutATransferWhenTheLengthIsNoNumber)
+{
     struct Case {
         const char* answer;
         int status;
@@ -206,12 +225,14 @@ TEST_F(CurlDownTest, RefusesTheDownloadWithoutATransferWhenTheLengthIsNoNumber) 
     EXPECT_EQ(server.packageRequestCount(), 0u);
 }
 
-TEST_F(CurlDownTest, ReadsTheLengthAsTheNumberAtTheStartOfTheAnswer) {
+TEST_F(CurlDownTest, ReadsTheLengthAsTheNumberAtTheStartOfTheAnswer)
+{
     server.setLengthAnswer("  1234 bytes");
     EXPECT_EQ(down.queryRemoteLength(server.downloadUrl(), kBody), 1234);
 }
 
-TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed) {
+TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed)
+{
     server.setPace(4096, 10ms);
     downloadInBackground();
     ASSERT_TRUE(waitUntil("10% of the download", [&] { return down.mPercent > 10; }));
@@ -220,9 +241,11 @@ TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed) {
     down.mStop = true;
     // Paused attempts repeat and drop their bytes: once the running attempt has given way to
     // the next, the file must not grow through another one.
-    ASSERT_TRUE(waitUntil("an attempt after the pause", [&] { return server.packageRequestCount() > attempts; }));
+    ASSERT_TRUE(
+        waitUntil("an attempt after the pause", [&] { return server.packageRequestCount() > attempts; }));
     const long pausedLength = CurlDown::localFileLength(zipPath());
-    ASSERT_TRUE(waitUntil("a second attempt after the pause", [&] { return server.packageRequestCount() > attempts + 1; }));
+    ASSERT_TRUE(waitUntil("a second attempt after the pause",
+                          [&] { return server.packageRequestCount() > attempts + 1; }));
     EXPECT_EQ(CurlDown::localFileLength(zipPath()), pausedLength);
     EXPECT_LT(pausedLength, 100000);
 
@@ -231,7 +254,8 @@ TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed) {
     EXPECT_EQ(received(), package);
 }
 
-TEST_F(CurlDownTest, GivingUpEndsTheTransferAndKeepsThePartialFile) {
+TEST_F(CurlDownTest, GivingUpEndsTheTransferAndKeepsThePartialFile)
+{
     server.setPace(2048, 20ms);
     downloadInBackground();
     ASSERT_TRUE(waitUntil("5% of the download", [&] { return down.mPercent > 5; }));
@@ -247,7 +271,8 @@ TEST_F(CurlDownTest, GivingUpEndsTheTransferAndKeepsThePartialFile) {
     EXPECT_EQ(partial, package.substr(0, partial.size()));
 }
 
-TEST_F(CurlDownTest, DownloadsSynchronouslyWithAPlainGet) {
+TEST_F(CurlDownTest, DownloadsSynchronouslyWithAPlainGet)
+{
     EXPECT_TRUE(down.downloadSync(10, zipPath(), server.base() + "/files/version.json"));
 
     EXPECT_EQ(received(), package);
@@ -259,7 +284,8 @@ TEST_F(CurlDownTest, DownloadsSynchronouslyWithAPlainGet) {
     EXPECT_FALSE(down.mDone) << "the synchronous download reports no finish";
 }
 
-TEST_F(CurlDownTest, SynchronousDownloadFailsOnItsTimeOutAndOnErrorStatuses) {
+TEST_F(CurlDownTest, SynchronousDownloadFailsOnItsTimeOutAndOnErrorStatuses)
+{
     server.setPace(1000, 200ms);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(down.downloadSync(1, zipPath(), server.base() + "/files/a.kv"));
@@ -272,17 +298,20 @@ TEST_F(CurlDownTest, SynchronousDownloadFailsOnItsTimeOutAndOnErrorStatuses) {
     EXPECT_EQ(received(), "");
 }
 
-TEST(CurlDown, LocalFileLengthOfAMissingFileIsZero) {
+TEST(CurlDown, LocalFileLengthOfAMissingFileIsZero)
+{
     EXPECT_EQ(CurlDown::localFileLength("/nonexistent/kv/file.zip"), 0);
 }
 
-TEST(CurlDown, FormatsSpeedsWithTheUnitAboveEachBoundary) {
+TEST(CurlDown, FormatsSpeedsWithTheUnitAboveEachBoundary)
+{
     struct Case {
         double speed;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0.00B"}, Case{1024, "1024.00B"}, Case{1025, "1.00KB"}, Case{1536, "1.50KB"},
-                          Case{1048576, "1024.00KB"}, Case{1048577, "1.00M"}, Case{1073741825, "1.00G"}}) {
+    for (const Case& c :
+         {Case{0, "0.00B"}, Case{1024, "1024.00B"}, Case{1025, "1.00KB"}, Case{1536, "1.50KB"},
+          Case{1048576, "1024.00KB"}, Case{1048577, "1.00M"}, Case{1073741825, "1.00G"}}) {
         EXPECT_EQ(formatSpeed(c.speed), c.text) << c.speed;
     }
 }

@@ -17,7 +17,8 @@ namespace {
 class TlsPackageServer {
 public:
     explicit TlsPackageServer(const TempFolder& folder)
-        : mServer((folder.path() + "cert.pem").c_str(), (folder.path() + "key.pem").c_str()) {
+        : mServer((folder.path() + "cert.pem").c_str(), (folder.path() + "key.pem").c_str())
+    {
         mServer.Post("/song/downloadSourcesLength", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("5", "text/plain");
         });
@@ -33,16 +34,18 @@ private:
     std::optional<RunningHttpServer> mRunning;
 };
 
-bool makeCertificate(const TempFolder& folder) {
+bool makeCertificate(const TempFolder& folder)
+{
     const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-                                " -addext subjectAltName=IP:127.0.0.1 -keyout " + folder.path() + "key.pem -out " +
-                                folder.path() + "cert.pem >/dev/null 2>&1";
+                                " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        folder.path() + "key.pem -out " + folder.path() + "cert.pem >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
 }  // namespace
 
-TEST(CurlDownTls, TrustsALocalServerOnlyThroughTheConfiguredAuthority) {
+TEST(CurlDownTls, TrustsALocalServerOnlyThroughTheConfiguredAuthority)
+{
     const os::LogSink previous = os::setLogSink([](std::string_view) {});
     const TempFolder folder;
     ASSERT_TRUE(makeCertificate(folder)) << "openssl is needed to make the test certificate";

@@ -12,12 +12,14 @@ namespace {
 
 class DeploymentSettingsTest : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         unsetenv(kVariable);
         std::filesystem::remove_all(folder_);
     }
 
-    std::string writeFile(const std::string& text) {
+    std::string writeFile(const std::string& text)
+    {
         std::filesystem::create_directories(folder_);
         const std::string path = (folder_ / "settings.json").string();
         std::ofstream(path, std::ios::binary) << text;
@@ -31,7 +33,8 @@ protected:
 
 }  // namespace
 
-TEST_F(DeploymentSettingsTest, TakesTheEnvironmentOverTheFileOverTheDefault) {
+TEST_F(DeploymentSettingsTest, TakesTheEnvironmentOverTheFileOverTheDefault)
+{
     const DeploymentSettings settings =
         DeploymentSettings::loadFile(writeFile(R"({"passportBaseAus":"http://10.1.1.1:80"})"));
     EXPECT_EQ(settings.value("passportBaseAus", kVariable, "fallback"), "http://10.1.1.1:80");
@@ -44,17 +47,21 @@ TEST_F(DeploymentSettingsTest, TakesTheEnvironmentOverTheFileOverTheDefault) {
     EXPECT_EQ(settings.value("passportBaseAus", kVariable, "fallback"), "http://10.1.1.1:80");
 }
 
-TEST_F(DeploymentSettingsTest, FallsBackWhenTheFileIsMissingBrokenOrMistyped) {
+TEST_F(DeploymentSettingsTest, FallsBackWhenTheFileIsMissingBrokenOrMistyped)
+{
     const char* const texts[] = {R"({"key":)", R"(["key","value"])", R"({"key":42})", "", R"({"key":null})"};
     for (const char* text : texts) {
         EXPECT_EQ(DeploymentSettings::fromText(text).value("key", kVariable, "fallback"), "fallback") << text;
     }
-    EXPECT_EQ(DeploymentSettings::loadFile((folder_ / "absent.json").string()).value("key", kVariable, "fallback"),
+    EXPECT_EQ(
+        DeploymentSettings::loadFile((folder_ / "absent.json").string()).value("key", kVariable, "fallback"),
+        "fallback");
+    EXPECT_EQ(DeploymentSettings::loadFile(writeFile("not json")).value("key", kVariable, "fallback"),
               "fallback");
-    EXPECT_EQ(DeploymentSettings::loadFile(writeFile("not json")).value("key", kVariable, "fallback"), "fallback");
 }
 
-TEST_F(DeploymentSettingsTest, KeepsTheOtherTextMembersOfAPartlyMistypedFile) {
+TEST_F(DeploymentSettingsTest, KeepsTheOtherTextMembersOfAPartlyMistypedFile)
+{
     const DeploymentSettings settings = DeploymentSettings::fromText(R"({"a":1,"b":"kept","c":{"d":"e"}})");
     EXPECT_EQ(settings.value("b", kVariable, ""), "kept");
     EXPECT_EQ(settings.value("a", kVariable, "none"), "none");

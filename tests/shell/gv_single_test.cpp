@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(GVSingle, StartsInCourseModeWithEveryListEmpty) {
+TEST(GVSingle, StartsInCourseModeWithEveryListEmpty)
+{
     const GVSingle store;
     EXPECT_EQ(store.playMode, 0);
     EXPECT_TRUE(store.getInitiationBooks().empty());
@@ -15,7 +16,8 @@ TEST(GVSingle, StartsInCourseModeWithEveryListEmpty) {
     EXPECT_EQ(GVSingle::getInstance(), GVSingle::getInstance());
 }
 
-TEST(GVSingle, GettersGiveCopiesAndSettersReplaceTheList) {
+TEST(GVSingle, GettersGiveCopiesAndSettersReplaceTheList)
+{
     GVSingle store;
     SongRecord song;
     song.songName = "Little Star";

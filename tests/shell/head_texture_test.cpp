@@ -11,36 +11,42 @@
 namespace {
 
 // base64 of a 2x1 PNG: an opaque red pixel and a half-transparent green one (or both opaque).
-std::string base64Picture(bool withAlpha) {
-  stage::RefPtr<stage::Image> image = stage::makeRef<stage::Image>();
-  EXPECT_TRUE(image->initWithRawData({255, 0, 0, 255, 0, 255, 0, std::uint8_t(withAlpha ? 128 : 255)}, 2, 1));
-  const auto path = std::filesystem::temp_directory_path() / "kv_head_texture.png";
-  EXPECT_TRUE(image->saveToFile(path.string(), !withAlpha));
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  std::filesystem::remove(path);
-  return stage::base64Encode(bytes);
+std::string base64Picture(bool withAlpha)
+{
+    stage::RefPtr<stage::Image> image = stage::makeRef<stage::Image>();
+    EXPECT_TRUE(
+        image->initWithRawData({255, 0, 0, 255, 0, 255, 0, std::uint8_t(withAlpha ? 128 : 255)}, 2, 1));
+    const auto path = std::filesystem::temp_directory_path() / "kv_head_texture.png";
+    EXPECT_TRUE(image->saveToFile(path.string(), !withAlpha));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    std::filesystem::remove(path);
+    return stage::base64Encode(bytes);
 }
 
 }  // namespace
 
-TEST(DecodeHeadTexture, GivesTheCallerATextureOfThePicturesPixels) {
-  for (const bool withAlpha : {false, true}) {
-    stage::RefPtr<stage::Texture2D> texture = stage::RefPtr<stage::Texture2D>::adopt(decodeHeadTexture(base64Picture(withAlpha).c_str()));
-    ASSERT_TRUE(texture);
-    EXPECT_EQ(texture->getReferenceCount(), 1u);
-    ASSERT_EQ(texture->getPixelsWide(), 2);
-    EXPECT_EQ(texture->getContentSize(), stage::Size(2, 1));
-    // RGB888: the alpha is gone, the colours stay.
-    EXPECT_EQ(texture->getPixels()[0], stage::packPixel(255, 0, 0, 255));
-    EXPECT_EQ(texture->getPixels()[1], stage::packPixel(0, 255, 0, 255));
-  }
+TEST(DecodeHeadTexture, GivesTheCallerATextureOfThePicturesPixels)
+{
+    for (const bool withAlpha : {false, true}) {
+        stage::RefPtr<stage::Texture2D> texture =
+            stage::RefPtr<stage::Texture2D>::adopt(decodeHeadTexture(base64Picture(withAlpha).c_str()));
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->getReferenceCount(), 1u);
+        ASSERT_EQ(texture->getPixelsWide(), 2);
+        EXPECT_EQ(texture->getContentSize(), stage::Size(2, 1));
+        // RGB888: the alpha is gone, the colours stay.
+        EXPECT_EQ(texture->getPixels()[0], stage::packPixel(255, 0, 0, 255));
+        EXPECT_EQ(texture->getPixels()[1], stage::packPixel(0, 255, 0, 255));
+    }
 }
 
-TEST(DecodeHeadTexture, GivesAnEmptyTextureForTextThatIsNoPicture) {
-  for (const char* text : {"", "!!!not base64!!!", "aGVsbG8gd29ybGQ=", static_cast<const char*>(nullptr)}) {
-    stage::RefPtr<stage::Texture2D> texture = stage::RefPtr<stage::Texture2D>::adopt(decodeHeadTexture(text));
-    ASSERT_TRUE(texture);
-    EXPECT_TRUE(texture->isEmpty());
-  }
+TEST(DecodeHeadTexture, GivesAnEmptyTextureForTextThatIsNoPicture)
+{
+    for (const char* text : {"", "!!!not base64!!!", "aGVsbG8gd29ybGQ=", static_cast<const char*>(nullptr)}) {
+        stage::RefPtr<stage::Texture2D> texture =
+            stage::RefPtr<stage::Texture2D>::adopt(decodeHeadTexture(text));
+        ASSERT_TRUE(texture);
+        EXPECT_TRUE(texture->isEmpty());
+    }
 }

@@ -28,7 +28,8 @@ struct ReceivedPost {
 
 class JsonAnswerServer {
 public:
-    JsonAnswerServer() {
+    JsonAnswerServer()
+    {
         server_.set_keep_alive_max_count(1);  // no idle connection holds up the server's end
         server_.Post("/hold", [this](const httplib::Request& request, httplib::Response& response) {
             std::unique_lock lock(mutex_);
@@ -47,7 +48,8 @@ public:
         });
         running_.emplace(server_);
     }
-    ~JsonAnswerServer() {
+    ~JsonAnswerServer()
+    {
         release();
         running_.reset();
     }
@@ -56,33 +58,40 @@ public:
 
     std::string base() const { return running_->origin(); }
 
-    void setAnswer(const std::string& path, int status, const std::string& body) {
+    void setAnswer(const std::string& path, int status, const std::string& body)
+    {
         std::lock_guard lock(mutex_);
         answers_[path] = {status, body};
     }
-    std::vector<ReceivedPost> received() const {
+    std::vector<ReceivedPost> received() const
+    {
         std::lock_guard lock(mutex_);
         return received_;
     }
     // Waits, at most 30 s, until a POST to /hold has arrived.
-    ::testing::AssertionResult waitForHeldRequest() {
+    ::testing::AssertionResult waitForHeldRequest()
+    {
         std::unique_lock lock(mutex_);
         const bool arrived = changed_.wait_for(lock, std::chrono::seconds(30), [this] {
             for (const ReceivedPost& post : received_)
-                if (post.path == "/hold") return true;
+                if (post.path == "/hold")
+                    return true;
             return false;
         });
-        if (arrived) return ::testing::AssertionSuccess();
+        if (arrived)
+            return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "waited 30 s for a POST to /hold";
     }
-    void release() {
+    void release()
+    {
         std::lock_guard lock(mutex_);
         released_ = true;
         changed_.notify_all();
     }
 
 private:
-    void record(const httplib::Request& request) {
+    void record(const httplib::Request& request)
+    {
         received_.push_back({request.path, request.body, request.get_header_value("Content-Type")});
     }
 

@@ -14,7 +14,8 @@ const char* const kAnswer =
 
 }  // namespace
 
-TEST(JsonGetters, ReadMembersOfTheirOwnType) {
+TEST(JsonGetters, ReadMembersOfTheirOwnType)
+{
     const JsonDocument answer = parseJson(kAnswer);
     ASSERT_TRUE(answer.isParsed());
     EXPECT_EQ(jsonGetInt(answer, "code"), 0);
@@ -25,14 +26,17 @@ TEST(JsonGetters, ReadMembersOfTheirOwnType) {
     EXPECT_DOUBLE_EQ(jsonGetDouble(answer, "big"), 4294967296.0);
     const JsonDocument returnData = jsonGetObject(answer, "returnData");
     ASSERT_TRUE(returnData.isParsed());
-    EXPECT_EQ(jsonGetArrayItems(returnData, "data"), (std::vector<std::string>{"1", R"({"a":"b"})", R"("x")"}));
+    EXPECT_EQ(jsonGetArrayItems(returnData, "data"),
+              (std::vector<std::string>{"1", R"({"a":"b"})", R"("x")"}));
 }
 
 // A server or a course page can send any type under any name: the getter gives its
 // absent value instead of reading the member as something it is not.
-TEST(JsonGetters, GiveTheAbsentValueForMissingAndWrongTypedMembers) {
+TEST(JsonGetters, GiveTheAbsentValueForMissingAndWrongTypedMembers)
+{
     const JsonDocument answer = parseJson(kAnswer);
-    for (const std::string name : {"absent", "message", "rate", "big", "returnData", "flag", "nothing", "list"}) {
+    for (const std::string name :
+         {"absent", "message", "rate", "big", "returnData", "flag", "nothing", "list"}) {
         EXPECT_EQ(jsonGetInt(answer, name), -1) << name;
     }
     for (const std::string name : {"absent", "code", "rate", "returnData", "flag", "nothing", "list"}) {
@@ -49,9 +53,17 @@ TEST(JsonGetters, GiveTheAbsentValueForMissingAndWrongTypedMembers) {
     }
 }
 
-TEST(JsonGetters, GiveTheAbsentValueForTextThatIsNoObject) {
-    const std::string texts[] = {"", "{", R"({"code":)", "not json", "[1,2]", "42", R"("code")",
-                                 R"({"code":0} trailing)", std::string(300, '[') + std::string(300, ']')};
+TEST(JsonGetters, GiveTheAbsentValueForTextThatIsNoObject)
+{
+    const std::string texts[] = {"",
+                                 "{",
+                                 R"({"code":)",
+                                 "not json",
+                                 "[1,2]",
+                                 "42",
+                                 R"("code")",
+                                 R"({"code":0} trailing)",
+                                 std::string(300, '[') + std::string(300, ']')};
     for (const std::string& text : texts) {
         const JsonDocument document = parseJson(text);
         EXPECT_EQ(jsonGetInt(document, "code"), -1) << text;
@@ -62,48 +74,57 @@ TEST(JsonGetters, GiveTheAbsentValueForTextThatIsNoObject) {
     }
 }
 
-TEST(JsonGetters, CountNestingOnlyOutsideTexts) {
+TEST(JsonGetters, CountNestingOnlyOutsideTexts)
+{
     const JsonDocument document = parseJson(R"({"s":"\"[)" + std::string(300, '[') + R"(","n":1})");
     EXPECT_EQ(jsonGetInt(document, "n"), 1);
     EXPECT_TRUE(parseJson(std::string(256, '[') + std::string(256, ']')).isParsed());
 }
 
-TEST(JsonGetters, TakeTheFirstMemberOfANameAndCompareNamesWithTheirCase) {
+TEST(JsonGetters, TakeTheFirstMemberOfANameAndCompareNamesWithTheirCase)
+{
     EXPECT_EQ(jsonGetInt(parseJson(R"({"code":0,"code":5})"), "code"), 0);
     EXPECT_EQ(jsonGetInt(parseJson(R"({"code":"0","code":5})"), "code"), -1);
     EXPECT_EQ(jsonGetString(parseJson(R"({"Message":"hi"})"), "message"), "");
 }
 
-TEST(JsonGetters, ReadTextsUpToTheirFirstZeroCharacter) {
+TEST(JsonGetters, ReadTextsUpToTheirFirstZeroCharacter)
+{
     EXPECT_EQ(jsonGetString(parseJson(R"({"s":"ab\u0000cd"})"), "s"), "ab");
     EXPECT_EQ(jsonGetString(parseJson(R"({"s":"\u4e2d"})"), "s"), "\xE4\xB8\xAD");
 }
 
-TEST(JsonGetObject, GivesTheMemberAsADocumentOfItsOwn) {
-    const JsonDocument returnData = jsonGetObject(parseJson(R"({"returnData":{"data":[1,2],"n":7}})"), "returnData");
+TEST(JsonGetObject, GivesTheMemberAsADocumentOfItsOwn)
+{
+    const JsonDocument returnData =
+        jsonGetObject(parseJson(R"({"returnData":{"data":[1,2],"n":7}})"), "returnData");
     ASSERT_TRUE(returnData.isParsed());
     EXPECT_EQ(jsonGetInt(returnData, "n"), 7);
     EXPECT_EQ(jsonGetArrayItems(returnData, "data"), (std::vector<std::string>{"1", "2"}));
     EXPECT_FALSE(jsonGetObject(returnData, "missing").isParsed());
 }
 
-TEST(JsonGetArrayItems, CollectsEveryArrayMemberOfTheNameInOrder) {
+TEST(JsonGetArrayItems, CollectsEveryArrayMemberOfTheNameInOrder)
+{
     const JsonDocument document = parseJson(R"({"data":[1],"data":"skip","data":[[2,3],{"k":null}]})");
     EXPECT_EQ(jsonGetArrayItems(document, "data"), (std::vector<std::string>{"1", "[2,3]", R"({"k":null})"}));
 }
 
-TEST(JsonBody, WritesMembersInTheOrderAddedWithoutWhiteSpace) {
+TEST(JsonBody, WritesMembersInTheOrderAddedWithoutWhiteSpace)
+{
     JsonBody body;
     EXPECT_EQ(body.toString(), "{}");
     body.addString("userName", "kid@example.org");
     body.addString("password", "5f4dcc3b5aa765d61d8327deb882cf99");
     body.addString("platformType", "PC.DIZOZ.");
     body.addString("userName", "again");
-    EXPECT_EQ(body.toString(), R"({"userName":"kid@example.org","password":"5f4dcc3b5aa765d61d8327deb882cf99",)"
-                               R"("platformType":"PC.DIZOZ.","userName":"again"})");
+    EXPECT_EQ(body.toString(),
+              R"({"userName":"kid@example.org","password":"5f4dcc3b5aa765d61d8327deb882cf99",)"
+              R"("platformType":"PC.DIZOZ.","userName":"again"})");
 }
 
-TEST(JsonBody, EscapesWhatJsonNeedsAndPassesUtf8Through) {
+TEST(JsonBody, EscapesWhatJsonNeedsAndPassesUtf8Through)
+{
     JsonBody body;
     body.addString("realName", "\xE5\xB0\x8F\xE6\x98\x8E \"Ming\"\\\n");
     body.addString("z"s, "a\0b"s);

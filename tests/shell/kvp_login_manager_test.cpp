@@ -18,7 +18,8 @@ using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-TEST(KVPLoginManager, StartsSignedOutWithEmptyKeysAndItsOwnClickPlayer) {
+TEST(KVPLoginManager, StartsSignedOutWithEmptyKeysAndItsOwnClickPlayer)
+{
     const KVPLoginManager store;
     EXPECT_EQ(store.getPlatformType(), "");
     EXPECT_EQ(store.getServer(), "");
@@ -35,7 +36,8 @@ TEST(KVPLoginManager, StartsSignedOutWithEmptyKeysAndItsOwnClickPlayer) {
     EXPECT_EQ(KVPLoginManager::getInstance(), KVPLoginManager::getInstance());
 }
 
-TEST(KVPLoginManager, GettersGiveCopiesThatLeaveTheStoredValue) {
+TEST(KVPLoginManager, GettersGiveCopiesThatLeaveTheStoredValue)
+{
     KVPLoginManager store;
     ChildRecord child;
     child.id = "c1";
@@ -54,16 +56,19 @@ TEST(KVPLoginManager, GettersGiveCopiesThatLeaveTheStoredValue) {
 // passportUrl reads the process-wide store's region key; each test puts the key back.
 class PassportTest : public StageTest {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         KVPLoginManager::getInstance()->setServer(savedServer_);
         stage::HttpClient::destroyInstance();
         StageTest::TearDown();
     }
 
-    bool runFramesUntil(const std::function<bool()>& done) {
+    bool runFramesUntil(const std::function<bool()>& done)
+    {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
+            if (std::chrono::steady_clock::now() > until)
+                return false;
             director->tick(1.0f / 60);
             std::this_thread::yield();
         }
@@ -73,7 +78,8 @@ protected:
     const std::string savedServer_ = KVPLoginManager::getInstance()->getServer();
 };
 
-TEST_F(PassportTest, BuildsTheSignInAddressOfTheChosenRegion) {
+TEST_F(PassportTest, BuildsTheSignInAddressOfTheChosenRegion)
+{
     const struct {
         std::string key;
         std::string url;
@@ -90,7 +96,8 @@ TEST_F(PassportTest, BuildsTheSignInAddressOfTheChosenRegion) {
     }
 }
 
-TEST_F(PassportTest, ASignInWithoutRegionFailsInTheCallbackAndLogsNoPassword) {
+TEST_F(PassportTest, ASignInWithoutRegionFailsInTheCallbackAndLogsNoPassword)
+{
     KVPLoginManager::getInstance()->setServer("");
     std::vector<std::string> lines;
     std::mutex linesMutex;
@@ -104,10 +111,12 @@ TEST_F(PassportTest, ASignInWithoutRegionFailsInTheCallbackAndLogsNoPassword) {
     body.addString("platformType", "PC.DIZOZ.");
     body.addString("role", "1");
     std::vector<ServerAnswer> answers;
-    sendPassportRequest(kPassportLogin, body, nullptr,
-                        [&](stage::HttpClient*, stage::HttpResponse* response) {
-                            answers.push_back(readServerAnswer(response));
-                        }, "login", PassportTimeouts::SignIn);
+    sendPassportRequest(
+        kPassportLogin, body, nullptr,
+        [&](stage::HttpClient*, stage::HttpResponse* response) {
+            answers.push_back(readServerAnswer(response));
+        },
+        "login", PassportTimeouts::SignIn);
 
     EXPECT_EQ(stage::HttpClient::getInstance()->getTimeoutForConnect(), kSignInTimeoutSeconds);
     EXPECT_EQ(stage::HttpClient::getInstance()->getTimeoutForRead(), kSignInTimeoutSeconds);
@@ -119,13 +128,14 @@ TEST_F(PassportTest, ASignInWithoutRegionFailsInTheCallbackAndLogsNoPassword) {
     EXPECT_THAT(lines, Each(Not(HasSubstr("hidden-pass-51"))));
 }
 
-TEST_F(PassportTest, OtherRequestsKeepTheClientsTimeouts) {
+TEST_F(PassportTest, OtherRequestsKeepTheClientsTimeouts)
+{
     stage::HttpClient::destroyInstance();  // a client with the default time-outs
     KVPLoginManager::getInstance()->setServer("");
     JsonBody body;
     body.addString("tokenId", "t");
-    sendPassportRequest(kPassportLoginOut, body, nullptr, [](stage::HttpClient*, stage::HttpResponse*) {},
-                        "UserLogout");
+    sendPassportRequest(
+        kPassportLoginOut, body, nullptr, [](stage::HttpClient*, stage::HttpResponse*) {}, "UserLogout");
     EXPECT_EQ(stage::HttpClient::getInstance()->getTimeoutForConnect(), 30);
     EXPECT_EQ(stage::HttpClient::getInstance()->getTimeoutForRead(), 60);
 }

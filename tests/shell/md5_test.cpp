@@ -14,26 +14,30 @@
 
 namespace {
 
-std::string referenceMd5(const std::string& bytes) {
+std::string referenceMd5(const std::string& bytes)
+{
     CryptoPP::Weak::MD5 hash;
     std::string digest(CryptoPP::Weak::MD5::DIGESTSIZE, '\0');
     hash.CalculateDigest(reinterpret_cast<CryptoPP::byte*>(digest.data()),
                          reinterpret_cast<const CryptoPP::byte*>(bytes.data()), bytes.size());
     std::string hex;
-    CryptoPP::StringSource source(digest, true, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false));
+    CryptoPP::StringSource source(digest, true,
+                                  new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false));
     return hex;
 }
 
 }  // namespace
 
-TEST(Md5, MatchesTheRfc1321TestSuite) {
+TEST(Md5, MatchesTheRfc1321TestSuite)
+{
     const std::pair<const char*, const char*> suite[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"a", "0cc175b9c0f1b6a831c399e269772661"},
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -43,7 +47,8 @@ TEST(Md5, MatchesTheRfc1321TestSuite) {
 }
 
 // Random lengths around the block and padding boundaries, fed in random chunks.
-TEST(Md5, MatchesCryptoPlusPlusOnRandomInputsFedInPieces) {
+TEST(Md5, MatchesCryptoPlusPlusOnRandomInputsFedInPieces)
+{
     std::mt19937 random(20261216);
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 300; ++round) {
@@ -70,14 +75,16 @@ TEST(Md5, MatchesCryptoPlusPlusOnRandomInputsFedInPieces) {
     }
 }
 
-TEST(Md5HexOfWide, DigestsTheUtf8BytesAsThirtyTwoLowerCaseDigits) {
+TEST(Md5HexOfWide, DigestsTheUtf8BytesAsThirtyTwoLowerCaseDigits)
+{
     EXPECT_EQ(md5HexOfWide(L""), L"d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(md5HexOfWide(L"password"), L"5f4dcc3b5aa765d61d8327deb882cf99");
     // "密码" (password) is digested as its six UTF-8 bytes.
     EXPECT_EQ(md5HexOfWide(L"\u5BC6\u7801"), L"a8105204604a0b11e916f3879aae3b0b");
 }
 
-TEST(Md5HexOfFile, DigestsTheFilesBytesAndReportsWhatCannotBeRead) {
+TEST(Md5HexOfFile, DigestsTheFilesBytesAndReportsWhatCannotBeRead)
+{
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kv_md5_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);

@@ -6,17 +6,19 @@
 
 namespace {
 
-ServerAnswer answerOf(long status, const std::string& body, const std::string& error = {}) {
+ServerAnswer answerOf(long status, const std::string& body, const std::string& error = {})
+{
     const auto request = stage::makeRef<stage::HttpRequest>();
     request->setTag("login");
-    const auto response =
-        stage::makeRef<stage::HttpResponse>(request.get(), status, std::vector<char>(body.begin(), body.end()), error);
+    const auto response = stage::makeRef<stage::HttpResponse>(
+        request.get(), status, std::vector<char>(body.begin(), body.end()), error);
     return readServerAnswer(response.get());
 }
 
-TEST(ServerAnswer, ReadsTheCommonMembersOfAnAnswer) {
-    const ServerAnswer answer =
-        answerOf(200, R"({"code":0,"message":"ok","tokenId":"tk","returnData":{"data":{"id":"u1"}},"extra":1})");
+TEST(ServerAnswer, ReadsTheCommonMembersOfAnAnswer)
+{
+    const ServerAnswer answer = answerOf(
+        200, R"({"code":0,"message":"ok","tokenId":"tk","returnData":{"data":{"id":"u1"}},"extra":1})");
     EXPECT_TRUE(answer.hasCommonShape());
     EXPECT_TRUE(answer.isSuccessOf("login"));
     EXPECT_FALSE(answer.isSuccessOf("ChildrenList"));
@@ -27,7 +29,8 @@ TEST(ServerAnswer, ReadsTheCommonMembersOfAnAnswer) {
     EXPECT_EQ(jsonGetInt(answer.document, "extra"), 1);
 }
 
-TEST(ServerAnswer, KeepsResultCodesApartFromAnswersOfAnotherShape) {
+TEST(ServerAnswer, KeepsResultCodesApartFromAnswersOfAnotherShape)
+{
     const struct {
         long status;
         std::string body;
@@ -61,7 +64,8 @@ TEST(ServerAnswer, KeepsResultCodesApartFromAnswersOfAnotherShape) {
     }
 }
 
-TEST(ServerAnswer, NamesTheReasonWhenThereIsNoUsableAnswer) {
+TEST(ServerAnswer, NamesTheReasonWhenThereIsNoUsableAnswer)
+{
     EXPECT_EQ(readServerAnswer(nullptr).error, "no answer");
     EXPECT_EQ(answerOf(0, "", "Could not connect").error, "no answer from the server: Could not connect");
     EXPECT_EQ(answerOf(502, "").error, "the server answered with HTTP status 502");

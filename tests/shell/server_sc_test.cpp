@@ -56,7 +56,8 @@ TEST(ServerSC, ReportsBindAndAddressFailuresInItsState)
     EXPECT_EQ(second.state(), kScoketBindFailed);
 
     ServerSC third;
-    EXPECT_FALSE(third.start([](SocketHandle) {}, 0, "localhost", false, kScoketTypeTcp));  // no lookup: not an address
+    EXPECT_FALSE(third.start([](SocketHandle) {}, 0, "localhost", false,
+                             kScoketTypeTcp));  // no lookup: not an address
     EXPECT_EQ(third.state(), kScoketHostNotFound);
     EXPECT_FALSE(third.start([](SocketHandle) {}, 0, "no-such-host.invalid", true, kScoketTypeTcp));
     EXPECT_EQ(third.state(), kScoketHostNotFound);
@@ -93,7 +94,8 @@ TEST(ServerSC, RunsEachClientOnItsOwnThread)
     EXPECT_EQ(one.receive(3s, "together"), "together");
     EXPECT_EQ(two.receive(3s, "together"), "together");
     ASSERT_TRUE(log.waitFor(2));
-    EXPECT_EQ(std::set<std::string>(log.lines.begin(), log.lines.end()), (std::set<std::string>{"one", "two"}));
+    EXPECT_EQ(std::set<std::string>(log.lines.begin(), log.lines.end()),
+              (std::set<std::string>{"one", "two"}));
     // The server closes each connection once its handler returns.
     EXPECT_TRUE(one.waitForClose(3s));
     EXPECT_TRUE(two.waitForClose(3s));
@@ -108,7 +110,8 @@ TEST(ServerSC, AReceiveFailsWithState9WhenThePeerCloses)
             std::array<char, 16> buffer{};
             long received = 7;
             const bool receivedOk = server.recv(client, buffer.data(), buffer.size(), &received);
-            log.add(std::to_string(receivedOk) + " " + std::to_string(server.state()) + " " + std::to_string(received));
+            log.add(std::to_string(receivedOk) + " " + std::to_string(server.state()) + " " +
+                    std::to_string(received));
             // A send on the failed connection fails too.
             const bool sent = server.send(client, "x", 1);
             log.add(std::to_string(sent) + " " + std::to_string(server.state()));
@@ -154,7 +157,8 @@ TEST(ServerSC, ASilentClientDoesNotHoldUpLaterCoursePages)
     ServerSC server;
     server.setAllowedOrigins(kAllowed);
     server.setHandshakeTimeout(300ms);
-    ASSERT_TRUE(server.start([&](SocketHandle) { log.add("handler"); }, 0, kLoopback, false, kScoketTypeWebSocket));
+    ASSERT_TRUE(
+        server.start([&](SocketHandle) { log.add("handler"); }, 0, kLoopback, false, kScoketTypeWebSocket));
 
     SocketPeer silent(server.port());
     ASSERT_TRUE(silent.isConnected());
@@ -174,7 +178,8 @@ TEST(ServerSC, RefusesAPageFromAnotherOriginAndRunsNoHandlerForIt)
     HandlerLog log;
     ServerSC server;
     server.setAllowedOrigins(kAllowed);
-    ASSERT_TRUE(server.start([&](SocketHandle) { log.add("handler"); }, 0, kLoopback, false, kScoketTypeWebSocket));
+    ASSERT_TRUE(
+        server.start([&](SocketHandle) { log.add("handler"); }, 0, kLoopback, false, kScoketTypeWebSocket));
     const int listening = ScoketComm::socketCount();
 
     SocketPeer evil(server.port());
@@ -194,6 +199,7 @@ TEST(ServerSC, RefusesAPageFromAnotherOriginAndRunsNoHandlerForIt)
     ASSERT_TRUE(log.waitFor(1));
     // Connections are accepted in order and closed only after their thread is done: once all
     // three are closed, no handler can run any more.
-    ASSERT_TRUE(waitUntil("the server to close every connection", [&] { return ScoketComm::socketCount() == listening; }));
+    ASSERT_TRUE(waitUntil("the server to close every connection",
+                          [&] { return ScoketComm::socketCount() == listening; }));
     EXPECT_EQ(log.size(), 1U);
 }

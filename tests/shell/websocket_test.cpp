@@ -46,17 +46,23 @@ TEST(Sha1, AgreesWithCryptoppAroundEveryBlockBoundary)
             c = static_cast<char>(random());
         }
         std::array<std::uint8_t, 20> expected{};
-        CryptoPP::SHA1().CalculateDigest(expected.data(), reinterpret_cast<const CryptoPP::byte*>(text.data()),
-                                         text.size());
+        CryptoPP::SHA1().CalculateDigest(expected.data(),
+                                         reinterpret_cast<const CryptoPP::byte*>(text.data()), text.size());
         ASSERT_EQ(Sha1(text), expected) << "size " << size;
     }
 }
 
 TEST(Base64, EncodesTheRfc4648Vectors)
 {
-    for (const auto& [plain, encoded] : std::vector<std::pair<std::string, std::string>>{
-             {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-             {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"}}) {
+    for (const auto& [plain, encoded] :
+         std::vector<std::pair<std::string, std::string>>{{"", ""},
+                                                          {"f", "Zg=="},
+                                                          {"fo", "Zm8="},
+                                                          {"foo", "Zm9v"},
+                                                          {"foob", "Zm9vYg=="},
+                                                          {"fooba", "Zm9vYmE="},
+                                                          {"foobar", "Zm9vYmFy"},
+                                                          {"\xff\xfe\xfd", "//79"}}) {
         EXPECT_EQ(base64Encode(bytesOf(plain)), encoded) << plain;
     }
 }
@@ -68,8 +74,9 @@ TEST(Handshake, AnswersTheRfc6455ExampleWithTheExampleAcceptValueIn129Bytes)
         answerHandshake(handshakeRequest("http://127.0.0.1:8124"), {"http://127.0.0.1:8124"});
     EXPECT_TRUE(answer.accepted);
     EXPECT_EQ(answer.text.size(), 129U);
-    EXPECT_EQ(answer.text, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
-                           "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
+    EXPECT_EQ(answer.text,
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
 }
 
 TEST(Handshake, ReadsHeaderLinesWithoutCaseAndSpaces)
@@ -90,10 +97,11 @@ TEST(Handshake, RefusesOtherOriginsAndRequestsWithoutKey)
         std::string request;
         std::string status;
     };
-    for (const Case& c : {Case{handshakeRequest("http://evil.example"), "HTTP/1.1 403 Forbidden\r\n"},
-                          Case{handshakeRequest(""), "HTTP/1.1 403 Forbidden\r\n"},
-                          Case{handshakeRequest("http://127.0.0.1:8124.evil"), "HTTP/1.1 403 Forbidden\r\n"},
-                          Case{"GET / HTTP/1.1\r\nOrigin: https://app.example\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"}}) {
+    for (const Case& c :
+         {Case{handshakeRequest("http://evil.example"), "HTTP/1.1 403 Forbidden\r\n"},
+          Case{handshakeRequest(""), "HTTP/1.1 403 Forbidden\r\n"},
+          Case{handshakeRequest("http://127.0.0.1:8124.evil"), "HTTP/1.1 403 Forbidden\r\n"},
+          Case{"GET / HTTP/1.1\r\nOrigin: https://app.example\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"}}) {
         const HandshakeAnswer answer = answerHandshake(c.request, allowed);
         EXPECT_FALSE(answer.accepted) << c.request;
         EXPECT_TRUE(answer.text.starts_with(c.status)) << answer.text;
@@ -111,12 +119,11 @@ TEST(Frames, DecodeMaskedAndUnmaskedInEveryLengthForm)
         LengthForm form;
         size_t headerSize;
     };
-    for (const Case& c : {Case{R"({"state":"4"})", true, LengthForm::Short, 6},
-                          Case{R"({"state":"4"})", false, LengthForm::Short, 2},
-                          Case{payload300, true, LengthForm::Medium16, 8},
-                          Case{payload300, false, LengthForm::Medium16, 4},
-                          Case{payload200, true, LengthForm::Long64, 14},
-                          Case{"", true, LengthForm::Short, 6}}) {
+    for (const Case& c :
+         {Case{R"({"state":"4"})", true, LengthForm::Short, 6},
+          Case{R"({"state":"4"})", false, LengthForm::Short, 2},
+          Case{payload300, true, LengthForm::Medium16, 8}, Case{payload300, false, LengthForm::Medium16, 4},
+          Case{payload200, true, LengthForm::Long64, 14}, Case{"", true, LengthForm::Short, 6}}) {
         const std::string frame = websocketFrame(c.payload, c.masked, c.form) + "trailing";
         Websocket_Request request;
         const FrameResult result = decodeFrame(bytesOf(frame), request);
@@ -136,7 +143,8 @@ TEST(Frames, NeverTrustTheStatedLength)
     Websocket_Request request;
     request.setText("earlier");
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-        ASSERT_EQ(decodeFrame(bytesOf(std::string_view(whole).substr(0, cut)), request).status, FrameStatus::Incomplete)
+        ASSERT_EQ(decodeFrame(bytesOf(std::string_view(whole).substr(0, cut)), request).status,
+                  FrameStatus::Incomplete)
             << cut;
     }
     EXPECT_EQ(request.getText(), "earlier");  // nothing was copied
@@ -145,9 +153,11 @@ TEST(Frames, NeverTrustTheStatedLength)
     std::string huge = "\x81\xff";
     huge += std::string(8, '\xff');
     EXPECT_EQ(decodeFrame(bytesOf(huge), request).status, FrameStatus::TooLarge);
-    const std::string tooLong = websocketFrame(std::string(Websocket_Request::kPayloadSize, 'y'), true, LengthForm::Medium16);
+    const std::string tooLong =
+        websocketFrame(std::string(Websocket_Request::kPayloadSize, 'y'), true, LengthForm::Medium16);
     EXPECT_EQ(decodeFrame(bytesOf(tooLong), request).status, FrameStatus::TooLarge);
-    const std::string longest = websocketFrame(std::string(Websocket_Request::kPayloadSize - 1, 'y'), true, LengthForm::Medium16);
+    const std::string longest =
+        websocketFrame(std::string(Websocket_Request::kPayloadSize - 1, 'y'), true, LengthForm::Medium16);
     EXPECT_EQ(decodeFrame(bytesOf(longest), request).status, FrameStatus::Complete);
     EXPECT_EQ(request.getText().size(), Websocket_Request::kPayloadSize - 1);
 }

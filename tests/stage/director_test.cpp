@@ -20,190 +20,212 @@ using stage::Scene;
 int scenesAlive = 0;
 
 class ProbeScene : public Scene {
- public:
-  static ProbeScene* create() { return stage::createObject<ProbeScene>(); }
-  ProbeScene() { ++scenesAlive; }
-  ~ProbeScene() override { --scenesAlive; }
-  void onExit() override {
-    exited = true;
-    Scene::onExit();
-  }
-  bool exited = false;
+public:
+    static ProbeScene* create() { return stage::createObject<ProbeScene>(); }
+    ProbeScene() { ++scenesAlive; }
+    ~ProbeScene() override { --scenesAlive; }
+    void onExit() override
+    {
+        exited = true;
+        Scene::onExit();
+    }
+    bool exited = false;
 };
 
 // An action that records the frame phase it runs in.
 class RecordingAction : public stage::ActionInterval {
- public:
-  explicit RecordingAction(std::vector<std::string>* log) : log_(log) { initWithDuration(10); }
-  void update(float) override { log_->push_back("action"); }
-  RecordingAction* clone() const override { return stage::createObject<RecordingAction>(log_); }
-  RecordingAction() = default;
-  bool init(std::vector<std::string>* log) {
-    log_ = log;
-    return initWithDuration(10);
-  }
+public:
+    explicit RecordingAction(std::vector<std::string>* log)
+        : log_(log)
+    {
+        initWithDuration(10);
+    }
+    void update(float) override { log_->push_back("action"); }
+    RecordingAction* clone() const override { return stage::createObject<RecordingAction>(log_); }
+    RecordingAction() = default;
+    bool init(std::vector<std::string>* log)
+    {
+        log_ = log;
+        return initWithDuration(10);
+    }
 
- private:
-  std::vector<std::string>* log_ = nullptr;
+private:
+    std::vector<std::string>* log_ = nullptr;
 };
 
 class DirectorTest : public StageTest {
- protected:
-  void SetUp() override {
-    StageTest::SetUp();
-    scenesAlive = 0;
-  }
+protected:
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        scenesAlive = 0;
+    }
 };
 
-TEST_F(DirectorTest, ReplaceSceneTakesEffectAtTheNextFrameAndReleasesTheOldScene) {
-  ProbeScene* first = ProbeScene::create();
-  director->runWithScene(first);
-  EXPECT_EQ(director->getRunningScene(), nullptr);
-  tickFrames(1);
-  EXPECT_EQ(director->getRunningScene(), first);
+TEST_F(DirectorTest, ReplaceSceneTakesEffectAtTheNextFrameAndReleasesTheOldScene)
+{
+    ProbeScene* first = ProbeScene::create();
+    director->runWithScene(first);
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    tickFrames(1);
+    EXPECT_EQ(director->getRunningScene(), first);
 
-  ProbeScene* second = ProbeScene::create();
-  director->replaceScene(second);
-  EXPECT_EQ(director->getRunningScene(), first) << "the old scene runs until the next frame";
-  EXPECT_FALSE(first->exited);
-  first->retain();
-  tickFrames(1);
-  EXPECT_EQ(director->getRunningScene(), second);
-  EXPECT_TRUE(first->exited);
-  EXPECT_EQ(first->getReferenceCount(), 1u) << "only our own reference is left";
-  first->release();
-  EXPECT_EQ(scenesAlive, 1);
+    ProbeScene* second = ProbeScene::create();
+    director->replaceScene(second);
+    EXPECT_EQ(director->getRunningScene(), first) << "the old scene runs until the next frame";
+    EXPECT_FALSE(first->exited);
+    first->retain();
+    tickFrames(1);
+    EXPECT_EQ(director->getRunningScene(), second);
+    EXPECT_TRUE(first->exited);
+    EXPECT_EQ(first->getReferenceCount(), 1u) << "only our own reference is left";
+    first->release();
+    EXPECT_EQ(scenesAlive, 1);
 }
 
-TEST_F(DirectorTest, ReplaceFromATimerSwapsAfterTheTimersOfThatFrame) {
-  ProbeScene* first = ProbeScene::create();
-  director->runWithScene(first);
-  tickFrames(1);
-  ProbeScene* second = ProbeScene::create();
-  second->retain();
-  first->scheduleOnce([second](float) { Director::getInstance()->replaceScene(second); }, 0, "swap");
-  tickFrames(1);
-  EXPECT_EQ(director->getRunningScene(), second);
-  EXPECT_EQ(scenesAlive, 1) << "the first scene was released in the same frame";
-  second->release();
+TEST_F(DirectorTest, ReplaceFromATimerSwapsAfterTheTimersOfThatFrame)
+{
+    ProbeScene* first = ProbeScene::create();
+    director->runWithScene(first);
+    tickFrames(1);
+    ProbeScene* second = ProbeScene::create();
+    second->retain();
+    first->scheduleOnce([second](float) { Director::getInstance()->replaceScene(second); }, 0, "swap");
+    tickFrames(1);
+    EXPECT_EQ(director->getRunningScene(), second);
+    EXPECT_EQ(scenesAlive, 1) << "the first scene was released in the same frame";
+    second->release();
 }
 
-TEST_F(DirectorTest, LastReplacementBeforeTheSwapWins) {
-  director->runWithScene(ProbeScene::create());
-  director->replaceScene(ProbeScene::create());
-  ProbeScene* last = ProbeScene::create();
-  director->replaceScene(last);
-  tickFrames(1);
-  EXPECT_EQ(director->getRunningScene(), last);
-  EXPECT_EQ(scenesAlive, 1);
+TEST_F(DirectorTest, LastReplacementBeforeTheSwapWins)
+{
+    director->runWithScene(ProbeScene::create());
+    director->replaceScene(ProbeScene::create());
+    ProbeScene* last = ProbeScene::create();
+    director->replaceScene(last);
+    tickFrames(1);
+    EXPECT_EQ(director->getRunningScene(), last);
+    EXPECT_EQ(scenesAlive, 1);
 }
 
-TEST_F(DirectorTest, FrameRunsItsStepsInOrder) {
-  std::vector<std::string> order;
-  director->runWithScene(ProbeScene::create());
-  tickFrames(1);
-  Scene* scene = director->getRunningScene();
-  const auto render = director->addFrameService(FramePhase::Render, [&](float) { order.push_back("render"); });
-  const auto media = director->addFrameService(FramePhase::Media, [&](float) { order.push_back("media"); });
-  const auto network = director->addFrameService(FramePhase::Network, [&](float) { order.push_back("network"); });
-  const auto input = director->addFrameService(FramePhase::Input, [&](float) { order.push_back("input"); });
-  director->getScheduler()->performFunctionInMainThread([&] { order.push_back("posted"); });
-  scene->schedule([&](float) { order.push_back("timer"); }, "timer");
-  scene->runAction(stage::makeRef<RecordingAction>(&order).get());
-  ProbeScene* next = ProbeScene::create();
-  next->schedule([&](float) { order.push_back("next scene timer"); }, "timer");
-  director->replaceScene(next);
+TEST_F(DirectorTest, FrameRunsItsStepsInOrder)
+{
+    std::vector<std::string> order;
+    director->runWithScene(ProbeScene::create());
+    tickFrames(1);
+    Scene* scene = director->getRunningScene();
+    const auto render =
+        director->addFrameService(FramePhase::Render, [&](float) { order.push_back("render"); });
+    const auto media = director->addFrameService(FramePhase::Media, [&](float) { order.push_back("media"); });
+    const auto network =
+        director->addFrameService(FramePhase::Network, [&](float) { order.push_back("network"); });
+    const auto input = director->addFrameService(FramePhase::Input, [&](float) { order.push_back("input"); });
+    director->getScheduler()->performFunctionInMainThread([&] { order.push_back("posted"); });
+    scene->schedule([&](float) { order.push_back("timer"); }, "timer");
+    scene->runAction(stage::makeRef<RecordingAction>(&order).get());
+    ProbeScene* next = ProbeScene::create();
+    next->schedule([&](float) { order.push_back("next scene timer"); }, "timer");
+    director->replaceScene(next);
 
-  tickFrames(1);
-  EXPECT_EQ(order, (std::vector<std::string>{"input", "posted", "network", "media", "timer", "action", "render"}));
-  EXPECT_EQ(director->getRunningScene(), next);
-  order.clear();
-  tickFrames(1);
-  EXPECT_EQ(order, (std::vector<std::string>{"input", "network", "media", "next scene timer", "render"}));
-  for (auto id : {render, media, network, input}) director->removeFrameService(id);
+    tickFrames(1);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"input", "posted", "network", "media", "timer", "action", "render"}));
+    EXPECT_EQ(director->getRunningScene(), next);
+    order.clear();
+    tickFrames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"input", "network", "media", "next scene timer", "render"}));
+    for (auto id : {render, media, network, input})
+        director->removeFrameService(id);
 }
 
-TEST_F(DirectorTest, FrameServiceMayRemoveItself) {
-  int calls = 0;
-  stage::FrameServiceId id = 0;
-  id = director->addFrameService(FramePhase::Network, [&](float) {
-    ++calls;
-    director->removeFrameService(id);
-  });
-  tickFrames(3);
-  EXPECT_EQ(calls, 1);
-}
-
-TEST_F(DirectorTest, EndInsideAFrameDropsTheSceneAfterThatFrame) {
-  ProbeScene* scene = ProbeScene::create();
-  director->runWithScene(scene);
-  tickFrames(1);
-  int calls = 0;
-  scene->schedule(
-      [&](float) {
+TEST_F(DirectorTest, FrameServiceMayRemoveItself)
+{
+    int calls = 0;
+    stage::FrameServiceId id = 0;
+    id = director->addFrameService(FramePhase::Network, [&](float) {
         ++calls;
-        director->end();
-      },
-      "quit");
-  tickFrames(1);
-  EXPECT_TRUE(director->isEnded());
-  EXPECT_EQ(director->getRunningScene(), nullptr);
-  EXPECT_EQ(scenesAlive, 0);
-  EXPECT_EQ(director->getOpenGLView(), nullptr);
-  tickFrames(2);
-  EXPECT_EQ(calls, 1);
+        director->removeFrameService(id);
+    });
+    tickFrames(3);
+    EXPECT_EQ(calls, 1);
 }
 
-TEST_F(DirectorTest, MainLoopOnTheManualClockRunsUntilEnd) {
-  ProbeScene* scene = ProbeScene::create();
-  director->runWithScene(scene);
-  int frames = 0;
-  scene->schedule(
-      [&](float dt) {
-        EXPECT_FLOAT_EQ(dt, 1.0f / 60);
-        if (++frames == 10) director->end();
-      },
-      "count");
-  EXPECT_EQ(director->mainLoop(), 0);
-  EXPECT_EQ(frames, 10);
+TEST_F(DirectorTest, EndInsideAFrameDropsTheSceneAfterThatFrame)
+{
+    ProbeScene* scene = ProbeScene::create();
+    director->runWithScene(scene);
+    tickFrames(1);
+    int calls = 0;
+    scene->schedule(
+        [&](float) {
+            ++calls;
+            director->end();
+        },
+        "quit");
+    tickFrames(1);
+    EXPECT_TRUE(director->isEnded());
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    EXPECT_EQ(scenesAlive, 0);
+    EXPECT_EQ(director->getOpenGLView(), nullptr);
+    tickFrames(2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(DirectorTest, MainLoopOnTheManualClockRunsUntilEnd)
+{
+    ProbeScene* scene = ProbeScene::create();
+    director->runWithScene(scene);
+    int frames = 0;
+    scene->schedule(
+        [&](float dt) {
+            EXPECT_FLOAT_EQ(dt, 1.0f / 60);
+            if (++frames == 10)
+                director->end();
+        },
+        "count");
+    EXPECT_EQ(director->mainLoop(), 0);
+    EXPECT_EQ(frames, 10);
 }
 
 struct ResolutionCase {
-  float frameWidth, frameHeight;
-  stage::ResolutionPolicy policy;
-  float scale;
-  stage::Size visible;
+    float frameWidth, frameHeight;
+    stage::ResolutionPolicy policy;
+    float scale;
+    stage::Size visible;
 };
 
-TEST_F(DirectorTest, DesignResolutionPolicies) {
-  using stage::ResolutionPolicy;
-  const ResolutionCase cases[] = {
-      {1920, 1080, ResolutionPolicy::SHOW_ALL, 1.0f, {1920, 1080}},
-      {1281, 720, ResolutionPolicy::SHOW_ALL, 720.0f / 1080, {1920, 1080}},
-      {1280, 1024, ResolutionPolicy::SHOW_ALL, 1280.0f / 1920, {1920, 1080}},
-      {1280, 1024, ResolutionPolicy::NO_BORDER, 1024.0f / 1080, {1280 / (1024.0f / 1080), 1080}},
-  };
-  for (const ResolutionCase& testCase : cases) {
+TEST_F(DirectorTest, DesignResolutionPolicies)
+{
+    using stage::ResolutionPolicy;
+    const ResolutionCase cases[] = {
+        {1920, 1080, ResolutionPolicy::SHOW_ALL, 1.0f, {1920, 1080}},
+        {1281, 720, ResolutionPolicy::SHOW_ALL, 720.0f / 1080, {1920, 1080}},
+        {1280, 1024, ResolutionPolicy::SHOW_ALL, 1280.0f / 1920, {1920, 1080}},
+        {1280, 1024, ResolutionPolicy::NO_BORDER, 1024.0f / 1080, {1280 / (1024.0f / 1080), 1080}},
+    };
+    for (const ResolutionCase& testCase : cases) {
+        stage::GLView* view = director->getOpenGLView();
+        view->setFrameSize(testCase.frameWidth, testCase.frameHeight);
+        view->setDesignResolutionSize(1920, 1080, testCase.policy);
+        EXPECT_FLOAT_EQ(view->getScaleX(), testCase.scale);
+        EXPECT_FLOAT_EQ(view->getScaleY(), testCase.scale);
+        EXPECT_FLOAT_EQ(director->getVisibleSize().width, testCase.visible.width);
+        EXPECT_FLOAT_EQ(director->getVisibleSize().height, testCase.visible.height);
+        EXPECT_EQ(director->getWinSize(), stage::Size(1920, 1080));
+    }
+    // Show-all on a wider frame: bars left and right, a window pixel maps into the design area.
     stage::GLView* view = director->getOpenGLView();
-    view->setFrameSize(testCase.frameWidth, testCase.frameHeight);
-    view->setDesignResolutionSize(1920, 1080, testCase.policy);
-    EXPECT_FLOAT_EQ(view->getScaleX(), testCase.scale);
-    EXPECT_FLOAT_EQ(view->getScaleY(), testCase.scale);
-    EXPECT_FLOAT_EQ(director->getVisibleSize().width, testCase.visible.width);
-    EXPECT_FLOAT_EQ(director->getVisibleSize().height, testCase.visible.height);
-    EXPECT_EQ(director->getWinSize(), stage::Size(1920, 1080));
-  }
-  // Show-all on a wider frame: bars left and right, a window pixel maps into the design area.
-  stage::GLView* view = director->getOpenGLView();
-  view->setFrameSize(1281, 720);
-  view->setDesignResolutionSize(1920, 1080, ResolutionPolicy::SHOW_ALL);
-  const stage::Vec2 centre = view->convertFramePixelToPoint(stage::Vec2(640.5f, 360));
-  EXPECT_FLOAT_EQ(centre.x, 960);
-  EXPECT_FLOAT_EQ(centre.y, 540);
+    view->setFrameSize(1281, 720);
+    view->setDesignResolutionSize(1920, 1080, ResolutionPolicy::SHOW_ALL);
+    const stage::Vec2 centre = view->convertFramePixelToPoint(stage::Vec2(640.5f, 360));
+    EXPECT_FLOAT_EQ(centre.x, 960);
+    EXPECT_FLOAT_EQ(centre.y, 540);
 }
 
-TEST_F(DirectorTest, UnknownBackEndGivesNoView) {
-  EXPECT_EQ(stage::GLView::createWithRect("x", stage::Rect(0, 0, 10, 10), 1.0f, "no-such-backend"), nullptr);
+TEST_F(DirectorTest, UnknownBackEndGivesNoView)
+{
+    EXPECT_EQ(stage::GLView::createWithRect("x", stage::Rect(0, 0, 10, 10), 1.0f, "no-such-backend"),
+              nullptr);
 }
 
 }  // namespace
@@ -211,46 +233,53 @@ TEST_F(DirectorTest, UnknownBackEndGivesNoView) {
 namespace {
 
 class QuickApp : public stage::Application {
- public:
-  explicit QuickApp(bool launches) : launches_(launches) {}
-  bool applicationDidFinishLaunching() override {
-    if (!launches_) return false;
-    auto* scene = stage::Scene::create();
-    scene->scheduleOnce([](float) { stage::Director::getInstance()->end(); }, 0.5f, "quit");
-    stage::Director::getInstance()->runWithScene(scene);
-    return true;
-  }
+public:
+    explicit QuickApp(bool launches)
+        : launches_(launches)
+    {
+    }
+    bool applicationDidFinishLaunching() override
+    {
+        if (!launches_)
+            return false;
+        auto* scene = stage::Scene::create();
+        scene->scheduleOnce([](float) { stage::Director::getInstance()->end(); }, 0.5f, "quit");
+        stage::Director::getInstance()->runWithScene(scene);
+        return true;
+    }
 
- private:
-  bool launches_;
+private:
+    bool launches_;
 };
 
-TEST_F(DirectorTest, ApplicationRunsFramesUntilTheDirectorEnds) {
-  QuickApp app(true);
-  EXPECT_EQ(stage::Application::getInstance(), &app);
-  EXPECT_EQ(app.run(), 0);
-  EXPECT_GE(director->getTotalFrames(), 30u);
-  EXPECT_TRUE(director->isEnded());
-  QuickApp failing(false);
-  EXPECT_EQ(failing.run(), 1);
+TEST_F(DirectorTest, ApplicationRunsFramesUntilTheDirectorEnds)
+{
+    QuickApp app(true);
+    EXPECT_EQ(stage::Application::getInstance(), &app);
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_GE(director->getTotalFrames(), 30u);
+    EXPECT_TRUE(director->isEnded());
+    QuickApp failing(false);
+    EXPECT_EQ(failing.run(), 1);
 }
 
 }  // namespace
 
 namespace {
 
-TEST_F(DirectorTest, CallbackThatThrowsLeavesTheLoopUsable) {
-  auto* scene = stage::Scene::create();
-  director->runWithScene(scene);
-  tickFrames(1);
-  int calls = 0;
-  scene->scheduleOnce([](float) { throw std::runtime_error("unreadable song"); }, 0, "load");
-  scene->schedule([&calls](float) { ++calls; }, "count");
-  EXPECT_THROW(tickFrames(1), std::runtime_error);
-  EXPECT_FALSE(director->isInFrame());
-  tickFrames(3);
-  EXPECT_EQ(calls, 3) << "the throwing timer ran once and is gone; the other goes on";
-  EXPECT_FALSE(scene->isScheduled("load"));
+TEST_F(DirectorTest, CallbackThatThrowsLeavesTheLoopUsable)
+{
+    auto* scene = stage::Scene::create();
+    director->runWithScene(scene);
+    tickFrames(1);
+    int calls = 0;
+    scene->scheduleOnce([](float) { throw std::runtime_error("unreadable song"); }, 0, "load");
+    scene->schedule([&calls](float) { ++calls; }, "count");
+    EXPECT_THROW(tickFrames(1), std::runtime_error);
+    EXPECT_FALSE(director->isInFrame());
+    tickFrames(3);
+    EXPECT_EQ(calls, 3) << "the throwing timer ran once and is gone; the other goes on";
+    EXPECT_FALSE(scene->isScheduled("load"));
 }
 
 }  // namespace

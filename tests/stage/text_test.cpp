@@ -6,55 +6,70 @@
 
 using namespace stage;
 
-TEST_F(DrawingTest, LabelMeasuresItsTextAndBreaksLinesWithinItsWidth) {
-  Label* label = Label::createWithTTF("Hello", kFallbackFontPath, 20);
-  ASSERT_NE(label, nullptr);
-  const Size oneWord = label->getContentSize();
-  EXPECT_GT(oneWord.width, 20);
-  EXPECT_GT(oneWord.height, 15);
-  label->setString("Hello Hello");
-  EXPECT_GT(label->getContentSize().width, oneWord.width * 1.8f);
-  EXPECT_EQ(label->getStringNumLines(), 1);
+TEST_F(DrawingTest, LabelMeasuresItsTextAndBreaksLinesWithinItsWidth)
+{
+    Label* label = Label::createWithTTF("Hello", kFallbackFontPath, 20);
+    ASSERT_NE(label, nullptr);
+    const Size oneWord = label->getContentSize();
+    EXPECT_GT(oneWord.width, 20);
+    EXPECT_GT(oneWord.height, 15);
+    label->setString("Hello Hello");
+    EXPECT_GT(label->getContentSize().width, oneWord.width * 1.8f);
+    EXPECT_EQ(label->getStringNumLines(), 1);
 
-  label->setDimensions(oneWord.width * 1.5f, 0);  // room for one word a line
-  EXPECT_EQ(label->getStringNumLines(), 2);
-  EXPECT_EQ(label->getContentSize().width, oneWord.width * 1.5f);
-  EXPECT_EQ(label->getContentSize().height, oneWord.height * 2);
+    label->setDimensions(oneWord.width * 1.5f, 0);  // room for one word a line
+    EXPECT_EQ(label->getStringNumLines(), 2);
+    EXPECT_EQ(label->getContentSize().width, oneWord.width * 1.5f);
+    EXPECT_EQ(label->getContentSize().height, oneWord.height * 2);
 
-  label->setString("第一行\n第二行很长很长很长很长很长");
-  EXPECT_GE(label->getStringNumLines(), 3);  // the new line, then CJK breaks anywhere
-  label->setDimensions(300, 200);
-  EXPECT_EQ(label->getContentSize(), Size(300, 200));
+    label->setString("第一行\n第二行很长很长很长很长很长");
+    EXPECT_GE(label->getStringNumLines(), 3);  // the new line, then CJK breaks anywhere
+    label->setDimensions(300, 200);
+    EXPECT_EQ(label->getContentSize(), Size(300, 200));
 }
 
-TEST_F(DrawingTest, LabelWithAMissingFontFallsBackAndCharMapsMeasureByItems) {
-  Label* label = Label::createWithTTF("abc", "passport/fonts/NoSuchFont.ttf", 24);
-  ASSERT_NE(label, nullptr);
-  EXPECT_GT(label->getContentSize().width, 0);
-  EXPECT_NE(label->getDescription().find("\"abc\""), std::string::npos);
+TEST_F(DrawingTest, LabelWithAMissingFontFallsBackAndCharMapsMeasureByItems)
+{
+    Label* label = Label::createWithTTF("abc", "passport/fonts/NoSuchFont.ttf", 24);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GT(label->getContentSize().width, 0);
+    EXPECT_NE(label->getDescription().find("\"abc\""), std::string::npos);
 
-  const std::string digits = writePicture("digits.png", 100, 14, Color4B{255, 255, 255, 255}, Color4B{255, 255, 255, 255});
-  Label* number = Label::createWithCharMap(digits, 10, 14, '0');
-  ASSERT_NE(number, nullptr);
-  number->setString("2024");
-  EXPECT_EQ(number->getContentSize(), Size(40, 14));
-  EXPECT_EQ(Label::createWithCharMap(digits, 0, 14, '0'), nullptr);
-  EXPECT_EQ(Label::createWithCharMap((folder / "none.png").string(), 10, 14, '0'), nullptr);
+    const std::string digits =
+        writePicture("digits.png", 100, 14, Color4B{255, 255, 255, 255}, Color4B{255, 255, 255, 255});
+    Label* number = Label::createWithCharMap(digits, 10, 14, '0');
+    ASSERT_NE(number, nullptr);
+    number->setString("2024");
+    EXPECT_EQ(number->getContentSize(), Size(40, 14));
+    EXPECT_EQ(Label::createWithCharMap(digits, 0, 14, '0'), nullptr);
+    // A missing picture keeps the label's size: a labelled box stands in for the digits.
+    Label* placeholder = Label::createWithCharMap((folder / "none.png").string(), 10, 14, '0');
+    ASSERT_NE(placeholder, nullptr);
+    placeholder->setString("321");
+    EXPECT_EQ(placeholder->getContentSize(), Size(30, 14));
+    EXPECT_NE(placeholder->getDescription().find("(placeholder)"), std::string::npos);
+    placeholder->setPosition(100, 50);
+    scene->addChild(placeholder);
+    render();
+    EXPECT_GT(pixelAt(100, 50).r, 60);
 }
 
-TEST_F(DrawingTest, GeneratedDigitPicturesDrawDigitsInTheirCells) {
-  Label* number = Label::createWithCharMap(std::string(KV_BUILD_DIR) + "/res/Piano/num_staff_big.png", 30, 44, '0');
-  ASSERT_NE(number, nullptr);
-  number->setString("18");
-  number->setPosition(100, 50);  // cells 70..100 and 100..130
-  scene->addChild(number);
-  render();
-  int lit[2] = {0, 0};
-  for (int cell = 0; cell < 2; ++cell) {
-    for (int y = 28; y < 72; ++y) {
-      for (int x = 70 + cell * 30; x < 100 + cell * 30; ++x) lit[cell] += pixelAt(x, y).r > 128 ? 1 : 0;
+TEST_F(DrawingTest, GeneratedDigitPicturesDrawDigitsInTheirCells)
+{
+    Label* number =
+        Label::createWithCharMap(std::string(KV_BUILD_DIR) + "/res/Piano/num_staff_big.png", 30, 44, '0');
+    ASSERT_NE(number, nullptr);
+    number->setString("18");
+    number->setPosition(100, 50);  // cells 70..100 and 100..130
+    scene->addChild(number);
+    render();
+    int lit[2] = {0, 0};
+    for (int cell = 0; cell < 2; ++cell) {
+        for (int y = 28; y < 72; ++y) {
+            for (int x = 70 + cell * 30; x < 100 + cell * 30; ++x)
+                lit[cell] += pixelAt(x, y).r > 128 ? 1 : 0;
+        }
     }
-  }
-  EXPECT_GT(lit[0], 20);
-  EXPECT_GT(lit[1], lit[0]);  // an eight has more ink than a one
+    EXPECT_GT(lit[0], 20);
+    EXPECT_GT(lit[1], lit[0]);  // an eight has more ink than a one
 }

@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kPhoneAccount = "13800138000";
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
@@ -26,17 +27,20 @@ std::string readFile(const std::string& path) {
 class AppApi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new StandinProcess(); }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete server_;
         server_ = nullptr;
     }
     void TearDown() override { server_->post(server_->passportBase(0) + "/standin/faults/clear", "{}"); }
 
     static HttpReply call(int region, const std::string& operation, const std::string& body,
-                          const std::vector<std::string>& headers = {}) {
+                          const std::vector<std::string>& headers = {})
+    {
         return server_->post(server_->appBase(region) + "/kovaro-app/app/" + operation, body, headers);
     }
-    static std::string package(const std::string& path) {
+    static std::string package(const std::string& path)
+    {
         return readFile(server_->dataFolder() + "/packages/" + path);
     }
 
@@ -47,7 +51,8 @@ StandinProcess* AppApi::server_ = nullptr;
 
 constexpr const char* kSongPath = "songs/teach/book1/March1x1.zip";
 
-TEST_F(AppApi, AnswersTheSongLibraryOnEveryRegionsBase) {
+TEST_F(AppApi, AnswersTheSongLibraryOnEveryRegionsBase)
+{
     for (int region = 0; region < 3; ++region) {
         const std::string account[] = {kPhoneAccount, "aus.parent@example.com", "my.parent@example.com"};
         const std::string token = server_->childToken(region, account[region]);
@@ -56,7 +61,8 @@ TEST_F(AppApi, AnswersTheSongLibraryOnEveryRegionsBase) {
         ASSERT_EQ(reply.status, 200) << region;
         const JsonDocument answer = parseBody(reply);
         EXPECT_EQ(jsonGetInt(answer, "code"), 0);
-        const std::vector<std::string> categories = jsonGetArrayItems(jsonGetObject(answer, "returnData"), "data");
+        const std::vector<std::string> categories =
+            jsonGetArrayItems(jsonGetObject(answer, "returnData"), "data");
         ASSERT_EQ(categories.size(), 4u);
         const JsonDocument course = parseJson(categories[0]);
         ASSERT_TRUE(course.document.IsArray());
@@ -75,7 +81,8 @@ TEST_F(AppApi, AnswersTheSongLibraryOnEveryRegionsBase) {
     EXPECT_NE(server_->appBase(2).find("/piano"), std::string::npos);
 }
 
-TEST_F(AppApi, RefusesTheSignInTokenAndUnknownTokensWithCodeFour) {
+TEST_F(AppApi, RefusesTheSignInTokenAndUnknownTokensWithCodeFour)
+{
     const std::string signInToken = jsonGetString(server_->login(0, kPhoneAccount, "demo1234"), "tokenId");
     for (const std::string& token : {signInToken, std::string("nope")}) {
         EXPECT_EQ(answerCode(call(0, "musicLibrary", jsonBody({{"tokenId", token}}))), 4);
@@ -86,12 +93,17 @@ TEST_F(AppApi, RefusesTheSignInTokenAndUnknownTokensWithCodeFour) {
     EXPECT_EQ(answerCode(call(2, "musicLibrary", jsonBody({{"tokenId", ausToken}}))), 4);
 }
 
-TEST_F(AppApi, SavesAndFindsCourseReviews) {
+TEST_F(AppApi, SavesAndFindsCourseReviews)
+{
     std::string childId;
     const std::string token = server_->childToken(0, kPhoneAccount, &childId);
     const auto save = [&](const std::string& type, const std::string& book, const std::string& lesson) {
-        return answerCode(call(0, "saveReview", jsonBody({{"book", book}, {"childId", childId}, {"lesson", lesson},
-                                                          {"tokenId", token}, {"type", type}})));
+        return answerCode(call(0, "saveReview",
+                               jsonBody({{"book", book},
+                                         {"childId", childId},
+                                         {"lesson", lesson},
+                                         {"tokenId", token},
+                                         {"type", type}})));
     };
     EXPECT_EQ(save("1", "1", "2"), 0);
     EXPECT_EQ(save("2", "1", "2"), 0);
@@ -114,7 +126,8 @@ TEST_F(AppApi, SavesAndFindsCourseReviews) {
     EXPECT_EQ(books[1][0]["songReview"].GetInt(), 1);
 }
 
-TEST_F(AppApi, DownloadsASongPackageWholeAndAnswersItsLength) {
+TEST_F(AppApi, DownloadsASongPackageWholeAndAnswersItsLength)
+{
     const std::string token = server_->childToken(0, kPhoneAccount);
     const std::string body = jsonBody({{"tokenId", token}, {"path", kSongPath}});
     const std::string expected = package(kSongPath);
@@ -143,13 +156,15 @@ struct ResumedDownload {
     long status;
 };
 
-size_t appendTo(char* data, size_t size, size_t count, void* target) {
+size_t appendTo(char* data, size_t size, size_t count, void* target)
+{
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
 }
 
 ResumedDownload resumeDownload(const StandinProcess& server, const std::string& url, const std::string& body,
-                               std::string& file) {
+                               std::string& file)
+{
     CURL* curl = curl_easy_init();
     curl_slist* lines = curl_slist_append(nullptr, "Content-Type:application/json");
     lines = curl_slist_append(lines, "charset:utf-8");
@@ -172,7 +187,8 @@ ResumedDownload resumeDownload(const StandinProcess& server, const std::string& 
     return outcome;
 }
 
-TEST_F(AppApi, ResumesACutDownloadToTheExactPackage) {
+TEST_F(AppApi, ResumesACutDownloadToTheExactPackage)
+{
     const std::string token = server_->childToken(0, kPhoneAccount);
     const std::string body = jsonBody({{"tokenId", token}, {"path", kSongPath}});
     const std::string url = server_->appBase(0) + "/kovaro-app/app/downloadSources";
@@ -193,7 +209,8 @@ TEST_F(AppApi, ResumesACutDownloadToTheExactPackage) {
     EXPECT_EQ(file, package(kSongPath));
 }
 
-TEST_F(AppApi, GivesTheGamesDownloadTheExactPackageThroughCuts) {
+TEST_F(AppApi, GivesTheGamesDownloadTheExactPackageThroughCuts)
+{
     const std::string token = server_->childToken(1, "aus.parent@example.com");
     const std::string file = server_->dataFolder() + "-download.zip";
     std::filesystem::remove(file);
@@ -206,23 +223,28 @@ TEST_F(AppApi, GivesTheGamesDownloadTheExactPackageThroughCuts) {
     std::filesystem::remove(file);
 }
 
-TEST_F(AppApi, ResumesFromARangeHeaderToo) {
+TEST_F(AppApi, ResumesFromARangeHeaderToo)
+{
     const std::string token = server_->childToken(1, "aus.parent@example.com");
     const std::string body = jsonBody({{"tokenId", token}, {"path", kSongPath}});
     const std::string expected = package(kSongPath);
     const HttpReply tail = call(1, "downloadSources", body, {"Range: bytes=1000-"});
     EXPECT_EQ(tail.status, 206);
     EXPECT_EQ(tail.body, expected.substr(1000));
-    EXPECT_EQ(tail.contentRange, "bytes 1000-" + std::to_string(expected.size() - 1) + "/" +
-                                     std::to_string(expected.size()));
-    const HttpReply beyond = call(1, "downloadSources", body, {"Range: bytes=" + std::to_string(expected.size()) + "-"});
+    EXPECT_EQ(tail.contentRange,
+              "bytes 1000-" + std::to_string(expected.size() - 1) + "/" + std::to_string(expected.size()));
+    const HttpReply beyond =
+        call(1, "downloadSources", body, {"Range: bytes=" + std::to_string(expected.size()) + "-"});
     EXPECT_EQ(beyond.status, 416);
     EXPECT_TRUE(beyond.body.empty());
 }
 
-TEST_F(AppApi, SwitchesAnswerOtherStatusesBodiesAndDelays) {
-    const std::string body = jsonBody({{"userName", kPhoneAccount}, {"password", md5Wire("demo1234")},
-                                       {"platformType", "PC.DIZOZ."}, {"role", "2"}});
+TEST_F(AppApi, SwitchesAnswerOtherStatusesBodiesAndDelays)
+{
+    const std::string body = jsonBody({{"userName", kPhoneAccount},
+                                       {"password", md5Wire("demo1234")},
+                                       {"platformType", "PC.DIZOZ."},
+                                       {"role", "2"}});
     const std::string url = server_->passportBase(0) + "/kovaro-passport/user/login";
     server_->setFault(R"({"path":"/user/login","status":503,"times":1})");
     EXPECT_EQ(server_->post(url, body).status, 503);
@@ -241,60 +263,85 @@ TEST_F(AppApi, SwitchesAnswerOtherStatusesBodiesAndDelays) {
     EXPECT_EQ(server_->post(server_->passportBase(0) + "/standin/faults", "{}").status, 400);
 }
 
-TEST_F(AppApi, ServesTheCourseWareAndVideoPages) {
+TEST_F(AppApi, ServesTheCourseWareAndVideoPages)
+{
     const std::string token = server_->childToken(2, "my.parent@example.com");
     const HttpReply course =
         server_->get(server_->appBase(2) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/2/5?tokenId=" + token);
     EXPECT_EQ(course.status, 200);
     EXPECT_NE(course.body.find("data-socket=\"ws://127.0.0.1:55561\""), std::string::npos);
     EXPECT_NE(course.body.find(R"(data-message='{"state":"4"}')"), std::string::npos);
-    EXPECT_EQ(server_->get(server_->appBase(2) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/2/5?tokenId=x").status, 403);
-    const HttpReply video = server_->get(server_->appBase(2) +
-                                         "/kovaro-app/app/viewVideo?gradeId=1&book=3&lesson=<b>&tokenId=" + token);
+    EXPECT_EQ(
+        server_->get(server_->appBase(2) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/2/5?tokenId=x").status,
+        403);
+    const HttpReply video = server_->get(
+        server_->appBase(2) + "/kovaro-app/app/viewVideo?gradeId=1&book=3&lesson=<b>&tokenId=" + token);
     EXPECT_EQ(video.status, 200);
     EXPECT_NE(video.body.find("grade 1, book 3, lesson &lt;b&gt;"), std::string::npos);
 }
 
-TEST(StandinData, KeepsRegistrationsChildrenAndReviewsAcrossRestarts) {
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / ("standin-restart-" + std::to_string(::getpid()));
+TEST(StandinData, KeepsRegistrationsChildrenAndReviewsAcrossRestarts)
+{
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("standin-restart-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
     std::string childId;
     {
         StandinProcess first(data.string());
         const std::string base = first.passportBase(1) + "/kovaro-passport/user/";
-        ASSERT_EQ(answerCode(first.post(base + "smsEmail", jsonBody({{"email", "keep@example.com"}, {"smsType", "1"},
-                                                                    {"platformType", "PC.DIZOZ."}}))),
-                  0);
-        ASSERT_EQ(answerCode(first.post(base + "regist", jsonBody({{"userName", ""}, {"mail", "keep@example.com"},
-                                                                  {"password", "keep1234"}, {"smsType", "1"},
-                                                                  {"code", "123456"}, {"platformType", "PC.DIZOZ."}}))),
+        ASSERT_EQ(
+            answerCode(first.post(
+                base + "smsEmail",
+                jsonBody({{"email", "keep@example.com"}, {"smsType", "1"}, {"platformType", "PC.DIZOZ."}}))),
+            0);
+        ASSERT_EQ(answerCode(first.post(base + "regist",
+                                        jsonBody({{"userName", ""},
+                                                  {"mail", "keep@example.com"},
+                                                  {"password", "keep1234"},
+                                                  {"smsType", "1"},
+                                                  {"code", "123456"},
+                                                  {"platformType", "PC.DIZOZ."}}))),
                   0);
         const JsonDocument signedIn = first.login(1, "keep@example.com", "keep1234");
-        const std::string id = jsonGetString(jsonGetObject(jsonGetObject(signedIn, "returnData"), "data"), "_id");
+        const std::string id =
+            jsonGetString(jsonGetObject(jsonGetObject(signedIn, "returnData"), "data"), "_id");
         ASSERT_EQ(answerCode(first.post(base + "addChild",
-                                        jsonBody({{"id", id}, {"tokenId", jsonGetString(signedIn, "tokenId")}, {"sex", "1"},
-                                                  {"realName", "Kept"}, {"smsType", "8"}, {"birthday", "2017-01-01"},
-                                                  {"ico", ""}, {"code", ""}, {"platformType", "PC.DIZOZ."}}))),
+                                        jsonBody({{"id", id},
+                                                  {"tokenId", jsonGetString(signedIn, "tokenId")},
+                                                  {"sex", "1"},
+                                                  {"realName", "Kept"},
+                                                  {"smsType", "8"},
+                                                  {"birthday", "2017-01-01"},
+                                                  {"ico", ""},
+                                                  {"code", ""},
+                                                  {"platformType", "PC.DIZOZ."}}))),
                   0);
         const std::string token = first.childToken(1, "aus.parent@example.com", &childId);
         ASSERT_EQ(answerCode(first.post(first.appBase(1) + "/kovaro-app/app/saveReview",
-                                        jsonBody({{"book", "3"}, {"childId", childId}, {"lesson", "1"},
-                                                  {"tokenId", token}, {"type", "4"}}))),
+                                        jsonBody({{"book", "3"},
+                                                  {"childId", childId},
+                                                  {"lesson", "1"},
+                                                  {"tokenId", token},
+                                                  {"type", "4"}}))),
                   0);
     }
     {
         StandinProcess second(data.string());
         const JsonDocument signedIn = second.login(1, "keep@example.com", "keep1234");
         ASSERT_EQ(jsonGetInt(signedIn, "code"), 0);
-        const std::string id = jsonGetString(jsonGetObject(jsonGetObject(signedIn, "returnData"), "data"), "_id");
-        const HttpReply children = second.post(second.passportBase(1) + "/kovaro-passport/user/listSelectChildren",
-                                               jsonBody({{"id", id}, {"tokenId", jsonGetString(signedIn, "tokenId")},
-                                                         {"platformType", "PC.DIZOZ."}}));
+        const std::string id =
+            jsonGetString(jsonGetObject(jsonGetObject(signedIn, "returnData"), "data"), "_id");
+        const HttpReply children =
+            second.post(second.passportBase(1) + "/kovaro-passport/user/listSelectChildren",
+                        jsonBody({{"id", id},
+                                  {"tokenId", jsonGetString(signedIn, "tokenId")},
+                                  {"platformType", "PC.DIZOZ."}}));
         EXPECT_NE(children.body.find("\"realName\":\"Kept\""), std::string::npos);
         const std::string token = second.childToken(1, "aus.parent@example.com");
         const HttpReply reviews = second.post(second.appBase(1) + "/kovaro-app/app/findReview",
                                               jsonBody({{"childId", childId}, {"tokenId", token}}));
-        EXPECT_NE(reviews.body.find("\"book\":3,\"lesson\":1,\"courseReview\":0,\"songReview\":1"), std::string::npos);
+        EXPECT_NE(reviews.body.find("\"book\":3,\"lesson\":1,\"courseReview\":0,\"songReview\":1"),
+                  std::string::npos);
     }
     std::filesystem::remove_all(data);
 }

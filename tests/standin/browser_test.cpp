@@ -25,7 +25,9 @@ namespace {
 // Accepts one WebSocket client, answers its handshake and reads one masked frame.
 class CourseSocketListener {
 public:
-    CourseSocketListener() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    CourseSocketListener()
+        : socket_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -45,7 +47,8 @@ public:
         std::string message;
     };
 
-    Visit await(std::chrono::milliseconds timeout) {
+    Visit await(std::chrono::milliseconds timeout)
+    {
         Visit visit;
         pollfd waiting{socket_, POLLIN, 0};
         if (::poll(&waiting, 1, static_cast<int>(timeout.count())) != 1) {
@@ -57,7 +60,8 @@ public:
         char buffer[2048];
         while (request.find("\r\n\r\n") == std::string::npos) {
             const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
-            if (count <= 0) break;
+            if (count <= 0)
+                break;
             request.append(buffer, static_cast<std::size_t>(count));
         }
         visit.origin = header(request, "Origin");
@@ -71,7 +75,8 @@ public:
         std::string frame;
         while (frame.size() < 6 || frame.size() < 6 + static_cast<std::size_t>(frame[1] & 0x7f)) {
             const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
-            if (count <= 0) break;
+            if (count <= 0)
+                break;
             frame.append(buffer, static_cast<std::size_t>(count));
         }
         if (frame.size() >= 6 && (frame[1] & 0x80) != 0) {
@@ -85,9 +90,11 @@ public:
     }
 
 private:
-    static std::string header(const std::string& request, const std::string& name) {
+    static std::string header(const std::string& request, const std::string& name)
+    {
         const std::size_t at = request.find("\r\n" + name + ": ");
-        if (at == std::string::npos) return {};
+        if (at == std::string::npos)
+            return {};
         const std::size_t start = at + name.size() + 4;
         return request.substr(start, request.find("\r\n", start) - start);
     }
@@ -96,30 +103,36 @@ private:
     int port_ = 0;
 };
 
-int runBrowser(const std::string& url, const std::string& caFile) {
+int runBrowser(const std::string& url, const std::string& caFile)
+{
     std::vector<std::string> environment = {"KV_BROWSER_MODE=headless", "KV_BROWSER_END_DELAY_MS=200",
                                             "KV_CA_FILE=" + caFile};
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string(*entry).rfind("KV_", 0) != 0) environment.emplace_back(*entry);
+        if (std::string(*entry).rfind("KV_", 0) != 0)
+            environment.emplace_back(*entry);
     }
     std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string program = KV_BROWSER_EXE;
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, KV_BROWSER_EXE, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    if (posix_spawn(&pid, KV_BROWSER_EXE, nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(CourseBrowser, SendsTheEndButtonsMessageWithThePagesOrigin) {
+TEST(CourseBrowser, SendsTheEndButtonsMessageWithThePagesOrigin)
+{
     CourseSocketListener listener;
     const StandinProcess server({}, {"--course-socket", "127.0.0.1:" + std::to_string(listener.port())});
     const std::string token = server.childToken(0, "13800138000");
-    const std::string url = server.appBase(0) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/2/5?tokenId=" + token;
+    const std::string url =
+        server.appBase(0) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/2/5?tokenId=" + token;
     const auto started = std::chrono::steady_clock::now();
     auto browser = std::async(std::launch::async, [&] { return runBrowser(url, server.setting("caFile")); });
     const CourseSocketListener::Visit visit = listener.await(std::chrono::seconds(20));
@@ -130,27 +143,33 @@ TEST(CourseBrowser, SendsTheEndButtonsMessageWithThePagesOrigin) {
     EXPECT_EQ(visit.message, R"({"state":"4"})");
 }
 
-TEST(CourseBrowser, SendsNothingForAPageItCannotOpen) {
+TEST(CourseBrowser, SendsNothingForAPageItCannotOpen)
+{
     CourseSocketListener listener;
     const StandinProcess server({}, {"--course-socket", "127.0.0.1:" + std::to_string(listener.port())});
-    const std::string refused = server.appBase(1) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/1/1?tokenId=nope";
+    const std::string refused =
+        server.appBase(1) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/1/1?tokenId=nope";
     EXPECT_EQ(runBrowser(refused, server.setting("caFile")), 1);
     // Without the CA file the HTTPS page is not trusted.
     const std::string token = server.childToken(0, "13800138000");
-    EXPECT_EQ(runBrowser(server.appBase(0) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/1/1?tokenId=" + token, ""), 1);
+    EXPECT_EQ(
+        runBrowser(server.appBase(0) + "/kovaro-app/app/lookCourseWareOnline/PC/CN/1/1?tokenId=" + token, ""),
+        1);
     EXPECT_FALSE(listener.await(std::chrono::milliseconds(300)).connected);
 }
 
-TEST(CourseBrowser, FindsOnlyWellFormedEndButtons) {
+TEST(CourseBrowser, FindsOnlyWellFormedEndButtons)
+{
     EXPECT_TRUE(findEndButton(courseWarePage(1, 2, "127.0.0.1:55560")).has_value());
     const auto button = findEndButton(courseWarePage(1, 2, "127.0.0.1:55560"));
     EXPECT_EQ(button->host, "127.0.0.1");
     EXPECT_EQ(button->port, 55560);
     EXPECT_EQ(button->message, R"({"state":"4"})");
-    for (const char* page : {"", "<button id=\"end\">", "<button id=\"end\" data-socket=\"http://a:1\" data-message='x'>",
-                             "<button id=\"end\" data-socket=\"ws://127.0.0.1:99999\" data-message='x'>",
-                             "<button id=\"end\" data-socket=\"ws://127.0.0.1\" data-message='x'>",
-                             "<button id=\"end\" data-socket=\"ws://127.0.0.1:5\" data-message='x>"}) {
+    for (const char* page :
+         {"", "<button id=\"end\">", "<button id=\"end\" data-socket=\"http://a:1\" data-message='x'>",
+          "<button id=\"end\" data-socket=\"ws://127.0.0.1:99999\" data-message='x'>",
+          "<button id=\"end\" data-socket=\"ws://127.0.0.1\" data-message='x'>",
+          "<button id=\"end\" data-socket=\"ws://127.0.0.1:5\" data-message='x>"}) {
         EXPECT_FALSE(findEndButton(page).has_value()) << page;
     }
 }

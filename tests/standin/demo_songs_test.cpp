@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +11,10 @@
 
 #include "music/kova_reader.h"
 #include "music/midi_file_reader.h"
+#include "music/staff_score.h"
+#include "platform/stage/director.h"
+#include "platform/stage/sprite.h"
+#include "tests/support/staff_sheet/staff_test_sheet.h"
 #include "standin/song_maker/score.h"
 #include "upgrader/zip_front.h"
 #include "standin_process.h"
@@ -20,18 +25,24 @@ const std::string kSongs = KV_STANDIN_SONGS;
 
 using NoteKey = std::tuple<std::int64_t, std::int64_t, int>;  // start, end, pitch
 
-void collect(const StaffKV::Cell& cell, int kind, std::vector<const StaffKV::Cell*>& found) {
-    if (cell.getKind() == kind) found.push_back(&cell);
-    for (const auto& child : cell.getChildren()) collect(*child, kind, found);
+void collect(const StaffKV::Cell& cell, int kind, std::vector<const StaffKV::Cell*>& found)
+{
+    if (cell.getKind() == kind)
+        found.push_back(&cell);
+    for (const auto& child : cell.getChildren())
+        collect(*child, kind, found);
 }
 
-std::vector<const StaffKV::Cell*> cellsOf(const Kova::Roots& roots, int kind) {
+std::vector<const StaffKV::Cell*> cellsOf(const Kova::Roots& roots, int kind)
+{
     std::vector<const StaffKV::Cell*> found;
-    for (const auto& root : roots) collect(*root, kind, found);
+    for (const auto& root : roots)
+        collect(*root, kind, found);
     return found;
 }
 
-std::set<NoteKey> headsOf(const Kova::Roots& roots) {
+std::set<NoteKey> headsOf(const Kova::Roots& roots)
+{
     std::set<NoteKey> heads;
     for (const StaffKV::Cell* head : cellsOf(roots, 21)) {
         heads.emplace(head->getStartTick(), head->getEndTick(), head->getSubId());
@@ -39,25 +50,31 @@ std::set<NoteKey> headsOf(const Kova::Roots& roots) {
     return heads;
 }
 
-std::set<NoteKey> notesOf(const MidiSong& song, const char* track) {
+std::set<NoteKey> notesOf(const MidiSong& song, const char* track)
+{
     std::set<NoteKey> notes;
-    for (const NoteInfo& note : song.notesOfTrack(track)) notes.emplace(note.startUs, note.endUs, note.pitch);
+    for (const NoteInfo& note : song.notesOfTrack(track))
+        notes.emplace(note.startUs, note.endUs, note.pitch);
     return notes;
 }
 
-class DemoSong : public ::testing::TestWithParam<const char*> {};
+class DemoSong : public ::testing::TestWithParam<const char*> { };
 
-TEST_P(DemoSong, HasTwoHandsAndAnAccompanimentOnItsOwnChannel) {
+TEST_P(DemoSong, HasTwoHandsAndAnAccompanimentOnItsOwnChannel)
+{
     const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
     EXPECT_FALSE(song.notesOfTrack("piano1R").empty());
     EXPECT_FALSE(song.notesOfTrack("piano1L").empty());
     const NoteMap accompaniment = song.notesOfTrack("accompaniment");
     ASSERT_FALSE(accompaniment.empty());
-    for (const NoteInfo& note : accompaniment) EXPECT_EQ(note.channel, 2);
-    for (const NoteInfo& note : song.notesOfTrack("piano1R")) EXPECT_EQ(note.channel, 0);
+    for (const NoteInfo& note : accompaniment)
+        EXPECT_EQ(note.channel, 2);
+    for (const NoteInfo& note : song.notesOfTrack("piano1R"))
+        EXPECT_EQ(note.channel, 0);
 }
 
-TEST_P(DemoSong, StavesMatchTheMidiBarsAndNotes) {
+TEST_P(DemoSong, StavesMatchTheMidiBarsAndNotes)
+{
     const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
     const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
     ASSERT_NE(kova, nullptr);
@@ -81,7 +98,8 @@ TEST_P(DemoSong, StavesMatchTheMidiBarsAndNotes) {
     for (const auto& phrase : treble) {
         std::int64_t reached = phrase->getStartTick();
         for (const auto& child : phrase->getChildren()) {
-            if (child->getKind() != 13) continue;
+            if (child->getKind() != 13)
+                continue;
             EXPECT_EQ(child->getStartTick(), reached);
             reached = child->getEndTick();
         }
@@ -89,10 +107,58 @@ TEST_P(DemoSong, StavesMatchTheMidiBarsAndNotes) {
     }
     // Only the last phrase closes the song.
     const std::vector<const StaffKV::Cell*> lines = cellsOf(treble, 6);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const StaffKV::Cell* line) { return line->getSubId() == 3; }),
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const StaffKV::Cell* line) { return line->getSubId() == 3; }),
               1);
     EXPECT_EQ(lines.back()->getSubId(), 3);
     EXPECT_EQ(lines.back()->getStartTick(), song.barTimes()[numbers.size()]);
+}
+
+// The staff as the games draw it: phrases that hold every bar and rhythmic position, and note
+// heads drawn where the phrase index places their pitches.
+TEST_P(DemoSong, StaffBecomesPhrasesWithNoteHeadsWhereTheIndexPutsThem)
+{
+    stage::Director::getInstance()->reset();
+    staffsheet::install();
+    const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
+    ASSERT_NE(kova, nullptr);
+    StaffScore score(*kova);
+    const PhraseBuild built = score.buildPhrases();
+    ASSERT_TRUE(built) << built.error;
+    ASSERT_EQ(score.phrases().size(), kova->getRoots(Kova::RootList::Treble).size());
+    EXPECT_TRUE(score.glyphProblems().reported().empty());
+    std::size_t heads = 0;
+    for (const auto& phrase : score.phrases()) {
+        EXPECT_GE(phrase->slots().size(), 2u);
+        for (const bool bass : {false, true}) {
+            const StaffKV::Cell* root = bass ? phrase->bassCell() : phrase->trebleCell();
+            const CellDraw* draw = bass ? phrase->bassDraw() : phrase->trebleDraw();
+            std::vector<const StaffKV::Cell*> found;
+            collect(*root, 21, found);
+            for (const StaffKV::Cell* head : found) {
+                ++heads;
+                const std::string name = "NoteHead_" + std::to_string(head->getValue2()) + "_0";
+                const auto* glyph = dynamic_cast<const stage::Sprite*>(draw->getChildByName(name));
+                ASSERT_NE(glyph, nullptr) << name;
+                EXPECT_EQ(glyph->getPosition(), head->getPosition());
+                const auto& columns = bass ? phrase->bassColumns() : phrase->trebleColumns();
+                const auto column = std::find_if(columns.begin(), columns.end(), [&](const StaffKV::Cell* c) {
+                    return c->getStartTick() <= head->getStartTick() &&
+                        head->getStartTick() < c->getEndTick();
+                });
+                ASSERT_NE(column, columns.end());
+                const stage::Vec2 point =
+                    phrase->pointInColumn(head->getSubId(), head->getStartTick(), **column);
+                // The heads stand 20 units right of their column's start, in their staff's drawing.
+                EXPECT_EQ(point, head->getPosition() + stage::Vec2(-20, bass ? -150.0f : 0.0f)) << name;
+                if (!bass) {
+                    EXPECT_EQ(phrase->xForTick(head->getSubId(), head->getStartTick()), point);
+                }
+            }
+        }
+    }
+    EXPECT_GT(heads, 20u);
+    stage::AutoreleasePool::getInstance()->clear();
 }
 
 struct Recording {
@@ -101,11 +167,13 @@ struct Recording {
 };
 
 // Length and loudest sample of an mp3 file, decoded whole.
-Recording decodeMp3(const std::string& path) {
+Recording decodeMp3(const std::string& path)
+{
     Recording recording;
     int error = MPG123_OK;
     mpg123_handle* decoder = mpg123_new(nullptr, &error);
-    if (decoder == nullptr) return recording;
+    if (decoder == nullptr)
+        return recording;
     mpg123_format_none(decoder);
     mpg123_format(decoder, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_open(decoder, path.c_str()) == MPG123_OK) {
@@ -115,7 +183,8 @@ Recording decodeMp3(const std::string& path) {
         int result = MPG123_OK;
         while ((result = mpg123_read(decoder, buffer.data(), buffer.size() * 2, &bytes)) == MPG123_OK ||
                result == MPG123_NEW_FORMAT) {
-            for (std::size_t i = 0; i < bytes / 2; ++i) recording.peak = std::max(recording.peak, std::abs(int{buffer[i]}));
+            for (std::size_t i = 0; i < bytes / 2; ++i)
+                recording.peak = std::max(recording.peak, std::abs(int{buffer[i]}));
             frames += bytes / 4;
         }
         recording.seconds = static_cast<double>(frames) / 44100.0;
@@ -125,7 +194,8 @@ Recording decodeMp3(const std::string& path) {
     return recording;
 }
 
-TEST_P(DemoSong, HasItsRecordingsAtBothSpeeds) {
+TEST_P(DemoSong, HasItsRecordingsAtBothSpeeds)
+{
     const MidiSong song = loadMidiFile(kSongs + "/" + GetParam() + ".mid");
     const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
     ASSERT_NE(kova, nullptr);
@@ -133,8 +203,9 @@ TEST_P(DemoSong, HasItsRecordingsAtBothSpeeds) {
     const double seconds = static_cast<double>(song.barTimes()[bars]) / 1e6;
     const double slowSeconds = seconds * song.bpm() / 60.0;
     constexpr double kTail = 1.5;
-    for (const auto& [suffix, expected] : {std::pair{".mp3", seconds}, std::pair{"t.mp3", seconds},
-                                           std::pair{"slow.mp3", slowSeconds}, std::pair{"slowt.mp3", slowSeconds}}) {
+    for (const auto& [suffix, expected] :
+         {std::pair{".mp3", seconds}, std::pair{"t.mp3", seconds}, std::pair{"slow.mp3", slowSeconds},
+          std::pair{"slowt.mp3", slowSeconds}}) {
         const Recording recording = decodeMp3(kSongs + "/" + GetParam() + suffix);
         EXPECT_NEAR(recording.seconds, expected + kTail, 0.15) << GetParam() << suffix;
         EXPECT_GT(recording.peak, 16000) << GetParam() << suffix;
@@ -143,7 +214,8 @@ TEST_P(DemoSong, HasItsRecordingsAtBothSpeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, DemoSong, ::testing::Values("morning", "lullaby", "march"));
 
-TEST(ScoreText, RefusesMalformedScoresNamingTheLine) {
+TEST(ScoreText, RefusesMalformedScoresNamingTheLine)
+{
     struct Case {
         const char* text;
         const char* message;
@@ -169,7 +241,8 @@ TEST(ScoreText, RefusesMalformedScoresNamingTheLine) {
     }
 }
 
-TEST(ScoreText, ReadsChordsRestsDotsFingersAndBlackKeys) {
+TEST(ScoreText, ReadsChordsRestsDotsFingersAndBlackKeys)
+{
     const Score score = parseScore("meter 3/4\nright: c4'1+e4'3 4. f#4 8 r 4 | bb3 2. |\n");
     ASSERT_EQ(score.right.size(), 4u);
     EXPECT_EQ(score.barCount, 2);
@@ -189,8 +262,12 @@ namespace {
 // The server with the built demo content; packing every song takes a while, so it is shared.
 class DemoLibrary : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new StandinProcess({}, {"--content", std::string(KV_STANDIN_SONGS) + "/.."}); }
-    static void TearDownTestSuite() {
+    static void SetUpTestSuite()
+    {
+        server_ = new StandinProcess({}, {"--content", std::string(KV_STANDIN_SONGS) + "/.."});
+    }
+    static void TearDownTestSuite()
+    {
         delete server_;
         server_ = nullptr;
     }
@@ -199,7 +276,8 @@ protected:
 
 StandinProcess* DemoLibrary::server_ = nullptr;
 
-TEST_F(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName) {
+TEST_F(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName)
+{
     const StandinProcess& server = *server_;
     const std::string token = server.childToken(0, "13800138000");
     const std::string url = server.appBase(0) + "/kovaro-app/app/downloadSources";
@@ -219,11 +297,13 @@ TEST_F(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName) {
 
 namespace {
 
-TEST_F(DemoLibrary, PackagesUnpackIntoSongsTheGameCanLoad) {
+TEST_F(DemoLibrary, PackagesUnpackIntoSongsTheGameCanLoad)
+{
     const StandinProcess& server = *server_;
     const std::string token = server.childToken(2, "my.parent@example.com");
-    const HttpReply zip = server.post(server.appBase(2) + "/kovaro-app/app/downloadSources",
-                                      jsonBody({{"tokenId", token}, {"path", "songs/level/book1/March1x2.zip"}}));
+    const HttpReply zip =
+        server.post(server.appBase(2) + "/kovaro-app/app/downloadSources",
+                    jsonBody({{"tokenId", token}, {"path", "songs/level/book1/March1x2.zip"}}));
     ASSERT_EQ(zip.status, 200);
     const std::string zipPath = server.dataFolder() + "-song.zip";
     std::ofstream(zipPath, std::ios::binary) << zip.body;

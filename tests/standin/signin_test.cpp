@@ -18,27 +18,33 @@ constexpr const char* kMailAccount = "parent@example.com";
 class SigninApi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new StandinProcess(); }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete server_;
         server_ = nullptr;
     }
 
     static HttpReply call(int region, const std::string& operation,
-                          const std::vector<std::pair<std::string, std::string>>& members) {
-        return server_->post(server_->passportBase(region) + "/kovaro-passport/user/" + operation, jsonBody(members));
+                          const std::vector<std::pair<std::string, std::string>>& members)
+    {
+        return server_->post(server_->passportBase(region) + "/kovaro-passport/user/" + operation,
+                             jsonBody(members));
     }
 
     struct Session {
         std::string token;
         std::string id;
     };
-    static Session signIn(int region, const std::string& account, const std::string& password = "demo1234") {
+    static Session signIn(int region, const std::string& account, const std::string& password = "demo1234")
+    {
         const JsonDocument answer = server_->login(region, account, password);
         return {jsonGetString(answer, "tokenId"),
                 jsonGetString(jsonGetObject(jsonGetObject(answer, "returnData"), "data"), "_id")};
     }
-    static HttpReply listChildren(int region, const Session& session) {
-        return call(region, "listSelectChildren", {{"id", session.id}, {"tokenId", session.token}, {"platformType", kPlatform}});
+    static HttpReply listChildren(int region, const Session& session)
+    {
+        return call(region, "listSelectChildren",
+                    {{"id", session.id}, {"tokenId", session.token}, {"platformType", kPlatform}});
     }
 
     static StandinProcess* server_;
@@ -46,7 +52,8 @@ protected:
 
 StandinProcess* SigninApi::server_ = nullptr;
 
-TEST_F(SigninApi, SignsInWithTheWireFormAndAnswersTheAccount) {
+TEST_F(SigninApi, SignsInWithTheWireFormAndAnswersTheAccount)
+{
     const JsonDocument answer = server_->login(0, kPhoneAccount, "demo1234");
     EXPECT_EQ(jsonGetInt(answer, "code"), 0);
     EXPECT_FALSE(jsonGetString(answer, "tokenId").empty());
@@ -54,31 +61,40 @@ TEST_F(SigninApi, SignsInWithTheWireFormAndAnswersTheAccount) {
     EXPECT_FALSE(jsonGetString(data, "_id").empty());
     EXPECT_EQ(jsonGetString(data, "phone"), kPhoneAccount);
     EXPECT_EQ(jsonGetString(data, "mail"), "");
-    EXPECT_EQ(jsonGetString(jsonGetObject(jsonGetObject(server_->login(0, kMailAccount, "demo1234"), "returnData"), "data"),
-                            "mail"),
-              kMailAccount);
+    EXPECT_EQ(
+        jsonGetString(
+            jsonGetObject(jsonGetObject(server_->login(0, kMailAccount, "demo1234"), "returnData"), "data"),
+            "mail"),
+        kMailAccount);
 }
 
-TEST_F(SigninApi, RefusesUnknownAccountsWrongPasswordsAndOtherRegions) {
+TEST_F(SigninApi, RefusesUnknownAccountsWrongPasswordsAndOtherRegions)
+{
     struct Case {
         int region;
         const char* account;
         const char* password;
         int code;
     };
-    for (const Case& c : {Case{0, "13811112222", "demo1234", 2}, Case{0, kPhoneAccount, "wrong123", 3},
-                          Case{1, kPhoneAccount, "demo1234", 2}, Case{1, "aus.parent@example.com", "demo1234", 0},
-                          Case{2, "my.parent@example.com", "demo1234", 0}, Case{2, "aus.parent@example.com", "demo1234", 2}}) {
+    for (const Case& c :
+         {Case{0, "13811112222", "demo1234", 2}, Case{0, kPhoneAccount, "wrong123", 3},
+          Case{1, kPhoneAccount, "demo1234", 2}, Case{1, "aus.parent@example.com", "demo1234", 0},
+          Case{2, "my.parent@example.com", "demo1234", 0},
+          Case{2, "aus.parent@example.com", "demo1234", 2}}) {
         EXPECT_EQ(jsonGetInt(server_->login(c.region, c.account, c.password), "code"), c.code)
             << c.account << " on region " << c.region;
     }
     // The typed password itself is not the wire form.
-    EXPECT_EQ(answerCode(call(0, "login", {{"userName", kPhoneAccount}, {"password", "demo1234"},
-                                           {"platformType", kPlatform}, {"role", "2"}})),
+    EXPECT_EQ(answerCode(call(0, "login",
+                              {{"userName", kPhoneAccount},
+                               {"password", "demo1234"},
+                               {"platformType", kPlatform},
+                               {"role", "2"}})),
               3);
 }
 
-TEST_F(SigninApi, RefusesBodiesThatAreNoJsonObject) {
+TEST_F(SigninApi, RefusesBodiesThatAreNoJsonObject)
+{
     for (const char* body : {"", "not json", "[1,2]", "{\"userName\":"}) {
         const HttpReply reply = server_->post(server_->passportBase(0) + "/kovaro-passport/user/login", body);
         EXPECT_EQ(reply.status, 200);
@@ -86,14 +102,17 @@ TEST_F(SigninApi, RefusesBodiesThatAreNoJsonObject) {
     }
 }
 
-TEST_F(SigninApi, ListsChildrenThatCoverTheCoursePositions) {
-    const std::vector<ChildRecord> phoneChildren = parseChildList(listChildren(0, signIn(0, kPhoneAccount)).body);
+TEST_F(SigninApi, ListsChildrenThatCoverTheCoursePositions)
+{
+    const std::vector<ChildRecord> phoneChildren =
+        parseChildList(listChildren(0, signIn(0, kPhoneAccount)).body);
     ASSERT_EQ(phoneChildren.size(), 3u);
     // Grade 0; grade 1 book 1 lesson 2; grade 1 book 1 lesson 5.
     EXPECT_EQ(phoneChildren[0].unlockedLesson, 3);
     EXPECT_EQ(phoneChildren[1].unlockedLesson, 3);
     EXPECT_EQ(phoneChildren[2].unlockedLesson, 5);
-    const std::vector<ChildRecord> mailChildren = parseChildList(listChildren(0, signIn(0, kMailAccount)).body);
+    const std::vector<ChildRecord> mailChildren =
+        parseChildList(listChildren(0, signIn(0, kMailAccount)).body);
     ASSERT_EQ(mailChildren.size(), 2u);
     EXPECT_EQ(mailChildren[0].unlockedBook, 5);  // grade 2, book 1
     EXPECT_EQ(mailChildren[0].packageFlags, 3);
@@ -105,7 +124,8 @@ TEST_F(SigninApi, ListsChildrenThatCoverTheCoursePositions) {
     EXPECT_TRUE(parseChildList(none.body).empty());
 }
 
-TEST_F(SigninApi, AnswersCodeFourForUnknownTokensAndAfterSigningOut) {
+TEST_F(SigninApi, AnswersCodeFourForUnknownTokensAndAfterSigningOut)
+{
     const Session session = signIn(1, "aus.parent@example.com");
     EXPECT_EQ(answerCode(listChildren(1, {"no-such-token", session.id})), 4);
     EXPECT_EQ(answerCode(listChildren(0, session)), 4);  // a token of another region
@@ -114,89 +134,142 @@ TEST_F(SigninApi, AnswersCodeFourForUnknownTokensAndAfterSigningOut) {
     EXPECT_EQ(answerCode(call(1, "loginOut", {{"tokenId", session.token}})), 4);
 }
 
-TEST_F(SigninApi, ChoosesAChildWithANewTokenAndRefusesOtherAccountsChildren) {
+TEST_F(SigninApi, ChoosesAChildWithANewTokenAndRefusesOtherAccountsChildren)
+{
     const Session session = signIn(0, kPhoneAccount);
     const std::vector<ChildRecord> children = parseChildList(listChildren(0, session).body);
     ASSERT_FALSE(children.empty());
-    const HttpReply chosen = call(0, "selectChild", {{"childId", children[0].id}, {"tokenId", session.token},
-                                                     {"deviceToken", "861"}, {"platformType", kPlatform}});
+    const HttpReply chosen = call(0, "selectChild",
+                                  {{"childId", children[0].id},
+                                   {"tokenId", session.token},
+                                   {"deviceToken", "861"},
+                                   {"platformType", kPlatform}});
     EXPECT_EQ(answerCode(chosen), 0);
     const std::string childToken = jsonGetString(parseBody(chosen), "tokenId");
     EXPECT_FALSE(childToken.empty());
     EXPECT_NE(childToken, session.token);
     const std::vector<ChildRecord> others = parseChildList(listChildren(0, signIn(0, kMailAccount)).body);
-    EXPECT_EQ(answerCode(call(0, "selectChild", {{"childId", others[0].id}, {"tokenId", session.token},
-                                                 {"deviceToken", "861"}, {"platformType", kPlatform}})),
+    EXPECT_EQ(answerCode(call(0, "selectChild",
+                              {{"childId", others[0].id},
+                               {"tokenId", session.token},
+                               {"deviceToken", "861"},
+                               {"platformType", kPlatform}})),
               2);
 }
 
-TEST_F(SigninApi, SendsAChildsPictureAsBase64Png) {
+TEST_F(SigninApi, SendsAChildsPictureAsBase64Png)
+{
     const Session session = signIn(2, "my.parent@example.com");
     const std::vector<ChildRecord> children = parseChildList(listChildren(2, session).body);
     ASSERT_EQ(children.size(), 1u);
-    const HttpReply picture = call(2, "getIconBase", {{"ico", children[0].ico}, {"tokenId", session.token},
-                                                      {"platformType", kPlatform}});
+    const HttpReply picture =
+        call(2, "getIconBase",
+             {{"ico", children[0].ico}, {"tokenId", session.token}, {"platformType", kPlatform}});
     EXPECT_EQ(answerCode(picture), 0);
     // "iVBORw0KGgo" is the base64 of the PNG signature.
-    EXPECT_EQ(jsonGetString(jsonGetObject(parseBody(picture), "returnData"), "data").rfind("iVBORw0KGgo", 0), 0u);
+    EXPECT_EQ(jsonGetString(jsonGetObject(parseBody(picture), "returnData"), "data").rfind("iVBORw0KGgo", 0),
+              0u);
     for (const char* key : {"pic-none", "../state", ""}) {
-        EXPECT_EQ(answerCode(call(2, "getIconBase", {{"ico", key}, {"tokenId", session.token}, {"platformType", kPlatform}})),
+        EXPECT_EQ(answerCode(call(2, "getIconBase",
+                                  {{"ico", key}, {"tokenId", session.token}, {"platformType", kPlatform}})),
                   2)
             << key;
     }
 }
 
-TEST_F(SigninApi, RegistersWithTheDemoCodeAndSignsInWithTheMd5OfThePassword) {
+TEST_F(SigninApi, RegistersWithTheDemoCodeAndSignsInWithTheMd5OfThePassword)
+{
     const std::string phone = "13712345678";
     // No code asked yet: expired; a wrong code: 6.
     const auto regist = [&](const std::string& code) {
-        return answerCode(call(0, "regist", {{"userName", phone}, {"mail", ""}, {"password", "secret123"},
-                                             {"smsType", "1"}, {"code", code}, {"platformType", kPlatform}}));
+        return answerCode(call(0, "regist",
+                               {{"userName", phone},
+                                {"mail", ""},
+                                {"password", "secret123"},
+                                {"smsType", "1"},
+                                {"code", code},
+                                {"platformType", kPlatform}}));
     };
     EXPECT_EQ(regist("123456"), 7);
-    EXPECT_EQ(answerCode(call(0, "smsMessage", {{"userName", phone}, {"smsType", "1"}, {"platformType", kPlatform}})), 0);
-    EXPECT_EQ(answerCode(call(0, "smsMessage", {{"userName", phone}, {"smsType", "1"}, {"platformType", kPlatform}})), -4);
+    EXPECT_EQ(answerCode(call(0, "smsMessage",
+                              {{"userName", phone}, {"smsType", "1"}, {"platformType", kPlatform}})),
+              0);
+    EXPECT_EQ(answerCode(call(0, "smsMessage",
+                              {{"userName", phone}, {"smsType", "1"}, {"platformType", kPlatform}})),
+              -4);
     EXPECT_EQ(regist("654321"), 6);
     EXPECT_EQ(regist("123456"), 0);
     EXPECT_EQ(regist("123456"), 1000);
     EXPECT_EQ(jsonGetInt(server_->login(0, phone, "secret123"), "code"), 0);
     // A code for registration to a registered address is refused.
-    EXPECT_EQ(answerCode(call(0, "smsEmail", {{"email", kMailAccount}, {"smsType", "1"}, {"platformType", kPlatform}})), 5);
-    EXPECT_EQ(answerCode(call(0, "regist", {{"userName", ""}, {"mail", kMailAccount}, {"password", "secret123"},
-                                            {"smsType", "1"}, {"code", "123456"}, {"platformType", kPlatform}})),
+    EXPECT_EQ(answerCode(call(0, "smsEmail",
+                              {{"email", kMailAccount}, {"smsType", "1"}, {"platformType", kPlatform}})),
+              5);
+    EXPECT_EQ(answerCode(call(0, "regist",
+                              {{"userName", ""},
+                               {"mail", kMailAccount},
+                               {"password", "secret123"},
+                               {"smsType", "1"},
+                               {"code", "123456"},
+                               {"platformType", kPlatform}})),
               1001);
 }
 
-TEST_F(SigninApi, RegistersOverseasWithAccountAndMail) {
+TEST_F(SigninApi, RegistersOverseasWithAccountAndMail)
+{
     const std::string mail = "new.parent@example.org";
-    EXPECT_EQ(answerCode(call(1, "smsEmail", {{"email", mail}, {"smsType", "1"}, {"platformType", kPlatform}})), 0);
-    EXPECT_EQ(answerCode(call(1, "smsEmail", {{"email", mail}, {"smsType", "1"}, {"platformType", kPlatform}})), -5);
-    EXPECT_EQ(answerCode(call(1, "regist", {{"userName", ""}, {"mail", mail}, {"password", "secret123"},
-                                            {"smsType", "1"}, {"code", "123456"}, {"platformType", kPlatform}})),
+    EXPECT_EQ(
+        answerCode(call(1, "smsEmail", {{"email", mail}, {"smsType", "1"}, {"platformType", kPlatform}})), 0);
+    EXPECT_EQ(
+        answerCode(call(1, "smsEmail", {{"email", mail}, {"smsType", "1"}, {"platformType", kPlatform}})),
+        -5);
+    EXPECT_EQ(answerCode(call(1, "regist",
+                              {{"userName", ""},
+                               {"mail", mail},
+                               {"password", "secret123"},
+                               {"smsType", "1"},
+                               {"code", "123456"},
+                               {"platformType", kPlatform}})),
               0);
     EXPECT_EQ(jsonGetInt(server_->login(1, mail, "secret123"), "code"), 0);
     EXPECT_EQ(jsonGetInt(server_->login(2, mail, "secret123"), "code"), 2);
 }
 
-TEST_F(SigninApi, ResetsAPasswordWithACodeAndEndsTheOldSessions) {
+TEST_F(SigninApi, ResetsAPasswordWithACodeAndEndsTheOldSessions)
+{
     const std::string mail = "reset.me@example.com";
-    ASSERT_EQ(answerCode(call(2, "smsEmail", {{"email", mail}, {"smsType", "1"}, {"platformType", kPlatform}})), 0);
-    ASSERT_EQ(answerCode(call(2, "regist", {{"userName", ""}, {"mail", mail}, {"password", "before123"},
-                                            {"smsType", "1"}, {"code", "123456"}, {"platformType", kPlatform}})),
+    ASSERT_EQ(
+        answerCode(call(2, "smsEmail", {{"email", mail}, {"smsType", "1"}, {"platformType", kPlatform}})), 0);
+    ASSERT_EQ(answerCode(call(2, "regist",
+                              {{"userName", ""},
+                               {"mail", mail},
+                               {"password", "before123"},
+                               {"smsType", "1"},
+                               {"code", "123456"},
+                               {"platformType", kPlatform}})),
               0);
     const Session old = signIn(2, mail, "before123");
     const auto reset = [&](const std::string& account, const std::string& code) {
-        return answerCode(call(2, "resetPasswd", {{"userName", ""}, {"mail", account}, {"newPassword", "after123"},
-                                                  {"smsType", "6"}, {"code", code}, {"platformType", kPlatform}}));
+        return answerCode(call(2, "resetPasswd",
+                               {{"userName", ""},
+                                {"mail", account},
+                                {"newPassword", "after123"},
+                                {"smsType", "6"},
+                                {"code", code},
+                                {"platformType", kPlatform}}));
     };
-    EXPECT_EQ(answerCode(call(2, "smsEmail", {{"userName", ""}, {"email", "nobody@example.com"}, {"smsType", "6"},
-                                              {"platformType", kPlatform}})),
+    EXPECT_EQ(answerCode(call(2, "smsEmail",
+                              {{"userName", ""},
+                               {"email", "nobody@example.com"},
+                               {"smsType", "6"},
+                               {"platformType", kPlatform}})),
               2);
     EXPECT_EQ(reset("nobody@example.com", "123456"), 2);
     EXPECT_EQ(reset(mail, "123456"), 7);
-    EXPECT_EQ(answerCode(call(2, "smsEmail", {{"userName", ""}, {"email", mail}, {"smsType", "6"},
-                                              {"platformType", kPlatform}})),
-              0);
+    EXPECT_EQ(
+        answerCode(call(2, "smsEmail",
+                        {{"userName", ""}, {"email", mail}, {"smsType", "6"}, {"platformType", kPlatform}})),
+        0);
     EXPECT_EQ(reset(mail, "000000"), 6);
     EXPECT_EQ(reset(mail, "123456"), 0);
     EXPECT_EQ(jsonGetInt(server_->login(2, mail, "before123"), "code"), 3);
@@ -204,24 +277,43 @@ TEST_F(SigninApi, ResetsAPasswordWithACodeAndEndsTheOldSessions) {
     EXPECT_EQ(answerCode(listChildren(2, old)), 4);
 }
 
-TEST_F(SigninApi, AddsTheFirstChildFreelyAndFurtherOnesWithTheCode) {
+TEST_F(SigninApi, AddsTheFirstChildFreelyAndFurtherOnesWithTheCode)
+{
     const std::string phone = "15012345678";
-    ASSERT_EQ(answerCode(call(0, "smsMessage", {{"userName", phone}, {"smsType", "1"}, {"platformType", kPlatform}})), 0);
-    ASSERT_EQ(answerCode(call(0, "regist", {{"userName", phone}, {"mail", ""}, {"password", "secret123"},
-                                            {"smsType", "1"}, {"code", "123456"}, {"platformType", kPlatform}})),
+    ASSERT_EQ(answerCode(call(0, "smsMessage",
+                              {{"userName", phone}, {"smsType", "1"}, {"platformType", kPlatform}})),
+              0);
+    ASSERT_EQ(answerCode(call(0, "regist",
+                              {{"userName", phone},
+                               {"mail", ""},
+                               {"password", "secret123"},
+                               {"smsType", "1"},
+                               {"code", "123456"},
+                               {"platformType", kPlatform}})),
               0);
     const Session session = signIn(0, phone, "secret123");
-    const std::string picture = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
+    const std::string picture =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
     const auto add = [&](const std::string& name, const std::string& code, const std::string& ico) {
-        return call(0, "addChild", {{"id", session.id}, {"tokenId", session.token}, {"sex", "0"}, {"realName", name},
-                                    {"smsType", "8"}, {"birthday", "2015-03-04"}, {"ico", ico}, {"code", code},
-                                    {"platformType", kPlatform}});
+        return call(0, "addChild",
+                    {{"id", session.id},
+                     {"tokenId", session.token},
+                     {"sex", "0"},
+                     {"realName", name},
+                     {"smsType", "8"},
+                     {"birthday", "2015-03-04"},
+                     {"ico", ico},
+                     {"code", code},
+                     {"platformType", kPlatform}});
     };
     EXPECT_EQ(answerCode(add("First", "", picture)), 0);
     EXPECT_EQ(answerCode(add("Second", "", "")), 6);
     EXPECT_EQ(answerCode(add("Second", "123456", "")), 7);
-    EXPECT_EQ(answerCode(call(0, "smsMessage", {{"userName", phone}, {"smsType", "8"}, {"platformType", kPlatform},
-                                                {"tokenId", session.token}})),
+    EXPECT_EQ(answerCode(call(0, "smsMessage",
+                              {{"userName", phone},
+                               {"smsType", "8"},
+                               {"platformType", kPlatform},
+                               {"tokenId", session.token}})),
               0);
     EXPECT_EQ(answerCode(add("", "123456", "")), -1);
     EXPECT_EQ(answerCode(add("Second", "123456", "")), 0);
@@ -230,23 +322,31 @@ TEST_F(SigninApi, AddsTheFirstChildFreelyAndFurtherOnesWithTheCode) {
     EXPECT_EQ(children[0].realName, "First");
     EXPECT_EQ(children[0].sex, "0");
     EXPECT_EQ(children[0].birthday, "2015-03-04");
-    EXPECT_EQ(jsonGetString(jsonGetObject(parseBody(call(0, "getIconBase", {{"ico", children[0].ico},
-                                                                             {"tokenId", session.token},
-                                                                             {"platformType", kPlatform}})),
+    EXPECT_EQ(jsonGetString(jsonGetObject(parseBody(call(0, "getIconBase",
+                                                         {{"ico", children[0].ico},
+                                                          {"tokenId", session.token},
+                                                          {"platformType", kPlatform}})),
                                           "returnData"),
                             "data"),
               picture);
     EXPECT_FALSE(children[1].ico.empty());  // a default picture
 }
 
-TEST_F(SigninApi, EditsAChildAndKeepsThePictureWhenNoneIsSent) {
+TEST_F(SigninApi, EditsAChildAndKeepsThePictureWhenNoneIsSent)
+{
     const Session session = signIn(0, kMailAccount);
     const std::vector<ChildRecord> before = parseChildList(listChildren(0, session).body);
     ASSERT_FALSE(before.empty());
     const auto edit = [&](const std::string& childId, const std::string& ico) {
-        return answerCode(call(0, "updateChild", {{"id", session.id}, {"tokenId", session.token}, {"childrenId", childId},
-                                                  {"sex", "1"}, {"realName", "Leon"}, {"birthday", "2014-01-02"},
-                                                  {"ico", ico}, {"platformType", kPlatform}}));
+        return answerCode(call(0, "updateChild",
+                               {{"id", session.id},
+                                {"tokenId", session.token},
+                                {"childrenId", childId},
+                                {"sex", "1"},
+                                {"realName", "Leon"},
+                                {"birthday", "2014-01-02"},
+                                {"ico", ico},
+                                {"platformType", kPlatform}}));
     };
     EXPECT_EQ(edit(before[0].id, ""), 0);
     EXPECT_EQ(edit("child-none", ""), 2);
@@ -258,7 +358,8 @@ TEST_F(SigninApi, EditsAChildAndKeepsThePictureWhenNoneIsSent) {
     EXPECT_EQ(after[0].unlockedBook, before[0].unlockedBook);
 }
 
-TEST_F(SigninApi, KeepsOnlySaltedHashesOfPasswords) {
+TEST_F(SigninApi, KeepsOnlySaltedHashesOfPasswords)
+{
     std::ifstream file(server_->dataFolder() + "/state.json");
     std::stringstream text;
     text << file.rdbuf();
@@ -267,11 +368,13 @@ TEST_F(SigninApi, KeepsOnlySaltedHashesOfPasswords) {
     EXPECT_EQ(text.str().find("demo1234"), std::string::npos);
 }
 
-TEST(SigninTokens, ExpireAfterTheConfiguredTime) {
+TEST(SigninTokens, ExpireAfterTheConfiguredTime)
+{
     const StandinProcess server({}, {"--token-lifetime", "60"});
     const JsonDocument answer = server.login(0, kPhoneAccount, "demo1234");
     const std::string id = jsonGetString(jsonGetObject(jsonGetObject(answer, "returnData"), "data"), "_id");
-    const std::string body = jsonBody({{"id", id}, {"tokenId", jsonGetString(answer, "tokenId")}, {"platformType", kPlatform}});
+    const std::string body =
+        jsonBody({{"id", id}, {"tokenId", jsonGetString(answer, "tokenId")}, {"platformType", kPlatform}});
     const std::string url = server.passportBase(0) + "/kovaro-passport/user/listSelectChildren";
     EXPECT_EQ(answerCode(server.post(url, body)), 0);
     server.advanceClock(58);
@@ -284,18 +387,24 @@ TEST(SigninTokens, ExpireAfterTheConfiguredTime) {
 
 namespace {
 
-TEST(SigninData, AnswersASystemErrorAndKeepsNothingWhenTheStateCannotBeWritten) {
+TEST(SigninData, AnswersASystemErrorAndKeepsNothingWhenTheStateCannotBeWritten)
+{
     const StandinProcess server;
     const std::string base = server.passportBase(0) + "/kovaro-passport/user/";
     const std::string state = server.dataFolder() + "/state.json";
     // A folder where the state file goes: every write of the state fails.
     std::filesystem::remove(state);
     std::filesystem::create_directory(state);
-    ASSERT_EQ(answerCode(server.post(base + "smsMessage", jsonBody({{"userName", "13611112222"}, {"smsType", "1"},
-                                                                      {"platformType", kPlatform}}))),
+    ASSERT_EQ(answerCode(server.post(
+                  base + "smsMessage",
+                  jsonBody({{"userName", "13611112222"}, {"smsType", "1"}, {"platformType", kPlatform}}))),
               0);
-    const std::string regist = jsonBody({{"userName", "13611112222"}, {"mail", ""}, {"password", "secret123"},
-                                         {"smsType", "1"}, {"code", "123456"}, {"platformType", kPlatform}});
+    const std::string regist = jsonBody({{"userName", "13611112222"},
+                                         {"mail", ""},
+                                         {"password", "secret123"},
+                                         {"smsType", "1"},
+                                         {"code", "123456"},
+                                         {"platformType", kPlatform}});
     EXPECT_EQ(answerCode(server.post(base + "regist", regist)), 1);
     EXPECT_EQ(jsonGetInt(server.login(0, "13611112222", "secret123"), "code"), 2);
     std::filesystem::remove(state);

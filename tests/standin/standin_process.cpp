@@ -21,36 +21,44 @@ extern char** environ;
 
 namespace {
 
-std::string makeTempFolder(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+std::string makeTempFolder(const char* prefix)
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
     return pattern;
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-size_t collect(char* data, size_t size, size_t count, void* target) {
+size_t collect(char* data, size_t size, size_t count, void* target)
+{
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
 }
 
-size_t collectHeader(char* data, size_t size, size_t count, void* target) {
+size_t collectHeader(char* data, size_t size, size_t count, void* target)
+{
     const std::string line(data, size * count);
     const std::string name = "content-range:";
     if (line.size() > name.size()) {
         std::string lower = line.substr(0, name.size());
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lower == name) {
             std::string value = line.substr(name.size());
-            while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
-            while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+            while (!value.empty() && (value.front() == ' '))
+                value.erase(0, 1);
+            while (!value.empty() && (value.back() == '\r' || value.back() == '\n'))
+                value.pop_back();
             *static_cast<std::string*>(target) = value;
         }
     }
@@ -60,7 +68,8 @@ size_t collectHeader(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::string> extraArguments)
-    : dataFolder_(dataFolder) {
+    : dataFolder_(dataFolder)
+{
     if (dataFolder_.empty()) {
         dataFolder_ = makeTempFolder("standin-data-");
         ownsData_ = true;
@@ -83,12 +92,25 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
     }
     const std::string portsFile = dataFolder_ + "-ports.json";
     std::filesystem::remove(portsFile);
-    std::vector<std::string> arguments = {KV_STANDIN_EXE, "--data", dataFolder_, "--content", contentFolder_,
-                                          "--http-port", "0", "--https-port", "0", "--ports-file", portsFile,
-                                          "--hash-iterations", "1000", "--course-socket", "127.0.0.1:55561"};
+    std::vector<std::string> arguments = {KV_STANDIN_EXE,
+                                          "--data",
+                                          dataFolder_,
+                                          "--content",
+                                          contentFolder_,
+                                          "--http-port",
+                                          "0",
+                                          "--https-port",
+                                          "0",
+                                          "--ports-file",
+                                          portsFile,
+                                          "--hash-iterations",
+                                          "1000",
+                                          "--course-socket",
+                                          "127.0.0.1:55561"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, KV_STANDIN_EXE, nullptr, nullptr, argv.data(), environ) != 0) {
         throw std::runtime_error("cannot start " KV_STANDIN_EXE);
@@ -109,7 +131,8 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
     settings_ = parseJson(readFile(portsFile));
 }
 
-StandinProcess::~StandinProcess() {
+StandinProcess::~StandinProcess()
+{
     stop();
     std::error_code ignored;
     std::filesystem::remove_all(contentFolder_, ignored);
@@ -119,7 +142,8 @@ StandinProcess::~StandinProcess() {
     }
 }
 
-void StandinProcess::stop() {
+void StandinProcess::stop()
+{
     if (pid_ <= 0) {
         return;
     }
@@ -134,22 +158,26 @@ void StandinProcess::stop() {
     pid_ = -1;
 }
 
-std::string StandinProcess::passportBase(int region) const {
+std::string StandinProcess::passportBase(int region) const
+{
     static const char* kKeys[] = {"passportBaseChina", "passportBaseAus", "passportBaseMy"};
     return setting(kKeys[region]);
 }
 
-std::string StandinProcess::appBase(int region) const {
+std::string StandinProcess::appBase(int region) const
+{
     static const char* kKeys[] = {"appBaseChina", "appBaseAus", "appBaseMy"};
     return setting(kKeys[region]);
 }
 
 HttpReply StandinProcess::post(const std::string& url, const std::string& body,
-                               const std::vector<std::string>& headers) const {
+                               const std::vector<std::string>& headers) const
+{
     CURL* curl = curl_easy_init();
     HttpReply reply;
     curl_slist* lines = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
-    for (const std::string& header : headers) lines = curl_slist_append(lines, header.c_str());
+    for (const std::string& header : headers)
+        lines = curl_slist_append(lines, header.c_str());
     const std::string caFile = setting("caFile");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines);
@@ -168,7 +196,8 @@ HttpReply StandinProcess::post(const std::string& url, const std::string& body,
     return reply;
 }
 
-HttpReply StandinProcess::get(const std::string& url) const {
+HttpReply StandinProcess::get(const std::string& url) const
+{
     CURL* curl = curl_easy_init();
     HttpReply reply;
     const std::string caFile = setting("caFile");
@@ -183,7 +212,8 @@ HttpReply StandinProcess::get(const std::string& url) const {
     return reply;
 }
 
-JsonDocument StandinProcess::login(int region, const std::string& userName, const std::string& password) const {
+JsonDocument StandinProcess::login(int region, const std::string& userName, const std::string& password) const
+{
     JsonBody body;
     body.addString("userName", userName);
     body.addString("password", md5Wire(password));
@@ -192,7 +222,8 @@ JsonDocument StandinProcess::login(int region, const std::string& userName, cons
     return parseBody(post(passportBase(region) + "/kovaro-passport/user/login", body.toString()));
 }
 
-std::string StandinProcess::childToken(int region, const std::string& userName, std::string* childId) const {
+std::string StandinProcess::childToken(int region, const std::string& userName, std::string* childId) const
+{
     const JsonDocument signedIn = login(region, userName, "demo1234");
     const std::string token = jsonGetString(signedIn, "tokenId");
     JsonBody list;
@@ -206,33 +237,49 @@ std::string StandinProcess::childToken(int region, const std::string& userName, 
         return {};
     }
     const std::string id = jsonGetString(parseJson(items.front()), "_id");
-    if (childId != nullptr) *childId = id;
+    if (childId != nullptr)
+        *childId = id;
     JsonBody select;
     select.addString("childId", id);
     select.addString("tokenId", token);
     select.addString("deviceToken", "861");
     select.addString("platformType", "PC.DIZOZ.");
-    return jsonGetString(parseBody(post(passportBase(region) + "/kovaro-passport/user/selectChild", select.toString())),
-                         "tokenId");
+    return jsonGetString(
+        parseBody(post(passportBase(region) + "/kovaro-passport/user/selectChild", select.toString())),
+        "tokenId");
 }
 
-void StandinProcess::setFault(const std::string& faultJson) const {
+void StandinProcess::setFault(const std::string& faultJson) const
+{
     post(passportBase(0) + "/standin/faults", faultJson);
 }
 
-void StandinProcess::advanceClock(int seconds) const {
-    const HttpReply reply = post(passportBase(0) + "/standin/clock", "{\"advanceSeconds\":" + std::to_string(seconds) + "}");
+void StandinProcess::advanceClock(int seconds) const
+{
+    const HttpReply reply =
+        post(passportBase(0) + "/standin/clock", "{\"advanceSeconds\":" + std::to_string(seconds) + "}");
     EXPECT_EQ(reply.status, 200) << reply.body;
 }
 
-JsonDocument parseBody(const HttpReply& reply) { return parseJson(reply.body); }
+JsonDocument parseBody(const HttpReply& reply)
+{
+    return parseJson(reply.body);
+}
 
-std::string md5Wire(const std::string& password) { return md5Hex(password); }
+std::string md5Wire(const std::string& password)
+{
+    return md5Hex(password);
+}
 
-std::string jsonBody(const std::vector<std::pair<std::string, std::string>>& members) {
+std::string jsonBody(const std::vector<std::pair<std::string, std::string>>& members)
+{
     JsonBody body;
-    for (const auto& [name, value] : members) body.addString(name, value);
+    for (const auto& [name, value] : members)
+        body.addString(name, value);
     return body.toString();
 }
 
-int answerCode(const HttpReply& reply) { return jsonGetInt(parseBody(reply), "code"); }
+int answerCode(const HttpReply& reply)
+{
+    return jsonGetInt(parseBody(reply), "code");
+}

@@ -35,7 +35,8 @@ public:
     std::string appBase(int region) const;
 
     // POST of a JSON body with the game's header line; HTTPS verified with the server's CA.
-    HttpReply post(const std::string& url, const std::string& body, const std::vector<std::string>& headers = {}) const;
+    HttpReply post(const std::string& url, const std::string& body,
+                   const std::vector<std::string>& headers = {}) const;
     HttpReply get(const std::string& url) const;
     // Signs the account in on `region` and returns the sign-in answer.
     JsonDocument login(int region, const std::string& userName, const std::string& password) const;

@@ -59,8 +59,9 @@ TEST_F(DiskInfoSearch, RecursiveSearchListsParentsBeforeSubfoldersAndFilesByFold
     info.setRecursive(true);
     EXPECT_EQ(info.search(x + "/", "*.*"), 9);
     EXPECT_THAT(info.foundFolders(), ElementsAre(x + "/", x + "/sub/", x + "/sub/deep/", x + "/zed/"));
-    EXPECT_THAT(info.foundFiles(), ElementsAre(x + "/1.0.1.kv", x + "/a.txt", x + "/sub/2.KV", x + "/sub/deep/b.txt",
-                                               x + "/zed/c.kv.old"));
+    EXPECT_THAT(info.foundFiles(),
+                ElementsAre(x + "/1.0.1.kv", x + "/a.txt", x + "/sub/2.KV", x + "/sub/deep/b.txt",
+                            x + "/zed/c.kv.old"));
     ASSERT_EQ(info.allResults().size(), 9U);
     EXPECT_EQ(info.allResults()[3], x + "/zed/");
     EXPECT_EQ(info.allResults()[4], x + "/1.0.1.kv");

@@ -32,7 +32,8 @@ TEST(LauncherMessages, AreWrittenWithSortedMembersAndALineEnd)
         {installProgressMessage("1.0.4", 100.0, "1.0.5"),
          "{\"LocalVersion\":\"1.0.4\",\"UpdateProgress\":100.0,\"UpdateState\":false,\"UpdateVersion\":\"1.0.5\","
          "\"Update_Progress\":true}\n"},
-        {updateSuccessMessage("1.0.5"), "{\"LocalVersion\":\"1.0.5\",\"NewVersion\":\"1.0.5\",\"Update_Success\":true}\n"},
+        {updateSuccessMessage("1.0.5"),
+         "{\"LocalVersion\":\"1.0.5\",\"NewVersion\":\"1.0.5\",\"Update_Success\":true}\n"},
         {exitMessage(), "{\"Exit\":true}\n"},
     };
     for (const Case& c : cases) {
@@ -42,10 +43,12 @@ TEST(LauncherMessages, AreWrittenWithSortedMembersAndALineEnd)
 
 TEST(LauncherMessages, SendErrorTextsInCodePage936ByteForByte)
 {
-    EXPECT_EQ(writeJsonLine(errorMessage(launcher_errors::kConnectFailed)),
-              "{\"Error\":true,\"ErrorString\":\"\xc1\xac\xbd\xd3\xb7\xfe\xce\xf1\xc6\xf7\xca\xa7\xb0\xdc\"}\n");
+    EXPECT_EQ(
+        writeJsonLine(errorMessage(launcher_errors::kConnectFailed)),
+        "{\"Error\":true,\"ErrorString\":\"\xc1\xac\xbd\xd3\xb7\xfe\xce\xf1\xc6\xf7\xca\xa7\xb0\xdc\"}\n");
     EXPECT_EQ(writeJsonLine(errorMessage(launcher_errors::kAnomalyReplyNotJson)),
-              "{\"Error\":true,\"ErrorString\":\"\xcc\xe1\xca\xbe\xd2\xec\xb3\xa3\xa3\xa8" "9a\xa3\xa9\"}\n");
+              "{\"Error\":true,\"ErrorString\":\"\xcc\xe1\xca\xbe\xd2\xec\xb3\xa3\xa3\xa8"
+              "9a\xa3\xa9\"}\n");
     // A character whose second byte is '\\' (0x5c): the lead byte stays raw, the trail byte is
     // escaped as JSON requires, and a reader gets both bytes back.
     Json::Value raw(Json::objectValue);

@@ -105,7 +105,7 @@ TEST_F(PackageFlow, UpdatesOverTwoVersionsAndStartsTheNewProgram)
     EXPECT_EQ(mInstall.read(kVersionBase + "UpdateInfo/temp.json"), "");
     EXPECT_EQ(mInstall.read(kVersionBase + "UpdateInfo/remove_list.json"), "{\"remove\":[]}\n");
     EXPECT_EQ(mInstall.read("KV_Keyplay.exe"), "#!/bin/sh\necho 1.0.3\n");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((mInstall.path() + "KV_Keyplay.exe").c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IXUSR, 0U);
     EXPECT_EQ(mInstall.read("res/1.0.2.png"), "picture 1.0.2");
@@ -117,9 +117,10 @@ TEST_F(PackageFlow, UpdatesOverTwoVersionsAndStartsTheNewProgram)
     EXPECT_TRUE(fs::is_empty(mInstall.path() + "KV_Keyplay"));
     expectMainProgramStarted();
 
-    EXPECT_THAT(logSteps(), ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload", "1.0.3   StartDownload",
-                                        "1.0.3   EndDownload", "1.0.2   StartInstall", "1.0.2   EndInstall",
-                                        "1.0.3   StartInstall", "1.0.3   EndInstall"));
+    EXPECT_THAT(logSteps(),
+                ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload", "1.0.3   StartDownload",
+                            "1.0.3   EndDownload", "1.0.2   StartInstall", "1.0.2   EndInstall",
+                            "1.0.3   StartInstall", "1.0.3   EndInstall"));
     const auto names = launcher.names();
     ASSERT_GE(names.size(), 6U);
     EXPECT_EQ(names.front(), "Software_Info");
@@ -127,10 +128,12 @@ TEST_F(PackageFlow, UpdatesOverTwoVersionsAndStartsTheNewProgram)
     EXPECT_THAT(names, Contains("Update_Progress"));
     EXPECT_EQ(names[names.size() - 2], "Update_Success");
     EXPECT_EQ(names.back(), "Update_Success");
-    EXPECT_THAT(launcher.lines(), Contains("{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,"
-                                           "\"Version_Info\":true}"));
-    EXPECT_THAT(launcher.lines(), Contains("{\"LocalVersion\":\"1.0.3\",\"UpdateProgress\":100.0,\"UpdateState\":false,"
-                                           "\"UpdateVersion\":\"1.0.3\",\"Update_Progress\":true}"));
+    EXPECT_THAT(launcher.lines(),
+                Contains("{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,"
+                         "\"Version_Info\":true}"));
+    EXPECT_THAT(launcher.lines(),
+                Contains("{\"LocalVersion\":\"1.0.3\",\"UpdateProgress\":100.0,\"UpdateState\":false,"
+                         "\"UpdateVersion\":\"1.0.3\",\"Update_Progress\":true}"));
 }
 
 TEST_F(PackageFlow, AWrongMd5DeletesThePackageAndSaysSo)
@@ -156,13 +159,15 @@ TEST_F(PackageFlow, AWrongPassphraseRemovesNothingAndLeavesNoZip)
     FakeLauncher launcher(acceptingLauncher());
 
     run(launcher);
-    EXPECT_THAT(logSteps(), ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload", "1.0.2   StartInstall",
-                                        "1.0.2   Decrypt is error"));
+    EXPECT_THAT(logSteps(),
+                ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload", "1.0.2   StartInstall",
+                            "1.0.2   Decrypt is error"));
     EXPECT_TRUE(exists("res/old.png"));
     EXPECT_FALSE(exists("KV_Keyplay/1.0.2.kv"));
     EXPECT_FALSE(exists("KV_Keyplay/1.0.2.zip"));
     EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"1.0.1\"}");
-    EXPECT_EQ(launcher.lines().back(), "{\"Error\":true,\"ErrorString\":\"\xce\xc4\xbc\xfe\xbd\xe2\xce\xf6\xca\xa7\xb0\xdc\"}");
+    EXPECT_EQ(launcher.lines().back(),
+              "{\"Error\":true,\"ErrorString\":\"\xce\xc4\xbc\xfe\xbd\xe2\xce\xf6\xca\xa7\xb0\xdc\"}");
 }
 
 TEST_F(PackageFlow, ACutConnectionResumesWithARangeRequest)
@@ -182,7 +187,8 @@ TEST_F(PackageFlow, ACutConnectionResumesWithARangeRequest)
     EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"1.0.2\"}");
     bool resumed = false;
     for (const auto& request : mUpdates.requests()) {
-        resumed = resumed || (request.path == packagePath && request.range == "bytes=1000-" && request.status == 206);
+        resumed = resumed ||
+            (request.path == packagePath && request.range == "bytes=1000-" && request.status == 206);
     }
     EXPECT_TRUE(resumed);
 }
@@ -232,8 +238,9 @@ TEST_F(PackageFlow, RemoveSelfGoesStraightToTheInstallOffer)
 
     run(launcher);
     EXPECT_THAT(logSteps(), ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload"));
-    EXPECT_THAT(launcher.lines(), Contains("{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,"
-                                           "\"Version_Info\":true}"));
+    EXPECT_THAT(launcher.lines(),
+                Contains("{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,"
+                         "\"Version_Info\":true}"));
 }
 
 TEST_F(PackageFlow, APackageWithHostileNamesIsReportedAndNotInstalled)
@@ -245,7 +252,8 @@ TEST_F(PackageFlow, APackageWithHostileNamesIsReportedAndNotInstalled)
     ASSERT_NE(archive, nullptr);
     for (const char* name : {"res/fine.png", "../escape.txt", "res/../../escape2.txt"}) {
         zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip(archive, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+        ASSERT_EQ(zipOpenNewFileInZip(archive, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6),
+                  ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(archive, "x", 1), ZIP_OK);
         zipCloseFileInZip(archive);
     }
@@ -257,9 +265,11 @@ TEST_F(PackageFlow, APackageWithHostileNamesIsReportedAndNotInstalled)
     FakeLauncher launcher(acceptingLauncher());
 
     run(launcher);
-    EXPECT_THAT(logSteps(), ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload", "1.0.2   StartInstall",
-                                        "1.0.2   Unzip is error"));
-    EXPECT_EQ(launcher.lines().back(), "{\"Error\":true,\"ErrorString\":\"\xbd\xe2\xd1\xb9\xca\xa7\xb0\xdc\"}");
+    EXPECT_THAT(logSteps(),
+                ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload", "1.0.2   StartInstall",
+                            "1.0.2   Unzip is error"));
+    EXPECT_EQ(launcher.lines().back(),
+              "{\"Error\":true,\"ErrorString\":\"\xbd\xe2\xd1\xb9\xca\xa7\xb0\xdc\"}");
     EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"1.0.1\"}");
     EXPECT_TRUE(exists("KV_Keyplay/1.0.2.kv"));
     EXPECT_FALSE(exists("KV_Keyplay/1.0.2.zip"));

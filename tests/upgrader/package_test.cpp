@@ -21,7 +21,8 @@ TEST(PackagePassphrase, RearrangesFullBlocksByTheRule)
     EXPECT_EQ(rearrangePackageCode("", "2031"), "");
     for (const char* bad : {"", "0", "11", "0123456789", "3012x", "2041"}) {
         EXPECT_FALSE(isPackageCodeRule(bad)) << bad;
-        EXPECT_EQ(rearrangePackageCode("abcdefgh", bad), rearrangePackageCode("abcdefgh", kBuiltInPackageCodeRule));
+        EXPECT_EQ(rearrangePackageCode("abcdefgh", bad),
+                  rearrangePackageCode("abcdefgh", kBuiltInPackageCodeRule));
     }
 }
 

@@ -20,8 +20,7 @@ namespace {
 
 // Polls until the condition holds or two seconds pass; a signalled process needs a moment
 // to disappear from the process list.
-template <typename Condition>
-bool eventually(Condition condition)
+template <typename Condition> bool eventually(Condition condition)
 {
     for (int i = 0; i < 200; ++i) {
         if (condition()) {
@@ -88,8 +87,7 @@ TEST(ProcessTools, NeverEndsTheCallingProcess)
     std::string filter = "--gtest_filter=ProcessTools.DISABLED_EndingOwnNameLeavesTheCaller";
     std::string alsoDisabled = "--gtest_also_run_disabled_tests";
     std::string program = copy;
-    std::vector<char*> argv{program.data(), filter.data(),
-                            alsoDisabled.data(), nullptr};
+    std::vector<char*> argv{program.data(), filter.data(), alsoDisabled.data(), nullptr};
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, copy.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     int status = 0;

@@ -12,10 +12,10 @@ TEST(Editions, MapNamesToIndexAndCodeWithUnknownNamesAsTheFirst)
         const char* code;
     };
     const Case cases[] = {
-        {"KV_Beat_Junior", 0, "KVPK-BT-JR"},     {"KV_Beat_Senior_EN", 1, "KVPK-BT-SR-ST"},
-        {"KV_Keys_Junior", 2, "KVPK-KY-JR"},     {"KV_Keys_Senior_EN", 3, "KVPK-KY-SR-ST"},
-        {"KV_Stage", 4, "KV_Stage"},             {"KV_Keyplay", 5, "KV_Keyplay"},
-        {"KV_Keyplay_EN", 5, "KV_Keyplay"},      {"Foo", 0, "KVPK-BT-JR"},
+        {"KV_Beat_Junior", 0, "KVPK-BT-JR"}, {"KV_Beat_Senior_EN", 1, "KVPK-BT-SR-ST"},
+        {"KV_Keys_Junior", 2, "KVPK-KY-JR"}, {"KV_Keys_Senior_EN", 3, "KVPK-KY-SR-ST"},
+        {"KV_Stage", 4, "KV_Stage"},         {"KV_Keyplay", 5, "KV_Keyplay"},
+        {"KV_Keyplay_EN", 5, "KV_Keyplay"},  {"Foo", 0, "KVPK-BT-JR"},
         {"kv_keyplay", 0, "KVPK-BT-JR"},
     };
     const UpdateEndpoints endpoints = UpdateEndpoints::fromBases("http://c", "http://u");
@@ -24,7 +24,8 @@ TEST(Editions, MapNamesToIndexAndCodeWithUnknownNamesAsTheFirst)
         EXPECT_EQ(edition.index, c.index) << c.name;
         EXPECT_EQ(edition.code, c.code) << c.name;
     }
-    EXPECT_EQ(editionFolder(endpoints, 5) + editionFor("KV_Keyplay").code + ".json", "http://u/KV_Keyplay/KV_Keyplay.json");
+    EXPECT_EQ(editionFolder(endpoints, 5) + editionFor("KV_Keyplay").code + ".json",
+              "http://u/KV_Keyplay/KV_Keyplay.json");
     EXPECT_EQ(editionFolder(endpoints, 3), "http://u/KV_Keys/");
     EXPECT_EQ(editionFolder(endpoints, 4), "http://u/KV_Stage/");
     EXPECT_EQ(editionFolder(endpoints, 1), "http://u/KV_Beat/");

@@ -15,7 +15,8 @@ TEST_F(UpdateEngineFlow, UpToDateStartsTheMainProgramAndSaysExit)
     EXPECT_THAT(launcher.lines(), ElementsAre("{\"Software_Info\":true}", "{\"Exit\":true}"));
     expectMainProgramStarted();
     EXPECT_EQ(mInstall.read(kVersionBase + "UpdateInfo/temp.json"), "");
-    EXPECT_EQ(mInstall.read(kVersionBase + "VersionInfo/version_list.json"), mServer.read("KV_Keyplay/KV_Keyplay.json"));
+    EXPECT_EQ(mInstall.read(kVersionBase + "VersionInfo/version_list.json"),
+              mServer.read("KV_Keyplay/KV_Keyplay.json"));
     EXPECT_EQ(log(), "");
 }
 
@@ -30,7 +31,8 @@ TEST_F(UpdateEngineFlow, WithoutNetworkLogsAndStartsTheMainProgram)
     run(launcher);
     EXPECT_THAT(launcher.names(), ElementsAre("Software_Info", "Exit"));
     expectMainProgramStarted();
-    EXPECT_THAT(log(), HasSubstr("     KV_Upgrader   localVersion:   UpdateVersion:1.0.0   error = no network\n"));
+    EXPECT_THAT(log(),
+                HasSubstr("     KV_Upgrader   localVersion:   UpdateVersion:1.0.0   error = no network\n"));
     EXPECT_FALSE(std::filesystem::exists(mInstall.path() + "res/test.json"));
 }
 
@@ -76,9 +78,11 @@ TEST_F(UpdateEngineFlow, AnUpdateOfferedAndDeclinedEndsTheEngine)
     FakeLauncher launcher(FakeLauncher::standard(kTestProgram, "{\"Exit\":true,\"IsInstall\":true}"));
 
     run(launcher);
-    EXPECT_THAT(launcher.lines(),
-                ElementsAre("{\"Software_Info\":true}",
-                            "{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.10\",\"UpdateState\":true,\"Version_Info\":true}"));
+    EXPECT_THAT(
+        launcher.lines(),
+        ElementsAre(
+            "{\"Software_Info\":true}",
+            "{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.10\",\"UpdateState\":true,\"Version_Info\":true}"));
     EXPECT_TRUE(started().empty());
     const Json::Value pending = readJsonFile(mInstall.path() + kVersionBase + "UpdateInfo/temp.json");
     ASSERT_EQ(pending["update"].size(), 2U);
@@ -94,13 +98,16 @@ TEST_F(UpdateEngineFlow, ReadyPackagesAreOfferedForInstallBeforeAnyUpdate)
     mInstall.write("KV_Keyplay/1.0.2.kv", "package");
     mInstall.write("KV_Keyplay/1.0.4.kv", "too new");
     mInstall.write("KV_Keyplay/notes.kv.old", "not a package");
-    mInstall.write(kVersionBase + "UpdateInfo/updateState.json", "{\"1.0.2\":[{\"state\":\"true\"},{\"update\":\"false\"}]}");
+    mInstall.write(kVersionBase + "UpdateInfo/updateState.json",
+                   "{\"1.0.2\":[{\"state\":\"true\"},{\"update\":\"false\"}]}");
     FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline));
 
     run(launcher);
-    EXPECT_THAT(launcher.lines(),
-                ElementsAre("{\"Software_Info\":true}",
-                            "{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,\"Version_Info\":true}"));
+    EXPECT_THAT(
+        launcher.lines(),
+        ElementsAre(
+            "{\"Software_Info\":true}",
+            "{\"LocalVersion\":\"1.0.1\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,\"Version_Info\":true}"));
     EXPECT_FALSE(std::filesystem::exists(mInstall.path() + "KV_Keyplay/1.0.1.kv"));
     EXPECT_FALSE(std::filesystem::exists(mInstall.path() + "KV_Keyplay/1.0.4.kv"));
     EXPECT_TRUE(std::filesystem::exists(mInstall.path() + "KV_Keyplay/1.0.2.kv"));
@@ -112,7 +119,8 @@ TEST_F(UpdateEngineFlow, APackageWhoseDownloadIsUnfinishedIsNotOffered)
     install("1.0.1");
     publishVersions({"1.0.1", "1.0.2"});
     mInstall.write("KV_Keyplay/1.0.2.kv", "partial");
-    mInstall.write(kVersionBase + "UpdateInfo/updateState.json", "{\"1.0.2\":[{\"state\":\"false\"},{\"update\":\"false\"}]}");
+    mInstall.write(kVersionBase + "UpdateInfo/updateState.json",
+                   "{\"1.0.2\":[{\"state\":\"false\"},{\"update\":\"false\"}]}");
     FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline));
 
     run(launcher);
@@ -133,9 +141,10 @@ TEST_F(UpdateEngineFlow, RefusesASoftwareNameThatIsNoPlainFileName)
             return std::nullopt;
         });
         run(launcher);
-        EXPECT_THAT(launcher.lines(), ElementsAre("{\"Software_Info\":true}",
-                                                  "{\"Error\":true,\"ErrorString\":\"\xc7\xeb\xc7\xf3\xc8\xed\xbc\xfe"
-                                                  "\xd0\xc5\xcf\xa2\xca\xa7\xb0\xdc\"}"))
+        EXPECT_THAT(launcher.lines(),
+                    ElementsAre("{\"Software_Info\":true}",
+                                "{\"Error\":true,\"ErrorString\":\"\xc7\xeb\xc7\xf3\xc8\xed\xbc\xfe"
+                                "\xd0\xc5\xcf\xa2\xca\xa7\xb0\xdc\"}"))
             << name;
     }
     EXPECT_TRUE(started().empty());

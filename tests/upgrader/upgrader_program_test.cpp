@@ -27,8 +27,9 @@ TEST_F(UpdateEngineFlow, TheProgramStartsTheMainProgramWhenUpToDate)
     const std::string program = mInstall.path() + "KV_Upgrader.exe";
     std::filesystem::copy_file(std::string(KV_BUILD_DIR) + "/upgrader/KV_Upgrader.exe", program);
     const std::string mainProgram =
-        mInstall.write(kTestProgram + ".exe", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started.txt.part\"\n"
-                                         "mv \"$(dirname \"$0\")/started.txt.part\" \"$(dirname \"$0\")/started.txt\"\n");
+        mInstall.write(kTestProgram + ".exe",
+                       "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started.txt.part\"\n"
+                       "mv \"$(dirname \"$0\")/started.txt.part\" \"$(dirname \"$0\")/started.txt\"\n");
     ::chmod(mainProgram.c_str(), 0755);
     FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline), kLauncherStatusPort);
     ASSERT_EQ(launcher.port(), kLauncherStatusPort);

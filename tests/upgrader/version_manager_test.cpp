@@ -17,7 +17,7 @@ std::string versionList(std::initializer_list<const char*> ids)
     bool first = true;
     for (const char* id : ids) {
         text += std::string(first ? "" : ",") + "{\"updateJson\":{\"ID\":\"" + id + "\",\"Time\":\"t" + id +
-                "\",\"Link\":\"http://h/" + id + "/update_list.json\",\"String\":\"s\"}}";
+            "\",\"Link\":\"http://h/" + id + "/update_list.json\",\"String\":\"s\"}}";
         first = false;
     }
     return text + "]}\n";
@@ -33,9 +33,9 @@ TEST(VersionLess, ComparesAsBytesNotNumbers)
         bool less;
     };
     const Case cases[] = {
-        {"1.0.9", "1.0.10", false}, {"1.0.10", "1.0.9", true}, {"1.0.2", "1.0.2", true}, {"1.0.2", "1.0.3", true},
-        {"1.0.3", "1.0.2", false},  {"", "1.0.0", true},       {"1.0.0", "", true},     {"1.0", "1.0.0", true},
-        {"1.0.0", "1.0", false},
+        {"1.0.9", "1.0.10", false}, {"1.0.10", "1.0.9", true}, {"1.0.2", "1.0.2", true},
+        {"1.0.2", "1.0.3", true},   {"1.0.3", "1.0.2", false}, {"", "1.0.0", true},
+        {"1.0.0", "", true},        {"1.0", "1.0.0", true},    {"1.0.0", "1.0", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(versionLess(c.a, c.b), c.less) << c.a << " vs " << c.b;
@@ -64,10 +64,11 @@ TEST(VersionManager, WithoutVersionFileInstallsTheDefaultAndListsEveryVersion)
     EXPECT_EQ(folder.read(kBase + "version.json"), "{\"id\":\"1.0.0\"}");
     EXPECT_EQ(versions.installedVersion(), "1.0.0");
     EXPECT_EQ(versions.targetVersion(), "1.0.2");
-    EXPECT_EQ(folder.read(kBase + "UpdateInfo/temp.json"),
-              "{\"update\":[{\"updateJson\":{\"ID\":\"1.0.1\",\"Link\":\"http://h/1.0.1/update_list.json\",\"String\":"
-              "\"s\",\"Time\":\"t1.0.1\"}},{\"updateJson\":{\"ID\":\"1.0.2\",\"Link\":\"http://h/1.0.2/"
-              "update_list.json\",\"String\":\"s\",\"Time\":\"t1.0.2\"}}]}\n");
+    EXPECT_EQ(
+        folder.read(kBase + "UpdateInfo/temp.json"),
+        "{\"update\":[{\"updateJson\":{\"ID\":\"1.0.1\",\"Link\":\"http://h/1.0.1/update_list.json\",\"String\":"
+        "\"s\",\"Time\":\"t1.0.1\"}},{\"updateJson\":{\"ID\":\"1.0.2\",\"Link\":\"http://h/1.0.2/"
+        "update_list.json\",\"String\":\"s\",\"Time\":\"t1.0.2\"}}]}\n");
 }
 
 TEST(VersionManager, ListsTheVersionsAfterTheInstalledOneOldestFirst)
@@ -102,8 +103,8 @@ TEST(VersionManager, WritesAnEmptyListWhenUpToDate)
 
 TEST(VersionManager, RefusesAListWithUnsafeVersionIdsOrANonArray)
 {
-    for (const std::string& list : {versionList({"1.0.1", "../../evil"}), std::string("{\"update\":{\"ID\":1}}"),
-                                   versionList({"1.0.1", ""})}) {
+    for (const std::string& list : {versionList({"1.0.1", "../../evil"}),
+                                    std::string("{\"update\":{\"ID\":1}}"), versionList({"1.0.1", ""})}) {
         const TempFolder folder;
         folder.write(kBase + "version.json", "{\"id\":\"1.0.0\"}");
         folder.write(kBase + "VersionInfo/version_list.json", list);
@@ -134,7 +135,8 @@ TEST(VersionManager, WritesAndReadsTheDownloadState)
     EXPECT_EQ(versions.readUpdateState("1.0.2").state, "false");
 
     versions.writeUpdateState("1.0.2", "true", "remove");
-    EXPECT_EQ(folder.read(kBase + "UpdateInfo/updateState.json"), "{\"1.0.2\":[{\"state\":\"true\"},{\"update\":\"remove\"}]}");
+    EXPECT_EQ(folder.read(kBase + "UpdateInfo/updateState.json"),
+              "{\"1.0.2\":[{\"state\":\"true\"},{\"update\":\"remove\"}]}");
     EXPECT_EQ(versions.targetVersion(), "1.0.2");
     const UpdateState state = versions.readUpdateState("1.0.2");
     EXPECT_EQ(state.state, "true");
@@ -155,9 +157,10 @@ TEST(VersionManager, KeepsOneRemoveEntryPerVersionUntilErased)
     versions.addRemoveEntry("1.0.2", readJsonText("[{\"exe\":[\"other\"]}]").value());
     versions.addRemoveEntry("1.0.3", Json::Value(Json::arrayValue));
 
-    EXPECT_EQ(folder.read(kBase + "UpdateInfo/remove_list.json"),
-              "{\"remove\":[{\"1.0.2\":[{\"exe\":[\"old.exe\"],\"res\":[]},{\"res\":[\"res/a.png\",\"res/b.png\"]}]},"
-              "{\"1.0.3\":[]}]}\n");
+    EXPECT_EQ(
+        folder.read(kBase + "UpdateInfo/remove_list.json"),
+        "{\"remove\":[{\"1.0.2\":[{\"exe\":[\"old.exe\"],\"res\":[]},{\"res\":[\"res/a.png\",\"res/b.png\"]}]},"
+        "{\"1.0.3\":[]}]}\n");
     const std::vector<RemoveGroup> read = versions.readRemoveList("1.0.2");
     ASSERT_EQ(read.size(), 2U);
     EXPECT_EQ(read[0].kind, "exe");

@@ -33,11 +33,13 @@ void writeArchive(const std::string& path, const std::vector<Entry>& entries)
     for (const Entry& entry : entries) {
         zip_fileinfo info{};
         info.external_fa = entry.externalAttributes;
-        ASSERT_EQ(zipOpenNewFileInZip4_64(file, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
-                                          -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+        ASSERT_EQ(zipOpenNewFileInZip4_64(file, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0,
+                                          0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
                                           entry.versionMadeBy, 0, 0),
                   ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(file, entry.content.data(), static_cast<unsigned>(entry.content.size())), ZIP_OK);
+        ASSERT_EQ(
+            zipWriteInFileInZip(file, entry.content.data(), static_cast<unsigned>(entry.content.size())),
+            ZIP_OK);
         ASSERT_EQ(zipCloseFileInZip(file), ZIP_OK);
     }
     ASSERT_EQ(::zipClose(file, nullptr), ZIP_OK);
@@ -74,8 +76,8 @@ TEST(ZipFront, UnpacksAnArchiveOfTheSystemZipTool)
     folder.write("src/song/book1/a.mid", "MThd and more");
     folder.write("src/song/\xe6\x95\xb0.txt", "utf-8 name");
     std::filesystem::create_directories(folder.path() + "src/song/empty");
-    const std::string script = "cd '" + folder.path() + "src' && touch -d '2020-01-02 03:04:05 UTC' song/book1/a.mid" +
-                               " && zip -q -r ../pack.zip song";
+    const std::string script = "cd '" + folder.path() +
+        "src' && touch -d '2020-01-02 03:04:05 UTC' song/book1/a.mid" + " && zip -q -r ../pack.zip song";
     ASSERT_EQ(std::system(script.c_str()), 0);
 
     ZipHandle archive = zipOpen(wide(folder.path() + "pack.zip"));
@@ -100,7 +102,7 @@ TEST(ZipFront, UnpacksAnArchiveOfTheSystemZipTool)
     EXPECT_EQ(folder.read("out/song/book1/a.mid"), "MThd and more");
     EXPECT_EQ(folder.read("out/song/\xe6\x95\xb0.txt"), "utf-8 name");
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "out/song/empty"));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((folder.path() + "out/song/book1/a.mid").c_str(), &info), 0);
     EXPECT_EQ(info.st_mtime, 1577934245);
 }
@@ -154,11 +156,12 @@ TEST(ZipFront, MakesStoredNamesSafe)
 {
     const TempFolder folder;
     const std::string path = folder.path() + "names.zip";
-    writeArchive(path, {{"C:\\..\\..\\Windows\\x.dll", "1"},
-                        {"/abs/name", "2"},
-                        {"a/../b", "3"},
-                        {"\\\\server\\share\\c", "4"},
-                        {"../up.txt", "5"}});
+    writeArchive(path,
+                 {{"C:\\..\\..\\Windows\\x.dll", "1"},
+                  {"/abs/name", "2"},
+                  {"a/../b", "3"},
+                  {"\\\\server\\share\\c", "4"},
+                  {"../up.txt", "5"}});
     ZipHandle archive = zipOpen(wide(path));
     ASSERT_NE(archive, nullptr);
     const auto items = itemsByName(archive.get());
@@ -172,11 +175,12 @@ TEST(ZipFront, RefusesEntriesThatWouldLandOutsideTheBaseFolder)
 {
     const TempFolder folder;
     const std::string path = folder.path() + "hostile.zip";
-    writeArchive(path, {{"../up.txt", "up"},
-                        {"link", "/etc/passwd", 0120777UL << 16},
-                        {"escape/x.txt", "through a link"},
-                        {"victim", "through a file link"},
-                        {"fine/ok.txt", "ok"}});
+    writeArchive(path,
+                 {{"../up.txt", "up"},
+                  {"link", "/etc/passwd", 0120777UL << 16},
+                  {"escape/x.txt", "through a link"},
+                  {"victim", "through a file link"},
+                  {"fine/ok.txt", "ok"}});
     std::filesystem::create_directories(folder.path() + "out");
     std::filesystem::create_directories(folder.path() + "outside");
     std::filesystem::create_directory_symlink(folder.path() + "outside", folder.path() + "out/escape");
@@ -196,7 +200,8 @@ TEST(ZipFront, RefusesEntriesThatWouldLandOutsideTheBaseFolder)
     results[L"a/../../b"] = zipExtractItem(archive.get(), 4, L"a/../../b");
 
     EXPECT_EQ(results[L"fine/ok.txt"], ZipResult::Ok);
-    for (const wchar_t* refused : {L"../up.txt", L"link", L"escape/x.txt", L"victim", L"/abs", L"C:x", L"a/../../b"}) {
+    for (const wchar_t* refused :
+         {L"../up.txt", L"link", L"escape/x.txt", L"victim", L"/abs", L"C:x", L"a/../../b"}) {
         EXPECT_EQ(results[refused], ZipResult::CannotCreate) << os::wideToUtf8(refused);
     }
     EXPECT_EQ(folder.read("out/fine/ok.txt"), "ok");

@@ -22,7 +22,8 @@ protected:
     }
 
     // Publishes versions whose packages each carry a new KV_Upgrader.exe.
-    void publishPackages(std::initializer_list<const char*> versions, const std::string& updateState = "false")
+    void publishPackages(std::initializer_list<const char*> versions,
+                         const std::string& updateState = "false")
     {
         for (const char* version : versions) {
             const TempFolder source;
@@ -42,7 +43,8 @@ protected:
     // The package as KV_Upgrader leaves it downloaded.
     void placeDownloaded(const std::string& version)
     {
-        mInstall.write("KV_Keyplay/" + version + ".kv", mServer.read("KV_Keyplay/" + version + "/" + version + ".kv"));
+        mInstall.write("KV_Keyplay/" + version + ".kv",
+                       mServer.read("KV_Keyplay/" + version + "/" + version + ".kv"));
     }
 
     int runSelf(FakeLauncher& launcher)
@@ -95,12 +97,15 @@ TEST_F(SelfUpdate, TakesOverFromTheUpdaterAndFinishesAtTheTarget)
     runSelf(launcher);
     EXPECT_EQ(mInstall.read("KV_Upgrader.exe"), "engine 1.0.3");
     EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"1.0.3\"}");
-    EXPECT_EQ(launcher.lines()[1], "{\"LocalVersion\":\"1.0.2\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,"
-                                   "\"Version_Info\":true}");
+    EXPECT_EQ(launcher.lines()[1],
+              "{\"LocalVersion\":\"1.0.2\",\"NewVersion\":\"1.0.3\",\"UpdateState\":false,"
+              "\"Version_Info\":true}");
     EXPECT_EQ(launcher.names().back(), "Update_Success");
     expectMainProgramStarted();  // the launcher said "OpenSoftware"; KV_Upgrader is not started again
-    EXPECT_THAT(log(), HasSubstr("   KV_UpgraderSelf   localVersion:1.0.2   UpdateVersion:1.0.3   StartInstall\n"));
-    EXPECT_THAT(log(), HasSubstr("   KV_UpgraderSelf   localVersion:1.0.3   UpdateVersion:1.0.3   EndInstall\n"));
+    EXPECT_THAT(log(),
+                HasSubstr("   KV_UpgraderSelf   localVersion:1.0.2   UpdateVersion:1.0.3   StartInstall\n"));
+    EXPECT_THAT(log(),
+                HasSubstr("   KV_UpgraderSelf   localVersion:1.0.3   UpdateVersion:1.0.3   EndInstall\n"));
 }
 
 TEST_F(SelfUpdate, InstallsWhatIsReadyAndLeavesTheRestToTheUpdater)

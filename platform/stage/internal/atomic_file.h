@@ -8,6 +8,7 @@
 namespace stage {
 
 // mode: permission bits of the new file (e.g. 0600). Fails (false, errno text in *error).
-bool writeFileAtomically(const std::string& path, const std::string& content, mode_t mode, std::string* error);
+bool writeFileAtomically(const std::string& path, const std::string& content, mode_t mode,
+                         std::string* error);
 
 }  // namespace stage

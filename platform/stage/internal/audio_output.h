@@ -11,11 +11,11 @@
 namespace stage {
 
 class AudioOutput {
- public:
-  virtual ~AudioOutput() = default;
-  virtual std::string name() const = 0;
-  // Called once a frame on the main thread with the frame's length in seconds.
-  virtual void advance(double seconds) = 0;
+public:
+    virtual ~AudioOutput() = default;
+    virtual std::string name() const = 0;
+    // Called once a frame on the main thread with the frame's length in seconds.
+    virtual void advance(double seconds) = 0;
 };
 
 // Opens the named output over the mixer; null with the reason in error when it cannot.

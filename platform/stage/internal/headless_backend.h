@@ -11,19 +11,19 @@
 namespace stage {
 
 class HeadlessBackend : public Backend {
- public:
-  std::string getName() const override { return "headless"; }
+public:
+    std::string getName() const override { return "headless"; }
 
-  bool open(const std::string&, const Size&) override { return true; }
-  void close() override {}
-  void setFrameSize(const Size&) override {}
-  bool isCloseRequested() const override { return false; }
+    bool open(const std::string&, const Size&) override { return true; }
+    void close() override { }
+    void setFrameSize(const Size&) override { }
+    bool isCloseRequested() const override { return false; }
 
-  void pollEvents() override {}
-  void present(Scene*) override {}
-  bool hasRealClock() const override { return false; }
+    void pollEvents() override { }
+    void present(Scene*) override { }
+    bool hasRealClock() const override { return false; }
 
-  void showMessageBox(const std::string&, const std::string&) override {}
+    void showMessageBox(const std::string&, const std::string&) override { }
 };
 
 }  // namespace stage

@@ -11,20 +11,23 @@
 namespace stage {
 
 class NullAudioOutput : public AudioOutput {
- public:
-  explicit NullAudioOutput(AudioMixer& mixer) : mixer_(mixer) {}
+public:
+    explicit NullAudioOutput(AudioMixer& mixer)
+        : mixer_(mixer)
+    {
+    }
 
-  std::string name() const override { return "null"; }
-  void advance(double seconds) override;
+    std::string name() const override { return "null"; }
+    void advance(double seconds) override;
 
-  int64_t consumedFrames() const { return consumedFrames_; }
-  double elapsedSeconds() const { return elapsedSeconds_; }
+    int64_t consumedFrames() const { return consumedFrames_; }
+    double elapsedSeconds() const { return elapsedSeconds_; }
 
- private:
-  AudioMixer& mixer_;
-  double elapsedSeconds_ = 0.0;
-  int64_t consumedFrames_ = 0;
-  std::vector<float> scratch_;
+private:
+    AudioMixer& mixer_;
+    double elapsedSeconds_ = 0.0;
+    int64_t consumedFrames_ = 0;
+    std::vector<float> scratch_;
 };
 
 }  // namespace stage

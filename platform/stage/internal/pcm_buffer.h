@@ -12,20 +12,20 @@
 namespace stage {
 
 struct PcmBuffer {
-  int sampleRate = 0;
-  int channels = 0;              // 1 or 2
-  std::vector<int16_t> samples;  // frameCount() * channels values
+    int sampleRate = 0;
+    int channels = 0;              // 1 or 2
+    std::vector<int16_t> samples;  // frameCount() * channels values
 
-  int64_t frameCount() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
-  double duration() const { return sampleRate > 0 ? static_cast<double>(frameCount()) / sampleRate : 0.0; }
+    int64_t frameCount() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
+    double duration() const { return sampleRate > 0 ? static_cast<double>(frameCount()) / sampleRate : 0.0; }
 };
 
 // Result of a decoder: the sound, or why there is none.
 struct [[nodiscard]] PcmLoad {
-  std::optional<PcmBuffer> pcm;
-  std::string error;  // set when pcm is empty
+    std::optional<PcmBuffer> pcm;
+    std::string error;  // set when pcm is empty
 
-  static PcmLoad failure(std::string why) { return PcmLoad{std::nullopt, std::move(why)}; }
+    static PcmLoad failure(std::string why) { return PcmLoad{std::nullopt, std::move(why)}; }
 };
 
 // RIFF/WAVE: integer PCM of 8, 16, 24 or 32 bits and 32-bit float, mono or stereo.

@@ -6,16 +6,18 @@
 
 namespace stage {
 
-template <typename Function>
-class ScopeExit {
- public:
-  explicit ScopeExit(Function function) : function_(std::move(function)) {}
-  ~ScopeExit() { function_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
+template <typename Function> class ScopeExit {
+public:
+    explicit ScopeExit(Function function)
+        : function_(std::move(function))
+    {
+    }
+    ~ScopeExit() { function_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
 
- private:
-  Function function_;
+private:
+    Function function_;
 };
 
 }  // namespace stage

@@ -23,54 +23,54 @@ union SDL_Event;
 namespace stage {
 
 class Sdl2Backend : public Backend {
- public:
-  Sdl2Backend();
-  ~Sdl2Backend() override;
+public:
+    Sdl2Backend();
+    ~Sdl2Backend() override;
 
-  std::string getName() const override { return "sdl2"; }
+    std::string getName() const override { return "sdl2"; }
 
-  // Window. open fails (logged) without a display.
-  bool open(const std::string& title, const Size& frameSize) override;
-  void close() override;
-  void setFrameSize(const Size& frameSize) override;
-  bool isCloseRequested() const override { return closeRequested_; }
-  void setBorderless(bool borderless) override;
-  void setWindowPosition(int x, int y) override;
-  // The desktop size of the display the window is on.
-  Size getScreenSize() const override;
+    // Window. open fails (logged) without a display.
+    bool open(const std::string& title, const Size& frameSize) override;
+    void close() override;
+    void setFrameSize(const Size& frameSize) override;
+    bool isCloseRequested() const override { return closeRequested_; }
+    void setBorderless(bool borderless) override;
+    void setWindowPosition(int x, int y) override;
+    // The desktop size of the display the window is on.
+    Size getScreenSize() const override;
 
-  // Frame
-  void pollEvents() override;
-  void present(Scene* runningScene) override;
-  bool hasRealClock() const override { return true; }
+    // Frame
+    void pollEvents() override;
+    void present(Scene* runningScene) override;
+    bool hasRealClock() const override { return true; }
 
-  void showMessageBox(const std::string& title, const std::string& message) override;
-  std::size_t getMessageBoxCount() const { return messages_.size(); }
+    void showMessageBox(const std::string& title, const std::string& message) override;
+    std::size_t getMessageBoxCount() const { return messages_.size(); }
 
-  // The window's pixels as last presented, written as a PNG; false (logged) before the first
-  // frame or when the file cannot be written.
-  bool saveWindowPixels(const std::string& path);
+    // The window's pixels as last presented, written as a PNG; false (logged) before the first
+    // frame or when the file cannot be written.
+    bool saveWindowPixels(const std::string& path);
 
-  // SDL's key symbol as the engine's key code; KEY_NONE for keys the engine does not name.
-  static EventKeyboard::KeyCode toKeyCode(int sdlKey);
+    // SDL's key symbol as the engine's key code; KEY_NONE for keys the engine does not name.
+    static EventKeyboard::KeyCode toKeyCode(int sdlKey);
 
- private:
-  void handle(const SDL_Event& event);
-  Vec2 toDesignPoint(int windowX, int windowY) const;
-  void drawFrame();
-  void drawMessageBox();
-  // The message panel in window pixels.
-  void messageBoxArea(int& x, int& y, int& width, int& height) const;
+private:
+    void handle(const SDL_Event& event);
+    Vec2 toDesignPoint(int windowX, int windowY) const;
+    void drawFrame();
+    void drawMessageBox();
+    // The message panel in window pixels.
+    void messageBoxArea(int& x, int& y, int& width, int& height) const;
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;
-  int frameWidth_ = 0;
-  int frameHeight_ = 0;
-  bool closeRequested_ = false;
-  bool presented_ = false;
-  Vec2 lastMousePoint_;
-  std::deque<std::pair<std::string, std::string>> messages_;  // title, text
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* frame_ = nullptr;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    bool closeRequested_ = false;
+    bool presented_ = false;
+    Vec2 lastMousePoint_;
+    std::deque<std::pair<std::string, std::string>> messages_;  // title, text
 };
 
 }  // namespace stage

@@ -12,9 +12,9 @@
 namespace {
 
 struct DigitPicture {
-  const char* name;  // below res/
-  int itemWidth;
-  int itemHeight;
+    const char* name;  // below res/
+    int itemWidth;
+    int itemHeight;
 };
 
 constexpr DigitPicture kDigitPictures[] = {
@@ -24,37 +24,41 @@ constexpr DigitPicture kDigitPictures[] = {
     {"Piano/sign/num.png", 16, 22},
 };
 
-bool writeDigits(const DigitPicture& picture, const std::filesystem::path& folder) {
-  stage::RenderTexture* target = stage::RenderTexture::create(picture.itemWidth * 10, picture.itemHeight);
-  if (!target) return false;
-  target->beginWithClear(0, 0, 0, 0);
-  for (int digit = 0; digit < 10; ++digit) {
-    stage::Label* label = stage::Label::createWithTTF(std::to_string(digit), stage::kFallbackFontPath,
-                                                      float(picture.itemHeight) * 0.9f);
-    if (!label) return false;
-    label->setPosition(float(picture.itemWidth) * (float(digit) + 0.5f), float(picture.itemHeight) / 2);
-    label->visit();
-  }
-  target->end();
-  const std::filesystem::path path = folder / picture.name;
-  std::filesystem::create_directories(path.parent_path());
-  return target->saveToFile(path.string());
+bool writeDigits(const DigitPicture& picture, const std::filesystem::path& folder)
+{
+    stage::RenderTexture* target = stage::RenderTexture::create(picture.itemWidth * 10, picture.itemHeight);
+    if (!target)
+        return false;
+    target->beginWithClear(0, 0, 0, 0);
+    for (int digit = 0; digit < 10; ++digit) {
+        stage::Label* label = stage::Label::createWithTTF(std::to_string(digit), stage::kFallbackFontPath,
+                                                          float(picture.itemHeight) * 0.9f);
+        if (!label)
+            return false;
+        label->setPosition(float(picture.itemWidth) * (float(digit) + 0.5f), float(picture.itemHeight) / 2);
+        label->visit();
+    }
+    target->end();
+    const std::filesystem::path path = folder / picture.name;
+    std::filesystem::create_directories(path.parent_path());
+    return target->saveToFile(path.string());
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <res folder>\n", argv[0]);
-    return 2;
-  }
-  int result = 0;
-  for (const DigitPicture& picture : kDigitPictures) {
-    if (!writeDigits(picture, argv[1])) {
-      std::fprintf(stderr, "could not write %s\n", picture.name);
-      result = 1;
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <res folder>\n", argv[0]);
+        return 2;
     }
-  }
-  stage::AutoreleasePool::getInstance()->clear();
-  return result;
+    int result = 0;
+    for (const DigitPicture& picture : kDigitPictures) {
+        if (!writeDigits(picture, argv[1])) {
+            std::fprintf(stderr, "could not write %s\n", picture.name);
+            result = 1;
+        }
+    }
+    stage::AutoreleasePool::getInstance()->clear();
+    return result;
 }

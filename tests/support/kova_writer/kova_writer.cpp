@@ -45,7 +45,10 @@ Property bytesProperty(std::uint8_t type, const Bytes& value)
     return Property{type, value};
 }
 
-Property textProperty(std::uint8_t type, const std::string& text) { return bytesProperty(type, Bytes(text.begin(), text.end())); }
+Property textProperty(std::uint8_t type, const std::string& text)
+{
+    return bytesProperty(type, Bytes(text.begin(), text.end()));
+}
 
 void appendProperty(Bytes& out, const Property& property)
 {
@@ -57,7 +60,7 @@ void appendProperty(Bytes& out, const Property& property)
     out.insert(out.end(), property.value.begin(), property.value.end());
 }
 
-} // namespace
+}  // namespace
 
 void appendVarLen(Bytes& out, std::uint64_t value)
 {
@@ -77,7 +80,7 @@ Decimal Decimal::nearest(double value)
 {
     const auto scaled = static_cast<std::uint64_t>(std::llround(std::fabs(value) * 10000.0));
     Decimal decimal{value < 0.0 && scaled != 0, scaled / 10000, scaled % 10000};
-    if (decimal.digits != 0 && decimal.digits < 1000) // below .1: only 0 or .1 can be written
+    if (decimal.digits != 0 && decimal.digits < 1000)  // below .1: only 0 or .1 can be written
         decimal.digits = decimal.digits < 500 ? 0 : 1;
     while (decimal.digits != 0 && decimal.digits % 10 == 0)
         decimal.digits /= 10;
@@ -177,7 +180,10 @@ Section& Section::mark(std::uint8_t type)
     return raw(mark);
 }
 
-Section& Section::cell(const Cell& cell) { return raw(cell.encode()); }
+Section& Section::cell(const Cell& cell)
+{
+    return raw(cell.encode());
+}
 
 Section& Section::raw(const Bytes& bytes)
 {
@@ -217,4 +223,4 @@ bool writeFile(const std::string& path, const Bytes& bytes)
     return static_cast<bool>(out);
 }
 
-} // namespace kovawriter
+}  // namespace kovawriter

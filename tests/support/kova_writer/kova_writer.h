@@ -51,7 +51,7 @@ struct Property {
 // The record that closes a body. A flag of 1 counts only when some trailing byte follows it.
 struct EndRecord {
     std::uint8_t flag = 0;
-    Bytes trailing; // bytes after the flag; the reader ignores them
+    Bytes trailing;  // bytes after the flag; the reader ignores them
 };
 
 struct Cell {
@@ -60,31 +60,31 @@ struct Cell {
     std::uint8_t subId = 0;
 
     // Properties, written in type order when set.
-    std::optional<std::uint64_t> endTick;            // 1
-    std::optional<FractionValue> startFraction;      // 2
-    std::optional<FractionValue> endFraction;        // 3
-    std::optional<Point> position;                   // 4
-    std::optional<Point> anchorPoint;                // 5
-    std::optional<Point> scale;                      // 6
-    std::optional<Point> skew;                       // 7
-    std::optional<Point> contentSize;                // 8: width, height
-    std::optional<Decimal> rotation;                 // 9
-    std::optional<bool> visible;                     // 10
-    std::optional<std::uint32_t> value2;             // 11
-    std::optional<std::uint32_t> value3;             // 12
-    std::optional<std::uint32_t> value4;             // 13
-    std::optional<std::string> key;                  // 15
-    std::optional<std::string> name;                 // 16
-    std::optional<Bytes> bytes;                      // 17
-    std::vector<Property> extraProperties;           // written after the typed ones
+    std::optional<std::uint64_t> endTick;        // 1
+    std::optional<FractionValue> startFraction;  // 2
+    std::optional<FractionValue> endFraction;    // 3
+    std::optional<Point> position;               // 4
+    std::optional<Point> anchorPoint;            // 5
+    std::optional<Point> scale;                  // 6
+    std::optional<Point> skew;                   // 7
+    std::optional<Point> contentSize;            // 8: width, height
+    std::optional<Decimal> rotation;             // 9
+    std::optional<bool> visible;                 // 10
+    std::optional<std::uint32_t> value2;         // 11
+    std::optional<std::uint32_t> value3;         // 12
+    std::optional<std::uint32_t> value4;         // 13
+    std::optional<std::string> key;              // 15
+    std::optional<std::string> name;             // 16
+    std::optional<Bytes> bytes;                  // 17
+    std::vector<Property> extraProperties;       // written after the typed ones
 
-    std::vector<Cell> children; // after the properties
-    Bytes extraBody;            // raw bytes after the children
+    std::vector<Cell> children;  // after the properties
+    Bytes extraBody;             // raw bytes after the children
     // Last. Without it the body just runs out, and the format then drops the last child.
     std::optional<EndRecord> end = EndRecord{};
 
     Bytes body() const;
-    Bytes encode() const; // the whole record, from its 0xF0 byte
+    Bytes encode() const;  // the whole record, from its 0xF0 byte
 };
 
 class Section {
@@ -92,14 +92,14 @@ public:
     // The usual section: the list-selecting mark, the root cells, the end mark.
     static Section of(const std::vector<Cell>& roots);
 
-    Section& mark(std::uint8_t type); // 0xFF, a zero delta, the type; type 0 adds two zero bytes
+    Section& mark(std::uint8_t type);  // 0xFF, a zero delta, the type; type 0 adds two zero bytes
     Section& selectList() { return mark(0x00); }
     Section& close() { return mark(0x2F); }
     Section& cell(const Cell& cell);
     Section& raw(const Bytes& bytes);
 
     const Bytes& payload() const { return m_payload; }
-    Bytes encode() const; // "KVS", the 8-byte length, the payload
+    Bytes encode() const;  // "KVS", the 8-byte length, the payload
 
 private:
     Bytes m_payload;
@@ -109,10 +109,10 @@ private:
 Bytes encodeFile(const std::vector<Section>& sections);
 // The usual song: a treble and a bass section.
 Bytes encodeGrandStaff(const std::vector<Cell>& treble, const std::vector<Cell>& bass);
-bool writeFile(const std::string& path, const Bytes& bytes); // false when it cannot be written
+bool writeFile(const std::string& path, const Bytes& bytes);  // false when it cannot be written
 
 // Byte offsets that tests patch: the first section's payload starts after both heads.
 inline constexpr std::size_t kFileHeaderSize = 10;
 inline constexpr std::size_t kSectionHeadSize = 11;
 
-} // namespace kovawriter
+}  // namespace kovawriter

@@ -36,7 +36,7 @@ std::vector<std::uint8_t> wrapInRiff(std::span<const std::uint8_t> file)
     return out;
 }
 
-} // namespace midi_bytes
+}  // namespace midi_bytes
 
 // MidiTrackWriter
 
@@ -95,13 +95,14 @@ MidiTrackWriter& MidiTrackWriter::noteOff(std::uint32_t tick, std::uint8_t pitch
     return add(tick, Kind::NoteEnd, {static_cast<std::uint8_t>(channel & 0x0F), pitch});
 }
 
-MidiTrackWriter& MidiTrackWriter::controlChange(std::uint32_t tick, std::uint8_t controller, std::uint8_t value,
-                                                std::uint8_t channel)
+MidiTrackWriter& MidiTrackWriter::controlChange(std::uint32_t tick, std::uint8_t controller,
+                                                std::uint8_t value, std::uint8_t channel)
 {
     return add(tick, Kind::Channel, {static_cast<std::uint8_t>(0xB0 | (channel & 0x0F)), controller, value});
 }
 
-MidiTrackWriter& MidiTrackWriter::programChange(std::uint32_t tick, std::uint8_t program, std::uint8_t channel)
+MidiTrackWriter& MidiTrackWriter::programChange(std::uint32_t tick, std::uint8_t program,
+                                                std::uint8_t channel)
 {
     return add(tick, Kind::Channel, {static_cast<std::uint8_t>(0xC0 | (channel & 0x0F)), program});
 }
@@ -116,7 +117,8 @@ MidiTrackWriter& MidiTrackWriter::pitchBend(std::uint32_t tick, std::uint16_t va
 MidiTrackWriter& MidiTrackWriter::sysex(std::uint32_t tick, std::vector<std::uint8_t> data)
 {
     std::vector<std::uint8_t> bytes{0xF0};
-    const std::vector<std::uint8_t> length = midi_bytes::variableLength(static_cast<std::uint32_t>(data.size()));
+    const std::vector<std::uint8_t> length =
+        midi_bytes::variableLength(static_cast<std::uint32_t>(data.size()));
     bytes.insert(bytes.end(), length.begin(), length.end());
     bytes.insert(bytes.end(), data.begin(), data.end());
     return add(tick, Kind::Raw, std::move(bytes));
@@ -159,8 +161,8 @@ std::vector<std::uint8_t> MidiTrackWriter::body(RunningStatus running, NoteOffSt
         switch (event->kind) {
         case Kind::NoteEnd:
             bytes = offStyle == NoteOffStyle::NoteOff
-                        ? std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x80 | bytes[0]), bytes[1], 64}
-                        : std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x90 | bytes[0]), bytes[1], 0};
+                ? std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x80 | bytes[0]), bytes[1], 64}
+                : std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x90 | bytes[0]), bytes[1], 0};
             [[fallthrough]];
         case Kind::Channel:
             if (running == RunningStatus::Use && bytes[0] == runningStatus)
@@ -192,7 +194,8 @@ std::vector<std::uint8_t> MidiTrackWriter::body(RunningStatus running, NoteOffSt
 // MidiFileWriter
 
 MidiFileWriter::MidiFileWriter(std::uint16_t division, std::uint16_t format)
-    : m_division(division), m_format(format)
+    : m_division(division)
+    , m_format(format)
 {
 }
 
@@ -242,12 +245,14 @@ std::vector<std::uint8_t> MidiFileWriter::bytes() const
     std::vector<std::uint8_t> out{'M', 'T', 'h', 'd'};
     midi_bytes::appendBigEndian(out, m_headerLength, 4);
     midi_bytes::appendBigEndian(out, m_format, 2);
-    midi_bytes::appendBigEndian(out, m_trackCount >= 0 ? static_cast<std::uint32_t>(m_trackCount)
-                                                       : static_cast<std::uint32_t>(m_chunks.size()),
+    midi_bytes::appendBigEndian(out,
+                                m_trackCount >= 0 ? static_cast<std::uint32_t>(m_trackCount)
+                                                  : static_cast<std::uint32_t>(m_chunks.size()),
                                 2);
     midi_bytes::appendBigEndian(out, m_division, 2);
     for (const Chunk& chunk : m_chunks) {
-        const std::vector<std::uint8_t> body = chunk.raw ? chunk.body : chunk.track.body(m_running, m_offStyle);
+        const std::vector<std::uint8_t> body =
+            chunk.raw ? chunk.body : chunk.track.body(m_running, m_offStyle);
         out.insert(out.end(), {'M', 'T', 'r', 'k'});
         midi_bytes::appendBigEndian(out, static_cast<std::uint32_t>(body.size()), 4);
         out.insert(out.end(), body.begin(), body.end());

@@ -25,7 +25,8 @@ public:
     MidiTrackWriter& text(std::uint32_t tick, std::uint8_t type, const std::string& text);
     MidiTrackWriter& tempo(std::uint32_t tick, std::uint32_t microsPerQuarter);
     MidiTrackWriter& timeSignature(std::uint32_t tick, std::uint8_t numerator, std::uint8_t denominatorPower,
-                                   std::uint8_t clocksPerClick = 24, std::uint8_t thirtySecondsPerQuarter = 8);
+                                   std::uint8_t clocksPerClick = 24,
+                                   std::uint8_t thirtySecondsPerQuarter = 8);
     MidiTrackWriter& meta(std::uint32_t tick, std::uint8_t type, std::vector<std::uint8_t> data);
 
     // Channel messages (channel 0-15)
@@ -107,4 +108,4 @@ std::vector<std::uint8_t> variableLength(std::uint32_t value);
 void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int byteCount);
 // "RIFF", size, "RMID", "data", size, then the file.
 std::vector<std::uint8_t> wrapInRiff(std::span<const std::uint8_t> file);
-} // namespace midi_bytes
+}  // namespace midi_bytes

@@ -15,31 +15,40 @@ namespace {
 constexpr int kPollMilliseconds = 50;
 constexpr std::size_t kMaxRequestBytes = 1 << 20;
 
-std::string lowerCase(std::string text) {
+std::string lowerCase(std::string text)
+{
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-std::string trim(const std::string& text) {
+std::string trim(const std::string& text)
+{
     const auto first = text.find_first_not_of(" \t");
     const auto last = text.find_last_not_of(" \t\r");
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-const char* reason(int status) {
+const char* reason(int status)
+{
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    default:
+        return "Status";
     }
 }
 
 }  // namespace
 
-PackageServer::PackageServer() {
+PackageServer::PackageServer()
+{
     mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -54,7 +63,8 @@ PackageServer::PackageServer() {
     mAcceptThread = std::thread([this] { acceptLoop(); });
 }
 
-PackageServer::~PackageServer() {
+PackageServer::~PackageServer()
+{
     mStopping = true;
     mAcceptThread.join();
     for (std::thread& connection : mConnections) {
@@ -63,64 +73,77 @@ PackageServer::~PackageServer() {
     ::close(mListener);
 }
 
-std::string PackageServer::base() const {
+std::string PackageServer::base() const
+{
     return "http://127.0.0.1:" + std::to_string(mPort);
 }
 
-std::string PackageServer::downloadUrl() const {
+std::string PackageServer::downloadUrl() const
+{
     return base() + "/kovaro-app/app/downloadSources";
 }
 
-void PackageServer::setPackage(std::string bytes) {
+void PackageServer::setPackage(std::string bytes)
+{
     const std::lock_guard lock(mMutex);
     mSettings.package = std::move(bytes);
 }
 
-void PackageServer::setLengthAnswer(std::string text) {
+void PackageServer::setLengthAnswer(std::string text)
+{
     const std::lock_guard lock(mMutex);
     mSettings.lengthAnswer = std::move(text);
     mSettings.lengthAnswerSet = true;
 }
 
-void PackageServer::setLengthStatus(int status) {
+void PackageServer::setLengthStatus(int status)
+{
     const std::lock_guard lock(mMutex);
     mSettings.lengthStatus = status;
 }
 
-void PackageServer::setPackageStatus(int status) {
+void PackageServer::setPackageStatus(int status)
+{
     const std::lock_guard lock(mMutex);
     mSettings.packageStatus = status;
 }
 
-void PackageServer::setIgnoreRange(bool ignore) {
+void PackageServer::setIgnoreRange(bool ignore)
+{
     const std::lock_guard lock(mMutex);
     mSettings.ignoreRange = ignore;
 }
 
-void PackageServer::setCutAfter(std::size_t bytes) {
+void PackageServer::setCutAfter(std::size_t bytes)
+{
     const std::lock_guard lock(mMutex);
     mSettings.cutAfter = bytes;
 }
 
-void PackageServer::setPace(std::size_t chunkBytes, std::chrono::milliseconds pause) {
+void PackageServer::setPace(std::size_t chunkBytes, std::chrono::milliseconds pause)
+{
     const std::lock_guard lock(mMutex);
     mSettings.chunkBytes = chunkBytes;
     mSettings.pause = pause;
 }
 
-std::vector<PackageRequest> PackageServer::requests() const {
+std::vector<PackageRequest> PackageServer::requests() const
+{
     const std::lock_guard lock(mMutex);
     return mRequests;
 }
 
-std::size_t PackageServer::packageRequestCount() const {
+std::size_t PackageServer::packageRequestCount() const
+{
     const std::lock_guard lock(mMutex);
-    return static_cast<std::size_t>(std::count_if(mRequests.begin(), mRequests.end(), [](const PackageRequest& r) {
-        return r.path.size() < 6 || r.path.compare(r.path.size() - 6, 6, "Length") != 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(mRequests.begin(), mRequests.end(), [](const PackageRequest& r) {
+            return r.path.size() < 6 || r.path.compare(r.path.size() - 6, 6, "Length") != 0;
+        }));
 }
 
-void PackageServer::acceptLoop() {
+void PackageServer::acceptLoop()
+{
     while (!mStopping) {
         pollfd waiting{mListener, POLLIN, 0};
         if (::poll(&waiting, 1, kPollMilliseconds) <= 0) {
@@ -136,7 +159,8 @@ void PackageServer::acceptLoop() {
     }
 }
 
-bool PackageServer::sendAll(int connection, const char* data, std::size_t size) const {
+bool PackageServer::sendAll(int connection, const char* data, std::size_t size) const
+{
     while (size > 0) {
         if (mStopping) {
             return false;
@@ -151,7 +175,8 @@ bool PackageServer::sendAll(int connection, const char* data, std::size_t size) 
     return true;
 }
 
-void PackageServer::serve(int connection) {
+void PackageServer::serve(int connection)
+{
     // Read the head, then as much body as Content-Length says.
     std::string received;
     std::size_t headEnd = std::string::npos;
@@ -201,7 +226,8 @@ void PackageServer::serve(int connection) {
         const std::lock_guard lock(mMutex);
         settings = mSettings;
     }
-    const bool lengthQuery = request.path.size() >= 6 && request.path.compare(request.path.size() - 6, 6, "Length") == 0;
+    const bool lengthQuery =
+        request.path.size() >= 6 && request.path.compare(request.path.size() - 6, 6, "Length") == 0;
     int status = 200;
     std::string extraHeaders;
     std::string body;
@@ -224,8 +250,8 @@ void PackageServer::serve(int connection) {
                 body.clear();
             } else {
                 status = 206;
-                extraHeaders = "Content-Range: bytes " + std::to_string(offset) + "-" + std::to_string(body.size() - 1) +
-                               "/" + std::to_string(body.size()) + "\r\n";
+                extraHeaders = "Content-Range: bytes " + std::to_string(offset) + "-" +
+                    std::to_string(body.size() - 1) + "/" + std::to_string(body.size()) + "\r\n";
                 body.erase(0, offset);
             }
         }
@@ -241,9 +267,8 @@ void PackageServer::serve(int connection) {
     }
 
     const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
-                             "\r\nContent-Length: " + std::to_string(declaredLength) +
-                             "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + extraHeaders +
-                             "\r\n";
+        "\r\nContent-Length: " + std::to_string(declaredLength) +
+        "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + extraHeaders + "\r\n";
     if (!sendAll(connection, head.data(), head.size())) {
         return;
     }

@@ -30,18 +30,18 @@ public:
     PackageServer& operator=(const PackageServer&) = delete;
 
     std::uint16_t port() const { return mPort; }
-    std::string base() const;          // "http://127.0.0.1:<port>"
-    std::string downloadUrl() const;   // base() + "/kovaro-app/app/downloadSources"
+    std::string base() const;         // "http://127.0.0.1:<port>"
+    std::string downloadUrl() const;  // base() + "/kovaro-app/app/downloadSources"
 
     // Any request path other than the length path answers the package (GET too).
     void setPackage(std::string bytes);
 
     // Faults
-    void setLengthAnswer(std::string text);   // instead of the package's size
-    void setLengthStatus(int status);         // the length answer's status (200)
-    void setPackageStatus(int status);        // an error page instead of the package (0: none)
-    void setIgnoreRange(bool ignore);         // answer 200 with the whole package
-    void setCutAfter(std::size_t bytes);      // every package answer ends after this many body bytes (0: none)
+    void setLengthAnswer(std::string text);  // instead of the package's size
+    void setLengthStatus(int status);        // the length answer's status (200)
+    void setPackageStatus(int status);       // an error page instead of the package (0: none)
+    void setIgnoreRange(bool ignore);        // answer 200 with the whole package
+    void setCutAfter(std::size_t bytes);     // every package answer ends after this many body bytes (0: none)
     // Sends the package in pieces of chunkBytes with a pause between them.
     void setPace(std::size_t chunkBytes, std::chrono::milliseconds pause);
 

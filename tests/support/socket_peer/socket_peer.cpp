@@ -15,7 +15,8 @@ SocketPeer::SocketPeer(std::uint16_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (mSocket >= 0 && ::connect(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (mSocket >= 0 &&
+        ::connect(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close();
     }
 }
@@ -50,7 +51,8 @@ std::string SocketPeer::receive(std::chrono::milliseconds timeout, std::string_v
     std::string received;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (mSocket >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || (!until.empty() && received.find(until) != std::string::npos)) {
             break;
         }
@@ -72,7 +74,8 @@ bool SocketPeer::waitForClose(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (mSocket >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd waiting{mSocket, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
             return false;
@@ -90,7 +93,7 @@ std::string handshakeRequest(std::string_view origin, std::string_view key)
 {
     std::string request = "GET /course HTTP/1.1\r\nHost: 127.0.0.1:55560\r\nUpgrade: websocket\r\n"
                           "Connection: Upgrade\r\nSec-WebSocket-Key: " +
-                          std::string(key) + "\r\nSec-WebSocket-Version: 13\r\n";
+        std::string(key) + "\r\nSec-WebSocket-Version: 13\r\n";
     if (!origin.empty()) {
         request += "Origin: " + std::string(origin) + "\r\n";
     }

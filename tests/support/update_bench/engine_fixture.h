@@ -19,7 +19,6 @@
 #include <string>
 #include <unistd.h>
 
-
 inline const std::string kVersionBase = "res/Version/KV_Keyplay/";
 // The main program's name the fake launcher gives: unique to the test process, because the
 // install ends every process of that name.
@@ -65,15 +64,17 @@ protected:
         mServer.write("KV_Keyplay/KV_Keyplay.json", writeJsonLine(list));
     }
 
-    void install(const std::string& version) { mInstall.write(kVersionBase + "version.json", "{\"id\":\"" + version + "\"}"); }
+    void install(const std::string& version)
+    {
+        mInstall.write(kVersionBase + "version.json", "{\"id\":\"" + version + "\"}");
+    }
 
     int run(FakeLauncher& launcher)
     {
         return runWith(launcher, [](UpdateEngineOptions&) {});
     }
 
-    template <typename Adjust>
-    int runWith(FakeLauncher& launcher, Adjust adjust)
+    template <typename Adjust> int runWith(FakeLauncher& launcher, Adjust adjust)
     {
         UpdateEngineOptions options;
         options.engineFolder = mInstall.path();
@@ -118,4 +119,3 @@ protected:
     std::mutex mMutex;
     std::vector<StartedProgram> mStarted;
 };
-

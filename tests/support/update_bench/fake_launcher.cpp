@@ -13,8 +13,9 @@
 
 namespace {
 
-constexpr std::array<const char*, 7> kMessageNames = {"Software_Info", "Network_Anomalies", "Version_Info",
-                                                      "Update_Progress", "Update_Success", "Error", "Exit"};
+constexpr std::array<const char*, 7> kMessageNames = {
+    "Software_Info", "Network_Anomalies", "Version_Info", "Update_Progress", "Update_Success", "Error",
+    "Exit"};
 
 }  // namespace
 
@@ -28,7 +29,8 @@ std::string messageName(const Json::Value& message)
     return "?";
 }
 
-FakeLauncher::FakeLauncher(Answer answer, std::uint16_t port) : mAnswer(std::move(answer))
+FakeLauncher::FakeLauncher(Answer answer, std::uint16_t port)
+    : mAnswer(std::move(answer))
 {
     mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -37,7 +39,8 @@ FakeLauncher::FakeLauncher(Answer answer, std::uint16_t port) : mAnswer(std::mov
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(mListener, 1) != 0) {
+    if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(mListener, 1) != 0) {
         ::close(mListener);
         mListener = -1;
         return;
@@ -116,10 +119,12 @@ bool FakeLauncher::waitForClose(std::chrono::milliseconds timeout)
     return mClosed.wait_for(lock, timeout, [this] { return mIsClosed; });
 }
 
-FakeLauncher::Answer FakeLauncher::standard(const std::string& softwareName, std::optional<std::string> versionInfoReply)
+FakeLauncher::Answer FakeLauncher::standard(const std::string& softwareName,
+                                            std::optional<std::string> versionInfoReply)
 {
     auto successAnswered = std::make_shared<bool>(false);
-    return [softwareName, versionInfoReply, successAnswered](const Json::Value& message) -> std::optional<std::string> {
+    return [softwareName, versionInfoReply,
+            successAnswered](const Json::Value& message) -> std::optional<std::string> {
         const std::string name = messageName(message);
         if (name == "Software_Info") {
             return "{\"SoftwareName\":\"" + softwareName + "\",\"UpdateTag\":3}";

@@ -1,0 +1,528 @@
+"""Pictures of the sign-in, registration, child and dialog pages (passport/image/)."""
+
+import math
+
+import cairo
+
+import icons
+from catalogue import picture
+from kit import (BERRY, BLUE, CORAL, CREAM, GOLD, GREY, INK, INK_SOFT, MINT, PAPER_EDGE, PINK, SKY,
+                 SUN, WHITE, candy, caption, circle, darker, lighter, panel, rgb, rounded_rect,
+                 set_colour, star_path, vertical_gradient)
+from scenery import eighth_note, notebook, sky
+
+LOGIN = "passport/image/login/"
+
+
+def button_pair(name_up, name_down, colour, symbol=None, radius=None, size=None):
+    """A candy button in its normal and pressed pictures, with an optional symbol."""
+    def make(state):
+        def draw(ctx, w, h):
+            sink = candy(ctx, 0, 0, w, h, colour, state, radius)
+            if symbol:
+                symbol(ctx, w / 2, (h - max(3.0, h * 0.09)) / 2 + sink, min(w, h) * 0.62, WHITE)
+        return draw
+    picture(name_up, make("normal"), size)
+    picture(name_down, make("pressed"), size)
+
+
+def round_button_pair(name_up, name_down, colour, symbol, size=None):
+    def make(state):
+        def draw(ctx, w, h):
+            d = min(w, h)
+            sink = candy(ctx, (w - d) / 2, (h - d) / 2, d, d, colour, state, radius=d / 2)
+            symbol(ctx, w / 2, h / 2 - d * 0.045 + sink, d * 0.55, WHITE)
+        return draw
+    picture(name_up, make("normal"), size)
+    picture(name_down, make("pressed"), size)
+
+
+# ---- backgrounds and boards
+
+picture(LOGIN + "ground.png", lambda ctx, w, h: sky(ctx, w, h, seed=7))
+for board in ("notebook.png", "addUser/notebook.png", "agreement/notebook.png", "forgetPassword/notebook.png",
+              "userRegister/notebook.png", "getInfo/notebook.png", "userSelect/notebook.png",
+              "uploadHeadPortrait/notebook.png"):
+    picture(LOGIN + board, lambda ctx, w, h: notebook(ctx, w, h))
+
+
+def boot_page(ctx, w, h):
+    sky(ctx, w, h, seed=11)
+    logo(ctx, w * 0.5 - 350, h * 0.3 - 130, 700, 260)
+
+
+picture("passport/image/bootPage/language.png", boot_page)
+picture("passport/image/bootPage/server.png", boot_page)
+
+
+def logo(ctx, x, y, w, h):
+    """Our mark: three piano keys as a rounded badge beside the word, notes jumping off it."""
+    ctx.save()
+    ctx.translate(x, y)
+    badge = h * 0.78
+    bx, by = w * 0.04, (h - badge) / 2
+    panel(ctx, bx, by, badge, badge, badge * 0.26, SUN, darker(SUN, 0.25), h * 0.02, shadow=h * 0.04)
+    key_w = badge * 0.2
+    for i in range(3):
+        rounded_rect(ctx, bx + badge * 0.2 + i * key_w * 1.05, by + badge * 0.22, key_w, badge * 0.58, key_w * 0.3)
+        set_colour(ctx, WHITE)
+        ctx.fill()
+    for i in range(2):
+        rounded_rect(ctx, bx + badge * 0.2 + key_w * 0.7 + i * key_w * 1.05, by + badge * 0.22, key_w * 0.55,
+                     badge * 0.34, key_w * 0.2)
+        set_colour(ctx, INK)
+        ctx.fill()
+    eighth_note(ctx, bx + badge * 0.95, by + badge * 0.25, badge * 0.35, PINK, -0.3)
+    caption(ctx, "Keyplay", bx + badge + (w - bx - badge) / 2, h * 0.5, h * 0.42, WHITE, INK, h * 0.035,
+            kind="round", max_width=w - badge - w * 0.1, shadow=(0, 0, 0, 0.15))
+    ctx.restore()
+
+
+picture(LOGIN + "logo.png", lambda ctx, w, h: logo(ctx, 0, 0, w, h))
+
+# ---- buttons
+
+button_pair(LOGIN + "loginUp.png", LOGIN + "loginDown.png", SUN)
+button_pair(LOGIN + "buttonUp.png", LOGIN + "buttonDown.png", MINT)
+button_pair(LOGIN + "modeUp.png", LOGIN + "modeDown.png", BERRY, icons.person)
+button_pair(LOGIN + "backUp.png", LOGIN + "backDown.png", CORAL, icons.arrow_left)
+button_pair(LOGIN + "addUser/messageUp.png", LOGIN + "addUser/messageDown.png", BLUE)
+button_pair("passport/image/dialog/confirmUp.png", "passport/image/dialog/confirmDown.png", SUN)
+button_pair(LOGIN + "userSelect/checkUp.png", LOGIN + "userSelect/checkDown.png", BLUE)
+round_button_pair(LOGIN + "login/arrowDownUp.png", LOGIN + "login/arrowDownDown.png", BLUE,
+                  lambda ctx, cx, cy, s, c: icons.chevron(ctx, cx, cy, s, c, True))
+round_button_pair(LOGIN + "login/arrowUpUp.png", LOGIN + "login/arrowUpDown.png", BLUE,
+                  lambda ctx, cx, cy, s, c: icons.chevron(ctx, cx, cy, s, c, False), size=(80, 80))
+
+
+def pill_field(ctx, w, h, fill=WHITE, edge=PAPER_EDGE, edge_width=None, radius=None):
+    edge_width = edge_width if edge_width is not None else max(3.0, h * 0.04)
+    r = radius if radius is not None else h * 0.3
+    panel(ctx, edge_width, edge_width, w - 2 * edge_width, h - 2 * edge_width, r, fill, edge, edge_width)
+
+
+# Region choice on the login page: a pill with a globe and the region's name.
+for region, word in (("china", "中国 China"), ("aus", "Australia"), ("my", "Malaysia")):
+    def region_button(state, word=word):
+        def draw(ctx, w, h):
+            sink = candy(ctx, 0, 0, w, h, WHITE if state == "normal" else CREAM, state, h * 0.45)
+            icons.globe(ctx, h * 0.6, h * 0.46 + sink, h * 0.6, BLUE)
+            caption(ctx, word, w / 2 + h * 0.2, h * 0.46 + sink, h * 0.36, INK, max_width=w - h * 1.6)
+            icons.chevron(ctx, w - h * 0.6, h * 0.46 + sink, h * 0.4, INK_SOFT, True)
+        return draw
+    picture(LOGIN + "login/%sUp.png" % region, region_button("normal"), (860, 130))
+    picture(LOGIN + "login/%sDown.png" % region, region_button("pressed"), (860, 130))
+
+button_pair(LOGIN + "login/serverUp.png", LOGIN + "login/serverDown.png", lighter(BLUE, 0.15), radius=50)
+
+
+def list_base(ctx, w, h):
+    panel(ctx, 6, 6, w - 12, h - 12, 36, WHITE, lighter(BLUE, 0.4), 6, shadow=10)
+
+
+picture(LOGIN + "login/serverList.png", list_base)
+picture(LOGIN + "login/languageList/listBase.png", list_base)
+for language, word in (("Chinese", "中文"), ("English", "English")):
+    for state, fill, ink in (("Up", WHITE, INK), ("Down", lighter(BLUE, 0.55), INK), ("Select", BLUE, WHITE)):
+        def language_item(ctx, w, h, fill=fill, ink=ink, word=word, state=state):
+            rounded_rect(ctx, 8, 6, w - 16, h - 12, h * 0.35)
+            set_colour(ctx, fill)
+            ctx.fill()
+            caption(ctx, word, w / 2, h / 2, h * 0.42, ink)
+            if state == "Select":
+                icons.tick(ctx, w - h * 0.7, h / 2, h * 0.5, WHITE)
+        picture(LOGIN + "login/languageList/%s%s.png" % (language, state), language_item, (800, 120))
+
+# ---- fields, marks and focus
+
+picture(LOGIN + "inputLine.png", lambda ctx, w, h: pill_field(ctx, w, h))
+picture(LOGIN + "userRegister/inputLine.png", lambda ctx, w, h: pill_field(ctx, w, h))
+picture(LOGIN + "addUser/dateLine.png", lambda ctx, w, h: pill_field(ctx, w, h))
+picture(LOGIN + "getInfo/nameground.png", lambda ctx, w, h: pill_field(ctx, w, h, lighter(SKY, 0.6), lighter(BLUE, 0.3)))
+picture(LOGIN + "userSelect/nameground.png", lambda ctx, w, h: pill_field(ctx, w, h, lighter(SKY, 0.6), lighter(BLUE, 0.3)))
+
+
+def glow_ring(colour, width_share=0.05):
+    """An outline with a soft glow and nothing inside: focus rings and wrong-input marks."""
+    def draw(ctx, w, h):
+        band = max(6.0, min(w, h) * width_share)
+        for i in range(5, 0, -1):
+            grow = band * i / 5
+            rounded_rect(ctx, band - grow / 2, band - grow / 2, w - 2 * band + grow, h - 2 * band + grow,
+                         min(w, h) * 0.28)
+            ctx.set_line_width(grow)
+            set_colour(ctx, (colour[0], colour[1], colour[2], 0.18))
+            ctx.stroke()
+        rounded_rect(ctx, band, band, w - 2 * band, h - 2 * band, min(w, h) * 0.28)
+        ctx.set_line_width(band * 0.45)
+        set_colour(ctx, colour)
+        ctx.stroke()
+    return draw
+
+
+picture(LOGIN + "tab.png", glow_ring(GOLD, 0.06), (600, 170))
+picture(LOGIN + "wrongLight.png", glow_ring(CORAL, 0.08))
+picture(LOGIN + "userRegister/lineWrong.png", glow_ring(CORAL, 0.08), (1200, 180))
+
+
+def check_box(on):
+    def draw(ctx, w, h):
+        candy(ctx, 2, 2, w - 4, h - 4, WHITE, "normal", radius=w * 0.26)
+        rounded_rect(ctx, 2, 2, w - 4, h - 4 - max(3.0, h * 0.09), w * 0.26)
+        ctx.set_line_width(w * 0.05)
+        set_colour(ctx, lighter(BLUE, 0.2))
+        ctx.stroke()
+        if on:
+            icons.tick(ctx, w / 2, h * 0.46, w * 0.8, MINT)
+    return draw
+
+
+picture(LOGIN + "checkBoxOff.png", check_box(False))
+picture(LOGIN + "checkBoxOn.png", check_box(True))
+
+# ---- the child's picture, cards and the child page
+
+
+def child_face(ctx, cx, cy, r, hair=rgb("#6B4A3A"), bow=None, skin=rgb("#FFD9B8"), backdrop=None):
+    """A smiling child: the default picture of a new child and the sex choices."""
+    if backdrop is not None:
+        circle(ctx, cx, cy, r, backdrop)
+    ctx.save()
+    ctx.new_sub_path()
+    ctx.arc(cx, cy, r, 0, 2 * math.pi)
+    ctx.clip()
+    # shoulders
+    circle(ctx, cx, cy + r * 1.25, r * 0.75, lighter(BLUE, 0.1) if bow is None else lighter(PINK, 0.1))
+    # hair back
+    if bow is not None:
+        rounded_rect(ctx, cx - r * 0.62, cy - r * 0.55, r * 1.24, r * 1.15, r * 0.5)
+        set_colour(ctx, hair)
+        ctx.fill()
+    circle(ctx, cx, cy - r * 0.02, r * 0.5, skin)
+    # hair top
+    ctx.new_sub_path()
+    ctx.arc(cx, cy - r * 0.1, r * 0.53, math.pi * 1.02, math.pi * 1.98)
+    ctx.curve_to(cx + r * 0.3, cy - r * 0.25, cx - r * 0.1, cy - r * 0.4, cx - r * 0.52, cy - r * 0.1)
+    ctx.close_path()
+    set_colour(ctx, hair)
+    ctx.fill()
+    # eyes, cheeks, smile
+    for side in (-1, 1):
+        circle(ctx, cx + side * r * 0.19, cy + r * 0.02, r * 0.055, INK)
+        circle(ctx, cx + side * r * 0.3, cy + r * 0.16, r * 0.07, (1, 0.55, 0.6, 0.45))
+    ctx.new_sub_path()
+    ctx.arc(cx, cy + r * 0.14, r * 0.14, 0.15 * math.pi, 0.85 * math.pi)
+    ctx.set_line_width(r * 0.045)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    set_colour(ctx, INK)
+    ctx.stroke()
+    if bow is not None:
+        for side in (-1, 1):
+            ctx.move_to(cx + r * 0.32, cy - r * 0.42)
+            ctx.line_to(cx + r * 0.32 + side * r * 0.2, cy - r * 0.55)
+            ctx.line_to(cx + r * 0.32 + side * r * 0.2, cy - r * 0.29)
+            ctx.close_path()
+            set_colour(ctx, bow)
+            ctx.fill()
+        circle(ctx, cx + r * 0.32, cy - r * 0.42, r * 0.06, darker(bow, 0.2))
+    ctx.restore()
+
+
+def head(ctx, w, h):
+    r = min(w, h) / 2
+    child_face(ctx, w / 2, h / 2, r, backdrop=lighter(SKY, 0.3))
+
+
+picture(LOGIN + "addUser/head.png", head)
+picture(LOGIN + "userSelect/defaultHead.png", head)
+
+
+def head_frame(ctx, w, h):
+    """A ring around the child's picture with a little camera badge: tap to change it."""
+    r = min(w, h) / 2 - 10
+    ctx.new_sub_path()
+    ctx.arc(w / 2, h / 2, r - 12, 0, 2 * math.pi)
+    ctx.set_line_width(24)
+    set_colour(ctx, WHITE)
+    ctx.stroke()
+    ctx.new_sub_path()
+    ctx.arc(w / 2, h / 2, r, 0, 2 * math.pi)
+    ctx.set_line_width(6)
+    set_colour(ctx, SUN)
+    ctx.stroke()
+    bx, by = w / 2 + r * 0.7, h / 2 + r * 0.7
+    circle(ctx, bx, by, r * 0.2, SUN)
+    circle(ctx, bx, by, r * 0.09, WHITE)
+    circle(ctx, bx, by, r * 0.05, SUN)
+
+
+picture(LOGIN + "addUser/headFrame.png", head_frame)
+
+
+def sex_choice(boy, big):
+    def draw(ctx, w, h):
+        r = min(w, h) / 2 - 4
+        scale = 1.0 if big else 0.8
+        backdrop = (lighter(BLUE, 0.45) if boy else lighter(PINK, 0.45)) if big else rgb("#E3E6EE")
+        if big:
+            circle(ctx, w / 2, h / 2, r, SUN)
+        child_face(ctx, w / 2, h / 2, (r - (5 if big else 0)) * scale, bow=None if boy else PINK,
+                   backdrop=backdrop)
+    return draw
+
+
+for folder in ("addUser/", "addUserEn/"):
+    picture(LOGIN + folder + "manBig.png", sex_choice(True, True), (120, 120))
+    picture(LOGIN + folder + "manSmall.png", sex_choice(True, False), (120, 120))
+    picture(LOGIN + folder + "womanBig.png", sex_choice(False, True), (120, 120))
+    picture(LOGIN + folder + "womanSmall.png", sex_choice(False, False), (120, 120))
+
+
+def shade(ctx, w, h):
+    rounded_rect(ctx, 0, 0, w, h, h * 0.4)
+    set_colour(ctx, (0.15, 0.15, 0.3, 0.35))
+    ctx.fill()
+
+
+picture(LOGIN + "addUser/shade.png", shade)
+
+
+def child_card(add, state="normal"):
+    def draw(ctx, w, h):
+        fill = WHITE if state == "normal" else rgb("#EEF6FF")
+        panel(ctx, 10, 10, w - 20, h - 28, 40, fill, lighter(BLUE, 0.35), 6, shadow=12)
+        if add:
+            cx, cy = w / 2, h * 0.42
+            circle(ctx, cx, cy, w * 0.24, lighter(SUN, 0.5) if state == "normal" else lighter(SUN, 0.3))
+            icons.plus(ctx, cx, cy, w * 0.34, SUN_DEEP)
+        else:
+            rounded_rect(ctx, 10, 10, w - 20, h * 0.36, 40)
+            ctx.set_source(vertical_gradient(10, h * 0.36, lighter(SKY, 0.2), lighter(SKY, 0.55)))
+            ctx.fill()
+            for i, x in enumerate((0.2, 0.5, 0.8)):
+                eighth_note(ctx, w * x, h * 0.2, w * 0.08, (1, 1, 1, 0.55), -0.3)
+    return draw
+
+
+SUN_DEEP = darker(SUN, 0.1)
+picture(LOGIN + "userSelect/card.png", child_card(False))
+picture(LOGIN + "userSelect/addCard.png", child_card(True))
+picture(LOGIN + "userSelect/addCardDown.png", child_card(True, "pressed"))
+
+
+def head_ground(ctx, w, h):
+    panel(ctx, 20, 20, w - 40, h - 40, 70, WHITE, lighter(BLUE, 0.35), 10, shadow=20)
+    rounded_rect(ctx, 20, 20, w - 40, h * 0.42, 70)
+    ctx.set_source(vertical_gradient(20, h * 0.42, lighter(SKY, 0.1), lighter(SKY, 0.6)))
+    ctx.fill()
+
+
+picture(LOGIN + "getInfo/headground.png", head_ground)
+
+
+def six_power(ctx, w, h):
+    """The ability chart's backdrop: three nested hexagons (a corner straight up) and spokes."""
+    cx, cy = w / 2, h / 2
+    outer = min(w, h) / 2 - 10
+    for ring_index, share in enumerate((1.0, 0.66, 0.33)):
+        ctx.new_path()
+        for i in range(6):
+            a = -math.pi / 2 + i * math.pi / 3
+            x, y = cx + outer * share * math.cos(a), cy + outer * share * math.sin(a)
+            (ctx.move_to if i == 0 else ctx.line_to)(x, y)
+        ctx.close_path()
+        set_colour(ctx, lighter(BERRY, 0.8 - ring_index * 0.1) if ring_index % 2 == 0 else WHITE)
+        ctx.fill_preserve()
+        ctx.set_line_width(4)
+        set_colour(ctx, lighter(BERRY, 0.45))
+        ctx.stroke()
+    for i in range(6):
+        a = -math.pi / 2 + i * math.pi / 3
+        ctx.move_to(cx, cy)
+        ctx.line_to(cx + outer * math.cos(a), cy + outer * math.sin(a))
+    ctx.set_line_width(3)
+    set_colour(ctx, lighter(BERRY, 0.45))
+    ctx.stroke()
+
+
+picture(LOGIN + "getInfo/sixpower.png", six_power)
+
+
+def chart_point(ctx, w, h):
+    star_path(ctx, w / 2, h / 2, w * 0.46, w * 0.22, round_corners=0.2)
+    set_colour(ctx, GOLD)
+    ctx.fill_preserve()
+    ctx.set_line_width(w * 0.06)
+    set_colour(ctx, darker(SUN, 0.2))
+    ctx.stroke()
+
+
+picture(LOGIN + "getInfo/point.png", chart_point, (40, 40))
+
+
+def hint(text):
+    """A one-line hint as a picture, wider than its panel so the page scrolls it."""
+    def draw(ctx, w, h):
+        caption(ctx, text, w / 2, h / 2, h * 0.62, INK_SOFT)
+    return draw
+
+
+PASSWORD_HINT = "Password: 6 to 16 letters or digits, letters are case sensitive"
+picture(LOGIN + "userRegisterEn/point.png", hint(PASSWORD_HINT), (640, 36))
+picture(LOGIN + "forgetPasswordEn/point.png", hint(PASSWORD_HINT), (640, 36))
+
+# ---- the get-code countdown: a disabled button face, its word, and the digits
+
+
+def already_message(ctx, w, h):
+    candy(ctx, 0, 0, w, h, BLUE, "disabled")
+
+
+picture(LOGIN + "addUser/alreadyMessage.png", already_message, (520, 140))
+
+
+def already_word(text):
+    def draw(ctx, w, h):
+        caption(ctx, text, w / 2, h / 2, h * 0.7, WHITE, max_width=w)
+    return draw
+
+
+# The word sits right of the digits the page places at the button's x + 73 (Chinese) or + 63.
+picture(LOGIN + "addUser/alreadyWord.png", already_word("      秒后重发"), (300, 50))
+picture(LOGIN + "addUserEn/alreadyWord.png", already_word("      s to resend"), (300, 50))
+
+
+def digit_map(ctx, w, h):
+    """Ten cells of 36x33, "0" to "9": the countdown's character map."""
+    for digit in range(10):
+        caption(ctx, str(digit), digit * 36 + 18, 16.5, 30, WHITE, kind="round")
+
+
+picture(LOGIN + "addUser/digitNum.png", digit_map, (360, 33))
+
+# ---- the picture editor: frame (stencil), darkening, edges and corners
+
+
+def editor_frame(ctx, w, h):
+    # opaque everywhere: the crop window that the clipping node keeps clear
+    ctx.rectangle(0, 0, w, h)
+    set_colour(ctx, WHITE)
+    ctx.fill()
+
+
+picture(LOGIN + "uploadHeadPortrait/frame.png", editor_frame, (570, 570))
+picture(LOGIN + "uploadHeadPortrait/clipping.png",
+        lambda ctx, w, h: (ctx.rectangle(0, 0, w, h), set_colour(ctx, (0.1, 0.1, 0.25, 0.55)), ctx.fill()),
+        (1400, 1200))
+
+
+def editor_line(ctx, w, h):
+    rounded_rect(ctx, 0, h / 2 - 4, w, 8, 4)
+    set_colour(ctx, WHITE)
+    ctx.fill()
+    ctx.set_dash([18, 12])
+    ctx.move_to(6, h / 2)
+    ctx.line_to(w - 6, h / 2)
+    ctx.set_line_width(4)
+    set_colour(ctx, SUN)
+    ctx.stroke()
+
+
+picture(LOGIN + "uploadHeadPortrait/line.png", editor_line, (570, 16))
+
+
+def editor_corner(ctx, w, h):
+    """The top-right corner handle: an L of thick rounded strokes with a grip dot."""
+    ctx.move_to(w * 0.1, h * 0.2)
+    ctx.line_to(w * 0.8, h * 0.2)
+    ctx.line_to(w * 0.8, h * 0.9)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(w * 0.2)
+    set_colour(ctx, SUN)
+    ctx.stroke()
+    circle(ctx, w * 0.8, h * 0.2, w * 0.12, WHITE)
+
+
+picture(LOGIN + "uploadHeadPortrait/zoom.png", editor_corner, (60, 60))
+
+# ---- dialog box
+
+picture("passport/image/dialog/box.png",
+        lambda ctx, w, h: panel(ctx, 14, 14, w - 28, h - 40, 60, CREAM, PAPER_EDGE, 8, shadow=20))
+
+# ---- the agreement text: tall enough to scroll
+
+
+AGREEMENT = [
+    ("用户协议", True),
+    ("欢迎使用 Keyplay 钢琴学习软件。", False),
+    ("", False),
+    ("一、账号", True),
+    ("1. 家长用手机号或电子邮箱注册账号，并为孩子建立档案。", False),
+    ("2. 请妥善保管密码，不要告诉他人。", False),
+    ("3. 一个账号可以添加多个孩子。", False),
+    ("", False),
+    ("二、孩子的信息", True),
+    ("1. 我们只保存孩子的昵称、性别、生日、头像和练琴成绩。", False),
+    ("2. 这些信息只用于显示学习进度，不会提供给他人。", False),
+    ("3. 家长可以随时修改或删除孩子的档案。", False),
+    ("", False),
+    ("三、练琴", True),
+    ("1. 请在家长陪同下使用，每次练习不宜过久。", False),
+    ("2. 连接电子琴时请使用合适的音量，保护听力。", False),
+    ("3. 曲目和课程仅供个人学习使用。", False),
+    ("", False),
+    ("四、网络", True),
+    ("1. 登录、下载曲目和保存成绩需要连接网络。", False),
+    ("2. 网络不好时，请稍后再试。", False),
+    ("", False),
+    ("五、其他", True),
+    ("1. 软件会不断更新，更新后本协议同样适用。", False),
+    ("2. 如有疑问，请通过软件内的联系方式与我们联系。", False),
+    ("", False),
+    ("User agreement", True),
+    ("Parents create the account and the children's profiles. We keep only", False),
+    ("a child's nickname, sex, birthday, picture and practice results, and", False),
+    ("use them only to show progress. Parents may change or delete a", False),
+    ("profile at any time. Please practise together, with a gentle volume.", False),
+]
+
+
+def agreement_text(ctx, w, h):
+    y = 70
+    for line, heading in AGREEMENT:
+        if line:
+            size = 52 if heading else 40
+            from kit import text_path
+            ctx.new_path()
+            text_path(ctx, line, 40, y + size * 0.85, size)
+            set_colour(ctx, INK if heading else rgb("#5C5878"))
+            ctx.fill()
+        y += 76 if heading else 62
+    ctx.new_path()
+
+
+picture(LOGIN + "agreement/agreementTextImage.png", agreement_text, (1700, 2100))
+
+# ---- the loading animation: 16 frames of notes circling a key badge
+
+
+def loading_frame(index):
+    def draw(ctx, w, h):
+        cx, cy = w / 2, h / 2
+        r = min(w, h) * 0.34
+        colours = [SUN, PINK, BLUE, MINT, BERRY, CORAL]
+        for dot in range(8):
+            a = -math.pi / 2 + (dot + index / 2) * (2 * math.pi / 8)
+            phase = (dot * 2 - index) % 16
+            size = min(w, h) * (0.05 + 0.035 * (1 - phase / 16))
+            colour = colours[dot % len(colours)]
+            circle(ctx, cx + r * math.cos(a), cy + r * math.sin(a), size, colour)
+        bounce = abs(math.sin(index * math.pi / 8)) * h * 0.06
+        eighth_note(ctx, cx - w * 0.03, cy + h * 0.1 - bounce, min(w, h) * 0.3, WHITE, -0.2)
+    return draw
+
+
+for frame in range(16):
+    picture("passport/image/kova-loading/kova_%05d.png" % frame, loading_frame(frame), (200, 200))

@@ -1,0 +1,103 @@
+// Layouts-only shots: every installed layout file drawn by itself at its own size, with every
+// sprite sheet of the build loaded first. They show the art of screens whose code is not
+// written yet and of the layouts' states that no live shot reaches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/scene.h"
+#include "platform/stage/sprite_frame_cache.h"
+#include "platform/stage/test_driver.h"
+#include "tests/shots/shot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Build-tree relative names of the files below res/ and passport/ with extension.
+std::vector<std::string> installedFiles(const std::string& extension)
+{
+    std::vector<std::string> names;
+    for (const char* top : {"res", "passport"}) {
+        const fs::path root = fs::path(KV_BUILD_DIR) / top;
+        if (!fs::is_directory(root))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.path().extension() == extension) {
+                names.push_back(entry.path().lexically_relative(KV_BUILD_DIR).generic_string());
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isSpriteSheet(const std::string& name)
+{
+    std::ifstream file(fs::path(KV_BUILD_DIR) / name);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return text.find("\"texture\"") != std::string::npos && text.find("\"frames\"") != std::string::npos;
+}
+
+// "res/csb/GameLayer_en.csb" -> "layouts/res_csb_GameLayer_en"
+std::string shotName(std::string layout)
+{
+    layout.erase(layout.size() - fs::path(layout).extension().string().size());
+    std::replace(layout.begin(), layout.end(), '/', '_');
+    return "layouts/" + layout;
+}
+
+class LayoutShot : public ::testing::TestWithParam<std::string> { };
+
+TEST_P(LayoutShot, DrawsTheLayoutAtItsOwnSize)
+{
+    const std::string layout = GetParam();
+    shots::useBuildResources();
+    // The root's size is the screen's: 1920x1080, the launcher's 700x529, an item's own.
+    stage::RefPtr<stage::Node> probe = stage::CSLoader::createNode(layout);
+    ASSERT_TRUE(probe) << layout;
+    stage::Size size = probe->getContentSize();
+    if (size.width <= 0 || size.height <= 0)
+        size = stage::Size(1920, 1080);
+    probe.reset();
+
+    stage::TestDriver driver(size);
+    shots::useBuildResources();
+    for (const std::string& sheet : installedFiles(".plist")) {
+        if (isSpriteSheet(sheet))
+            stage::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+    }
+    stage::Scene* scene = stage::Scene::create();
+    stage::Node* root = stage::CSLoader::createNode(layout);
+    ASSERT_NE(root, nullptr) << layout;
+    // The account pages show their boards, drawn at twice the size, at 0.485 (as the pages do).
+    for (const char* board : {"openNotebook", "notebook"}) {
+        if (stage::Node* node = root->seekByName(board))
+            node->setScale(0.485f);
+    }
+    scene->addChild(root);
+    driver.runScene(scene);
+    for (const std::string& picture : shots::take(shotName(layout))) {
+        std::cout << "  placeholder: " << picture << "\n";
+    }
+}
+
+std::string testName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = shotName(info.param).substr(std::string("layouts/").size());
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, LayoutShot, ::testing::ValuesIn(installedFiles(".csb")), testName);
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The fixture of screen tests: a fresh director with the test driver on the manual clock, the
+// build tree's res/ and passport/ as the install folder, user defaults and the writable folder
+// in a folder of the test's own, the screen registry and the sign-in state put back afterwards,
+// and the click sounds recorded instead of played.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/stage/test_driver.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/screen_makers.h"
+#include "tests/support/temp_folder/temp_folder.h"
+
+// Records the sounds the pages play.
+class RecordedSounds : public PlatformPlayEffect {
+public:
+    void play(const std::string& path) override { played.push_back(path); }
+    std::vector<std::string> played;
+};
+
+class ScreenTest : public ::testing::Test {
+protected:
+    ScreenTest();
+    ~ScreenTest() override;
+
+    // Runs frames of 1/60 s until done() holds; false when limit of wall time passes first
+    // (for answers that come from a server thread).
+    bool runFramesUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+    TempFolder home;
+    stage::TestDriver driver;
+    RecordedSounds sounds;
+
+private:
+    ScopedScreenMakers makers_;
+    std::vector<std::string> savedSearchPaths_;
+    std::string savedRoot_;
+    std::string savedConfigHome_;
+    std::string savedDataHome_;
+    PlatformPlayEffect* savedPlayEffect_ = nullptr;
+};
