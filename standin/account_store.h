@@ -121,7 +121,10 @@ private:
                   const std::string& code);
     const Session* findSession(int region, const std::string& token, TokenKind kind);
     std::string openSession(const std::string& accountId, const std::string& childId, int region);
-    std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now() + clockAdvance_; }
+    std::chrono::steady_clock::time_point now() const
+    {
+        return std::chrono::steady_clock::now() + clockAdvance_;
+    }
     Account* findAccount(int region, const std::string& name);
     ChildProfile* findChild(const std::string& childId);
     std::vector<const ChildProfile*> childrenOf(const std::string& accountId) const;

@@ -32,14 +32,16 @@ protected:
 
     ::testing::AssertionResult endsWithin(std::chrono::milliseconds timeout)
     {
-        return waitUntil("the end of the course", [this] { return context.isClosed(); }, timeout);
+        return waitUntil(
+            "the end of the course", [this] { return context.isClosed(); }, timeout);
     }
 
     // Every connection's thread has ended (a client's socket closes only then): whatever its
     // frames were going to do is done.
     ::testing::AssertionResult everyConnectionDone()
     {
-        return waitUntil("every course connection to end", [this] { return ScoketComm::socketCount() == listening; });
+        return waitUntil("every course connection to end",
+                         [this] { return ScoketComm::socketCount() == listening; });
     }
 
     int listening = 0;

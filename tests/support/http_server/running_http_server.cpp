@@ -5,7 +5,8 @@
 #include <chrono>
 #include <stdexcept>
 
-RunningHttpServer::RunningHttpServer(httplib::Server& server) : server_(server)
+RunningHttpServer::RunningHttpServer(httplib::Server& server)
+    : server_(server)
 {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
