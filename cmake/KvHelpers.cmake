@@ -2,7 +2,7 @@
 #
 #   kv_library(kv_music SOURCES a.cpp b.cpp DEPS kv_shell PRIVATE_DEPS ZLIB::ZLIB)
 #   kv_program(KV_Lessons SOURCES main.cpp DEPS kv_lessons)      -> KV_Lessons.exe
-#   kv_test(music SOURCES midi_file_test.cpp DEPS kv_music [RESOURCE_LOCK port-55560])
+#   kv_test(music SOURCES midi_file_test.cpp DEPS kv_music [LABELS server] [RESOURCE_LOCK port-55560])
 #   kv_benchmark(music_bench SOURCES midi_parse_bench.cpp DEPS kv_music)
 #   kv_fuzz(midi_file_fuzz SOURCES midi_file_fuzz.cpp DEPS kv_music CORPUS dir)
 
@@ -38,6 +38,14 @@ function(kv_program name)
   install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
 
+# Every test of the program is a ctest entry of its own, "<folder>.<Suite>.<Test>", so a
+# failure or a hang names the test and costs at most its TIMEOUT (seconds, default 120).
+# LABELS says what the tests need, so a developer can run one kind (ctest -L unit):
+#   unit     nothing outside the process
+#   server   servers and clients on the loopback device, inside the test process
+#   program  runs the programs we build
+#   e2e      runs a program with the fakes of everything around it
+include(GoogleTest)
 function(kv_test folder)
   if(NOT KV_BUILD_TESTS)
     return()
@@ -51,16 +59,17 @@ function(kv_test folder)
     KV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     KV_BUILD_DIR="${CMAKE_BINARY_DIR}")
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 120)
   endif()
-  add_test(NAME ${folder} COMMAND ${target})
-  set_tests_properties(${folder} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  set(properties LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
   if(ARG_RESOURCE_LOCK)
-    set_tests_properties(${folder} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
-  if(ARG_LABELS)
-    set_tests_properties(${folder} PROPERTIES LABELS "${ARG_LABELS}")
-  endif()
+  gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES ${properties})
 endfunction()
 
 function(kv_benchmark name)

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "shell/md5.h"
-#include "tests/support/polling/wait_until.h"
+#include "tests/support/polling/wait_for_exit.h"
 
 extern char** environ;
 
@@ -148,13 +148,7 @@ void StandinProcess::stop()
         return;
     }
     ::kill(pid_, SIGTERM);
-    const auto ended = waitUntil("KV_Standin.exe to end after SIGTERM",
-                                 [this] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; });
-    if (!ended) {
-        ADD_FAILURE() << ended.message();
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    EXPECT_TRUE(waitForExit(pid_, "KV_Standin.exe to end after SIGTERM"));
     pid_ = -1;
 }
 
