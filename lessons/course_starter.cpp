@@ -2,6 +2,7 @@
 
 #include "platform/os/log.h"
 #include "platform/os/process.h"
+#include "platform/os/program_path.h"
 #include "platform/os/text_encoding.h"
 #include "platform/os/windows.h"
 #include "shell/course_page.h"
@@ -52,17 +53,7 @@ void CourseContext::waitUntilClosed()
 
 std::wstring courseArgument(int argc, const char* const* argv)
 {
-    if (argc < 2 || argv[1] == nullptr) {
-        return {};
-    }
-    std::wstring argument = os::utf8ToWide(argv[1]);
-    if (argument.starts_with(L'"')) {
-        argument.erase(0, 1);
-    }
-    if (argument.ends_with(L'"')) {
-        argument.pop_back();
-    }
-    return argument;
+    return os::utf8ToWide(os::firstArgument(argc, argv));
 }
 
 void restartBrowser(const CourseContext& context, const std::string& folder)

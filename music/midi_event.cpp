@@ -2,17 +2,6 @@
 
 #include "music/midi_error.h"
 
-MidiEventKind midiEventKind(std::uint8_t status)
-{
-    if (status == 0xFF)
-        return MidiEventKind::Meta;
-    if (status >= 0xF0)
-        return MidiEventKind::System;
-    if (status < 0x80)
-        return MidiEventKind::Data;
-    return static_cast<MidiEventKind>((status >> 4) - 0x8 + static_cast<int>(MidiEventKind::NoteOff));
-}
-
 MidiEvent::MidiEvent(const MidiEvent& other)
     : m_status(other.m_status)
     , m_data1(other.m_data1)
@@ -39,16 +28,6 @@ MidiEvent MidiEvent::fromShortMessage(std::uint8_t status, std::uint8_t data1, s
     return channel(0, status, data1, data2);
 }
 
-MidiEvent MidiEvent::channel(std::int32_t delta, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
-{
-    MidiEvent event;
-    event.m_delta = delta;
-    event.m_status = status;
-    event.m_data1 = data1;
-    event.m_data2 = data2;
-    return event;
-}
-
 MidiEvent MidiEvent::system(std::int32_t delta, std::uint8_t status)
 {
     return channel(delta, status, 0, 0);
@@ -68,17 +47,6 @@ MidiEvent MidiEvent::tempo(std::int32_t delta, std::int32_t microsPerQuarter)
     event.m_metaType = MidiMeta::Tempo;
     event.m_value = microsPerQuarter;
     return event;
-}
-
-bool MidiEvent::isNote() const
-{
-    const MidiEventKind k = kind();
-    return k == MidiEventKind::NoteOn || k == MidiEventKind::NoteOff;
-}
-
-int MidiEvent::pitch() const
-{
-    return isNote() ? m_data1 : 0;
 }
 
 int MidiEvent::velocity() const

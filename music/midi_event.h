@@ -24,7 +24,17 @@ enum class MidiEventKind : int {
     PitchBend = 9,        // 0xEn
 };
 
-MidiEventKind midiEventKind(std::uint8_t status);
+// Inline: the reader asks it several times for every event of a song.
+inline MidiEventKind midiEventKind(std::uint8_t status)
+{
+    if (status == 0xFF)
+        return MidiEventKind::Meta;
+    if (status >= 0xF0)
+        return MidiEventKind::System;
+    if (status < 0x80)
+        return MidiEventKind::Data;
+    return static_cast<MidiEventKind>((status >> 4) - 0x8 + static_cast<int>(MidiEventKind::NoteOff));
+}
 
 namespace MidiMeta {
 inline constexpr std::uint8_t TrackName = 0x03;
@@ -45,7 +55,15 @@ public:
     // Construction
     // Throws MidiError MetaShortMessage for status 0xFF.
     static MidiEvent fromShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-    static MidiEvent channel(std::int32_t delta, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    static MidiEvent channel(std::int32_t delta, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+    {
+        MidiEvent event;
+        event.m_delta = delta;
+        event.m_status = status;
+        event.m_data1 = data1;
+        event.m_data2 = data2;
+        return event;
+    }
     static MidiEvent system(std::int32_t delta, std::uint8_t status);
     // `data` is the meta event's bytes (kept as bytes or as text by type); a tempo keeps its value.
     static MidiEvent meta(std::int32_t delta, std::uint8_t type, std::span<const std::uint8_t> data);
@@ -54,8 +72,9 @@ public:
     // Classes and notes
     MidiEventKind kind() const { return midiEventKind(m_status); }
     bool isMeta(std::uint8_t type) const { return m_status == 0xFF && m_metaType == type; }
-    bool isNote() const;   // note on or note off (any velocity)
-    int pitch() const;     // note number of a note on or off; 0 otherwise
+    // Note on or note off (any velocity).
+    bool isNote() const { return (m_status & 0xE0) == 0x80; }
+    int pitch() const { return isNote() ? m_data1 : 0; }  // note number of a note on or off; 0 otherwise
     int velocity() const;  // 0 for a note off, data2 for a note on, -1 otherwise
     // Only meaningful for a time signature: 2^power for powers 0-3, 0 for any other power.
     int timeSignatureDenominator() const;

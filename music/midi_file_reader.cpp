@@ -54,42 +54,31 @@ MidiEvent readMetaEvent(ByteCursor& in, std::int32_t delta)
     return MidiEvent::meta(delta, *type, *data);
 }
 
-MidiEvent readChannelData(ByteCursor& in, std::int32_t delta, std::uint8_t status)
+// The event after the delta time and status byte, read straight into the track (the reader's
+// inner loop: most events of a song are channel events).
+void readEvent(ByteCursor& in, std::int32_t delta, std::uint8_t status, std::uint32_t tick, MidiTrack& track)
 {
     const MidiEventKind kind = midiEventKind(status);
-    if (kind == MidiEventKind::Data)
-        throw MidiError(MidiErrorCode::NoRunningStatus);
-    // Data cut off by the end of the chunk stays 0.
-    const std::uint8_t data1 = in.readByte().value_or(0);
-    const bool oneByte = kind == MidiEventKind::ProgramChange || kind == MidiEventKind::ChannelPressure;
-    const std::uint8_t data2 = oneByte ? 0 : in.readByte().value_or(0);
-    return MidiEvent::channel(delta, status, data1, data2);
-}
-
-// One event, or nothing when the chunk ends before its status.
-std::optional<MidiEvent> readEvent(ByteCursor& in, std::uint8_t runningStatus)
-{
-    const std::optional<std::uint32_t> delta = in.readVarLen();
-    const std::optional<std::uint8_t> next = delta ? in.peekByte() : std::nullopt;
-    if (!next)
-        return std::nullopt;
-    const auto deltaTicks = static_cast<std::int32_t>(*delta);
-    std::uint8_t status = runningStatus;
-    if (*next >= 0x80) {
-        status = *next;
-        in.readByte();
-    }
-    switch (midiEventKind(status)) {
+    switch (kind) {
     case MidiEventKind::Meta:
-        return readMetaEvent(in, deltaTicks);
+        track.append(readMetaEvent(in, delta), tick);
+        return;
     case MidiEventKind::System: {
         // Kept without its data; a length past the chunk's end ends the track.
-        const std::optional<std::uint32_t> length = in.readVarLen();
-        in.skipAtMost(length.value_or(0));
-        return MidiEvent::system(deltaTicks, status);
+        const std::optional<std::uint64_t> length = in.readVarLen();
+        in.skipAtMost(static_cast<std::uint32_t>(length.value_or(0)));
+        track.append(MidiEvent::system(delta, status), tick);
+        return;
     }
-    default:
-        return readChannelData(in, deltaTicks, status);
+    case MidiEventKind::Data:
+        throw MidiError(MidiErrorCode::NoRunningStatus);
+    default: {
+        // Data cut off by the end of the chunk stays 0.
+        const std::uint8_t data1 = in.readByteOrZero();
+        const bool oneByte = kind == MidiEventKind::ProgramChange || kind == MidiEventKind::ChannelPressure;
+        const std::uint8_t data2 = oneByte ? 0 : in.readByteOrZero();
+        track.append(MidiEvent::channel(delta, status, data1, data2), tick);
+    }
     }
 }
 
@@ -112,15 +101,21 @@ MidiTrack readTrack(ByteCursor& file)
     std::uint8_t runningStatus = 0;  // none at the start of a track
     std::uint64_t tick = 0;
     while (!in.atEnd()) {
-        std::optional<MidiEvent> event = readEvent(in, runningStatus);
-        if (!event)
+        // The chunk may end anywhere before an event's status: the track ends there.
+        const std::optional<std::uint64_t> delta = in.readVarLen();
+        const std::optional<std::uint8_t> next = delta ? in.peekByte() : std::nullopt;
+        if (!next)
             break;
+        const auto deltaTicks = static_cast<std::int32_t>(*delta);
         // Meta and system events set the running status too.
-        runningStatus = event->m_status;
-        tick += static_cast<std::uint32_t>(event->m_delta);
+        if (*next >= 0x80) {
+            runningStatus = *next;
+            in.readByte();
+        }
+        tick += static_cast<std::uint32_t>(deltaTicks);
+        readEvent(in, deltaTicks, runningStatus, static_cast<std::uint32_t>(tick), track);
         if (tick > std::numeric_limits<std::uint32_t>::max())
             throw MidiError(MidiErrorCode::SongTooLong);
-        track.append(std::move(*event), static_cast<std::uint32_t>(tick));
     }
     track.shrinkToFit();
     return track;

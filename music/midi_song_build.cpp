@@ -28,6 +28,39 @@ TimeSignature signatureOf(const MidiEvent& event)
     return {event.bytes()[0], event.timeSignatureDenominator()};
 }
 
+// Puts ordered runs of distinct notes into one order, in place. A merge of the runs ranks every
+// note, the rank is kept in the note's play state (reset by the caller), and the notes are then
+// moved along the cycles of the ranks: no buffer of notes, so the reader's peak memory stays the
+// index itself.
+void mergeRuns(std::vector<NoteInfo>& notes, std::vector<std::pair<std::size_t, std::size_t>> runs)
+{
+    if (runs.size() < 2)
+        return;
+    // A heap of the runs' fronts, the smallest on top.
+    const auto later = [&](const std::pair<std::size_t, std::size_t>& a,
+                           const std::pair<std::size_t, std::size_t>& b) {
+        return NoteInfoOrder{}(notes[b.first], notes[a.first]);
+    };
+    std::make_heap(runs.begin(), runs.end(), later);
+    for (std::int32_t rank = 0; !runs.empty(); ++rank) {
+        std::pop_heap(runs.begin(), runs.end(), later);
+        auto& run = runs.back();
+        notes[run.first].playState1 = rank;
+        if (++run.first == run.second)
+            runs.pop_back();
+        else
+            std::push_heap(runs.begin(), runs.end(), later);
+    }
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        while (static_cast<std::size_t>(notes[at].playState1) != at) {
+            const auto to = static_cast<std::size_t>(notes[at].playState1);
+            std::swap(notes[at], notes[to]);
+        }
+    }
+    for (NoteInfo& note : notes)
+        note.playState1 = 0;
+}
+
 }  // namespace
 
 MidiSong MidiSong::fromTracks(std::vector<MidiTrack> fileTracks, std::uint16_t division)
@@ -160,27 +193,47 @@ void MidiSong::indexNotes()
     }
     std::vector<NoteInfo> notes;
     notes.reserve(soundingNoteOns);
+    // Each track's notes make one ordered run: [begin, end) in `notes`.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t i = 0; i < fileTrackCount(); ++i) {
-        const std::size_t trackStart = notes.size();
+        // The events' song times are known by now: a note starts and ends with its events.
+        const std::vector<std::int64_t>& times = m_tracks[i].times();
+        const std::size_t runStart = notes.size();
         for (const TrackNote& note : m_tracks[i].pairNotes()) {
             NoteInfo info;
-            info.startUs = ticksToMicros(note.startTick);
-            info.endUs = ticksToMicros(note.endTick);
+            info.startUs = times[note.onEvent];
+            info.endUs = times[note.endEvent];
             info.pitch = note.pitch;
             info.track = static_cast<std::int32_t>(i);
             info.channel = note.channel;
             info.velocity = note.velocity;
-            info.tempo = tempoAt(info.startUs);
-            info.bar = std::max(barIndexAt(info.startUs).index, 0);
-            info.trackName = m_tracks[i].sharedName();
-            // A track's notes come in order; distinct ticks can still meet in one microsecond.
-            const bool repeated = notes.size() > trackStart && !NoteInfoOrder{}(notes.back(), info);
-            if (!repeated)
-                notes.push_back(std::move(info));
+            notes.push_back(std::move(info));
         }
+        // Distinct ticks can meet in one microsecond and change places in the order; of notes
+        // equal in order the first stays, as in a set.
+        const auto run = notes.begin() + static_cast<std::ptrdiff_t>(runStart);
+        if (!std::is_sorted(run, notes.end(), NoteInfoOrder{}))
+            std::stable_sort(run, notes.end(), NoteInfoOrder{});
+        const auto equal = [](const NoteInfo& a, const NoteInfo& b) {
+            return !NoteInfoOrder{}(a, b) && !NoteInfoOrder{}(b, a);
+        };
+        notes.erase(std::unique(run, notes.end(), equal), notes.end());
+        if (notes.size() > runStart)
+            runs.emplace_back(runStart, notes.size());
+    }
+    mergeRuns(notes, std::move(runs));
+
+    // Starts ascend from here on: the bar is found by walking forward.
+    std::size_t bar = 0;
+    for (NoteInfo& info : notes) {
+        info.tempo = tempoAt(info.startUs);
+        while (bar + 1 < m_barTimes.size() && m_barTimes[bar + 1] <= info.startUs)
+            ++bar;
+        info.bar = static_cast<std::int32_t>(bar);
+        info.trackName = m_tracks[static_cast<std::size_t>(info.track)].sharedName();
     }
     // Notes of different tracks always differ, so the index holds no two equal entries.
-    m_allNotes.assignDistinct(std::move(notes));
+    m_allNotes.assignSorted(std::move(notes));
 }
 
 void MidiSong::findStartEndAndSpeed()

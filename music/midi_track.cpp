@@ -1,11 +1,11 @@
 #include "music/midi_track.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
 
 #include "music/tempo_map.h"
 
-void MidiTrack::append(MidiEvent event, std::uint32_t tick)
+void MidiTrack::append(MidiEvent&& event, std::uint32_t tick)
 {
     m_events.push_back(std::move(event));
     m_ticks.push_back(tick);
@@ -39,10 +39,15 @@ MidiTrack MidiTrack::fromTimedEvents(std::vector<std::pair<std::uint32_t, MidiEv
 std::vector<std::pair<std::uint32_t, MidiEvent>> MidiTrack::takeMetaEvents(std::uint8_t type)
 {
     std::vector<std::pair<std::uint32_t, MidiEvent>> taken;
-    std::size_t kept = 0;
+    // Most tracks hold none: leave them untouched.
+    std::size_t kept = static_cast<std::size_t>(
+        std::find_if(m_events.begin(), m_events.end(), [&](const MidiEvent& e) { return e.isMeta(type); }) -
+        m_events.begin());
+    if (kept == m_events.size())
+        return taken;
     // Deltas are 32-bit tick counts: add them modulo 2^32 as the file stores them.
     std::uint32_t carried = 0;
-    for (std::size_t i = 0; i < m_events.size(); ++i) {
+    for (std::size_t i = kept; i < m_events.size(); ++i) {
         if (m_events[i].isMeta(type)) {
             carried += static_cast<std::uint32_t>(m_events[i].m_delta);
             taken.emplace_back(m_ticks[i], std::move(m_events[i]));
@@ -64,38 +69,49 @@ std::vector<std::pair<std::uint32_t, MidiEvent>> MidiTrack::takeMetaEvents(std::
 
 TrackNoteSet MidiTrack::pairNotes() const
 {
-    struct Open {
-        std::int32_t velocity;
-        std::uint8_t channel;
-        std::uint32_t tick;
-    };
-    std::map<int, Open> open;
+    // Notes are laid out in the order of their note ons, which is already the order of their
+    // start ticks; only notes sharing a start tick still need sorting, and they are few.
+    constexpr std::size_t Unclosed = ~std::size_t{0};
+    constexpr std::int32_t Sounding = -1;  // in `track` until the note ends; 0 once it has
+    std::array<std::size_t, 256> open;     // by note number: index of the sounding note in `notes`
+    open.fill(Unclosed);
     std::vector<TrackNote> notes;
+    std::size_t closed = 0;
     for (std::size_t i = 0; i < m_events.size(); ++i) {
         const MidiEvent& event = m_events[i];
         if (!event.isNote())
             continue;
-        const int pitch = event.pitch();
-        const bool sounding = event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0;
+        const std::uint8_t pitch = event.m_data1;
         // The channel takes no part: any end of the number ends the sounding note.
-        if (const auto it = open.find(pitch); it != open.end()) {
-            notes.push_back({it->second.tick, m_ticks[i], pitch, 0, it->second.channel, it->second.velocity});
-            open.erase(it);
+        if (open[pitch] != Unclosed) {
+            notes[open[pitch]].endTick = m_ticks[i];
+            notes[open[pitch]].endEvent = static_cast<std::uint32_t>(i);
+            notes[open[pitch]].track = 0;
+            open[pitch] = Unclosed;
+            ++closed;
         }
-        if (sounding)
-            open.emplace(pitch,
-                         Open{event.m_data2, static_cast<std::uint8_t>(event.m_status & 0x0F), m_ticks[i]});
+        if (event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0) {
+            open[pitch] = notes.size();
+            notes.push_back({m_ticks[i], 0, pitch, Sounding, static_cast<std::uint8_t>(event.m_status & 0x0F),
+                             event.m_data2, static_cast<std::uint32_t>(i), 0});
+        }
+    }
+    // Notes never ended are dropped.
+    if (closed != notes.size())
+        std::erase_if(notes, [](const TrackNote& note) { return note.track == Sounding; });
+    // Insertion sort: stable, and next to nothing for notes already in place.
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        for (std::size_t j = i; j > 0 && TrackNoteOrder{}(notes[j], notes[j - 1]); --j)
+            std::swap(notes[j], notes[j - 1]);
     }
     TrackNoteSet set;
-    set.insertMany(std::move(notes));
+    set.assignSorted(std::move(notes));
     return set;
 }
 
 void MidiTrack::computeTimes(const TempoMap& tempos)
 {
-    m_times.resize(m_ticks.size());
-    std::transform(m_ticks.begin(), m_ticks.end(), m_times.begin(),
-                   [&](std::uint32_t tick) { return tempos.ticksToMicros(tick); });
+    m_times = tempos.ticksToMicros(m_ticks);
 }
 
 std::string MidiTrack::name() const

@@ -27,7 +27,7 @@ class MidiTrack {
 public:
     // Building
     // Appends an event at `tick` ticks from the start of the track (its delta is kept as given).
-    void append(MidiEvent event, std::uint32_t tick);
+    void append(MidiEvent&& event, std::uint32_t tick);
     void reserve(std::size_t eventCount);
     void shrinkToFit();
     // Events at ascending ticks, each delta set from the tick before it.

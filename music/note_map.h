@@ -15,6 +15,10 @@ struct TrackNote {
     std::int32_t track = 0;     // index of the track in the song
     std::uint8_t channel = 0;   // the note on's channel, 0-15
     std::int32_t velocity = 0;  // the note on's velocity
+    // Indices in the track of the note on and of the event that ended the note, whose song times
+    // are the note's start and end.
+    std::uint32_t onEvent = 0;
+    std::uint32_t endEvent = 0;
 };
 
 struct TrackNoteOrder {

@@ -20,20 +20,13 @@ public:
         return true;
     }
 
-    // Inserts many at once: faster than one by one, same result.
-    void insertMany(std::vector<T> values)
+    // Replaces the content with `values`, already in order; of equal neighbours the first stays.
+    void assignSorted(std::vector<T> values)
     {
-        if (m_items.empty()) {
-            m_items = std::move(values);
-        } else {
-            m_items.reserve(m_items.size() + values.size());
-            std::move(values.begin(), values.end(), std::back_inserter(m_items));
-        }
-        std::stable_sort(m_items.begin(), m_items.end(), Less{});
+        m_items = std::move(values);
         const auto equal = [](const T& a, const T& b) { return !Less{}(a, b) && !Less{}(b, a); };
         m_items.erase(std::unique(m_items.begin(), m_items.end(), equal), m_items.end());
     }
-
     // Replaces the content with `values`, no two of which may be equal in order; sorts in place,
     // without the extra memory a stable merge would need.
     void assignDistinct(std::vector<T> values)

@@ -1,19 +1,93 @@
 #include "signin/kvp_login_layer.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <fstream>
+
 #include "platform/stage/cs_loader.h"
+#include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
+#include "platform/stage/file_utils.h"
+#include "platform/stage/notification_center.h"
+#include "platform/stage/scene.h"
+#include "platform/stage/ui_layout.h"
 #include "platform/stage/user_default.h"
+#include "shell/json_helpers.h"
 #include "shell/kvp_login_manager.h"
+#include "shell/md5.h"
 #include "shell/passport_names.h"
+#include "shell/text_convert.h"
+#include "signin/account_rules.h"
+#include "signin/kvp_boot_page.h"
+#include "signin/kvp_cursor_text_field.h"
+#include "signin/login_settings.h"
+#include "signin/remembered_password.h"
 
 namespace {
 
-const std::string kLanguageKey = "Language";
+using stage::ui::Widget;
+using TouchType = stage::ui::Widget::TouchEventType;
+
+const std::string kCountryPictures = "passport/image/login/login/";
+const std::string kLanguagePictures = "passport/image/login/login/languageList/";
+const std::string kInfoFile = "info.json";
+constexpr int kBootPageZOrder = 100;
+constexpr int kFocusPositions = 8;
+constexpr float kWatchSeconds = 0.1f;
+constexpr float kFieldFontSize = 60;
+// The account rows are light: the typed text takes the brown of the page's labels.
+const stage::Color4B kFieldTextColour(115, 98, 94, 255);
+
+struct RegionPictures {
+    const std::string& server;
+    const char* normal;
+    const char* pressed;
+};
+
+const std::array<RegionPictures, 3> kRegionPictures{{
+    {kServerChinese, "chinaUp.png", "chinaDown.png"},
+    {kServerAus, "ausUp.png", "ausDown.png"},
+    {kServerMy, "myUp.png", "myDown.png"},
+}};
+
+void playClick()
+{
+    KVPLoginManager::getInstance()->getPlayEffect()->play(kSoundButtonClick);
+}
+
+// Runs action on the end of a touch.
+void onRelease(Widget* widget, std::function<void()> action)
+{
+    if (widget == nullptr)
+        return;
+    widget->addTouchEventListener([action = std::move(action)](stage::Ref*, TouchType type) {
+        if (type == TouchType::ENDED)
+            action();
+    });
+}
+
+// Cancels a press that the mouse holds on the widget, keeping whether it takes touches.
+void resetPressedLook(Widget* widget)
+{
+    if (widget == nullptr)
+        return;
+    const bool touchable = widget->isTouchEnabled();
+    widget->setTouchEnabled(false);
+    widget->setBright(true);
+    widget->setTouchEnabled(touchable);
+}
 
 }  // namespace
 
 KVPLoginLayer* KVPLoginLayer::create()
 {
     return stage::createObject<KVPLoginLayer>();
+}
+
+KVPLoginLayer::~KVPLoginLayer()
+{
+    stage::NotificationCenter::getInstance()->removeAllObservers(this);
 }
 
 bool KVPLoginLayer::init()
@@ -31,11 +105,593 @@ bool KVPLoginLayer::init()
     }
     signIn->setLanguage(language);
 
-    stage::Node* root = stage::CSLoader::createNode(
-        language == kLanguageChinese ? "passport/KovaPassport.csb" : "passport/KovaPassportEn.csb");
-    if (root == nullptr)
+    root_ = stage::CSLoader::createNode(language == kLanguageChinese ? "passport/KovaPassport.csb"
+                                                                     : "passport/KovaPassportEn.csb");
+    if (root_ == nullptr)
         return false;
-    root->setName("RootNode");
-    addChild(root);
+    root_->setName("RootNode");
+    addChild(root_);
+
+    buildPage();
+    if (notebook_ == nullptr || login_ == nullptr || accountHint_ == nullptr || passwordHint_ == nullptr)
+        return false;
+    buildLanguageList();
+    createFields();
+    registerTouchHandlers();
+
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+        onKeyPressed(code, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+
+    m_accountCopy = accountField_->getText();
+    schedule([this](float) { watchAccount(); }, kWatchSeconds, "checkAccountNumber");
+
+    login_->setPositionX(1220);
+    if (register_ != nullptr)
+        register_->setVisible(true);
+    if (forgetPassword_ != nullptr)
+        forgetPassword_->setVisible(true);
     return true;
+}
+
+stage::Node* KVPLoginLayer::node(const std::string& name) const
+{
+    return root_->seekByName(name);
+}
+
+// ---- Building
+
+void KVPLoginLayer::buildPage()
+{
+    readInfoFile();
+    showBootPageOnFirstRun();
+
+    notebook_ = node("notebook");
+    login_ = dynamic_cast<stage::ui::Button*>(node("login"));
+    register_ = dynamic_cast<stage::ui::Button*>(node("register"));
+    forgetPassword_ = dynamic_cast<stage::ui::Button*>(node("forgetPassword"));
+    countryButton_ = dynamic_cast<stage::ui::Button*>(node("countryButton"));
+    arrowButton_ = dynamic_cast<stage::ui::Button*>(node("arrowButton"));
+    rememberBox_ = dynamic_cast<stage::ui::CheckBox*>(node("rememberCheckBox"));
+    rememberLabel_ = dynamic_cast<Widget*>(node("rememberPassword"));
+    countryList_ = node("countryBase2");
+    languageList_ = node("languageBase2");
+    languageListView_ = dynamic_cast<stage::ui::ListView*>(node("languageListView"));
+    accountHint_ = node("Text_PhoneNumber");
+    passwordHint_ = node("Text_Password");
+    accountMark_ = node("wrongLight");
+    passwordMark_ = node("wrongLight1");
+    if (notebook_ == nullptr || login_ == nullptr || accountHint_ == nullptr || passwordHint_ == nullptr)
+        return;
+
+    for (const char* hidden : {"TeacherButton", "StudentButton", "ModeTab", "wrongLight", "wrongLight1"}) {
+        if (stage::Node* found = node(hidden))
+            found->setVisible(false);
+    }
+    for (int position = 1; position <= kFocusPositions; ++position) {
+        if (stage::Node* marker = node("tab" + std::to_string(position)))
+            marker->setVisible(false);
+    }
+    for (const char* shown : {"countryBase1", "languageBase1"}) {
+        if (stage::Node* found = node(shown))
+            found->setVisible(true);
+    }
+    setArrowOpen(false);
+
+    const std::string server = stage::UserDefault::getInstance()->getStringForKey(kServerKey);
+    const bool known =
+        std::any_of(kRegionPictures.begin(), kRegionPictures.end(),
+                    [&server](const RegionPictures& region) { return region.server == server; });
+    applyServer(known ? server : kServerChinese);
+
+    if (rememberBox_ != nullptr) {
+        rememberBox_->addEventListener(
+            [this](stage::Ref*, stage::ui::CheckBox::EventType type) { onRememberChanged(type); });
+    }
+    const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
+    notebook_->setScale(0.485f);
+    notebook_->setPosition(visible.width / 2, visible.height / 2);
+    if (auto* panel = dynamic_cast<stage::ui::Layout*>(node("Panel"))) {
+        panel->setBackGroundImage("passport/image/login/ground.png");
+        panel->setAnchorPoint(stage::Vec2(0, 0));
+        panel->setPosition(0, 0);
+        panel->setContentSize(stage::Size(1920, 1080));
+    }
+    const bool remember = stage::UserDefault::getInstance()->getBoolForKey(kRememberKey);
+    if (rememberBox_ != nullptr)
+        rememberBox_->setSelected(remember);
+    if (!remember)
+        forgetRememberedPasswords();
+}
+
+void KVPLoginLayer::readInfoFile()
+{
+    stage::FileUtils* files = stage::FileUtils::getInstance();
+    const std::string path = files->fullPathForFilename(kInfoFile);
+    m_infoText = path.empty() ? std::string() : files->getStringFromFile(path);
+}
+
+void KVPLoginLayer::showBootPageOnFirstRun()
+{
+    const JsonDocument info = parseJson(m_infoText);
+    if (!info.isParsed() || !info.document.IsObject())
+        return;
+    const auto first = info.document.FindMember("first");
+    if (first == info.document.MemberEnd() || !first->value.IsTrue())
+        return;
+    if (auto* boot = KVPBootPage::create())
+        addChild(boot, kBootPageZOrder);
+    m_infoText = R"({"first":false})";
+    const std::string resolved = stage::FileUtils::getInstance()->fullPathForFilename(kInfoFile);
+    for (const std::string& path : {resolved, kInfoFile}) {
+        if (path.empty())
+            continue;
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (file)
+            file << m_infoText;
+    }
+}
+
+void KVPLoginLayer::buildLanguageList()
+{
+    const bool english = KVPLoginManager::getInstance()->getLanguage() == kLanguageEnglish;
+    const auto pictures = [](const std::string& name, bool chosen) -> std::pair<std::string, std::string> {
+        if (chosen)
+            return {kLanguagePictures + name + "Select.png", kLanguagePictures + name + "Select.png"};
+        return {kLanguagePictures + name + "Up.png", kLanguagePictures + name + "Down.png"};
+    };
+    if (languageListView_ != nullptr) {
+        const auto chinese = pictures("Chinese", !english);
+        const auto englishItem = pictures("English", english);
+        auto* chineseButton = stage::ui::Button::create(chinese.first, chinese.second);
+        chineseButton->setTag(1);
+        auto* englishButton = stage::ui::Button::create(englishItem.first, englishItem.second);
+        englishButton->setTag(2);
+        for (auto* item : {chineseButton, englishButton}) {
+            const int tag = item->getTag();
+            onRelease(item,
+                      [this, tag] { onLanguageChosen(tag == 1 ? kLanguageChinese : kLanguageEnglish); });
+            languageListView_->pushBackCustomItem(item);
+        }
+        languageListView_->setItemsMargin(45);
+        languageListView_->setTouchEnabled(false);
+    }
+    onRelease(dynamic_cast<Widget*>(node("ChineseButton")), [this] { onLanguageChosen(kLanguageChinese); });
+    onRelease(dynamic_cast<Widget*>(node("EnglishButton")), [this] { onLanguageChosen(kLanguageEnglish); });
+}
+
+void KVPLoginLayer::createFields()
+{
+    const auto makeField = [](stage::Node* hint, int maxLength, int mode) {
+        stage::Node* parent = hint->getParent();
+        KVPCursorTextField* field = KVPCursorTextField::create(parent, kFieldFontSize);
+        field->m_maxLength = maxLength;
+        field->m_maxWidth = 850;
+        field->m_inputMode = mode;
+        field->setTextColor(kFieldTextColour);
+        field->setAnchorPoint(stage::Vec2(0, 0.5f));
+        field->setPosition(hint->getPosition());
+        parent->addChild(field);
+        return field;
+    };
+    accountField_ = makeField(accountHint_, 50, KVPCursorTextField::kMailCharacters);
+    accountField_->setName("accountField");
+    accountField_->m_onFocus = [this] { onAccountFocus(); };
+    accountField_->m_onBlur = [this] { onAccountBlur(); };
+    passwordField_ = makeField(passwordHint_, 24, KVPCursorTextField::kPassword);
+    passwordField_->setName("passwordField");
+    passwordField_->m_onFocus = [this] { onPasswordFocus(); };
+    passwordField_->m_onBlur = [this] { onPasswordBlur(); };
+    passwordField_->m_onChange = [this] { placeholderShown_ = false; };
+    restoreRegion(true);
+}
+
+void KVPLoginLayer::registerTouchHandlers()
+{
+    onRelease(login_, [this] { onLoginClicked(); });
+    onRelease(countryButton_, [this] {
+        const bool open = countryList_ != nullptr && !countryList_->isVisible();
+        if (countryList_ != nullptr)
+            countryList_->setVisible(open);
+        if (languageList_ != nullptr)
+            languageList_->setVisible(false);
+        setArrowOpen(false);
+    });
+    const auto toggleLanguageList = [this] {
+        if (languageList_ == nullptr)
+            return;
+        const bool open = !languageList_->isVisible();
+        languageList_->setVisible(open);
+        setArrowOpen(open);
+    };
+    onRelease(arrowButton_, toggleLanguageList);
+    onRelease(dynamic_cast<Widget*>(node("LanguageTouchButton")), toggleLanguageList);
+    if (auto* panel = dynamic_cast<Widget*>(node("Panel"))) {
+        panel->addTouchEventListener([this](stage::Ref*, TouchType type) {
+            if (type == TouchType::BEGAN)
+                closeLists();
+        });
+    }
+    const std::pair<const char*, const std::string&> servers[] = {
+        {"ChineseServer", kServerChinese}, {"AustralianServer", kServerAus}, {"MalaysianServer", kServerMy}};
+    for (const auto& [name, server] : servers) {
+        onRelease(dynamic_cast<Widget*>(node(name)), [this, &server] { onServerChosen(server); });
+    }
+    onRelease(dynamic_cast<Widget*>(node("rememberPasswordTouchButton")), [this] { onRememberTouched(); });
+    onRelease(dynamic_cast<Widget*>(node("AccountTouchButton")), [this] { accountField_->openIME(); });
+    onRelease(dynamic_cast<Widget*>(node("PasswordTouchButton")), [this] { passwordField_->openIME(); });
+
+    auto* mouse = stage::EventListenerMouse::create();
+    mouse->onMouseDown = [this](stage::EventMouse* event) { onMouseDown(event); };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+}
+
+// ---- Server and language
+
+void KVPLoginLayer::applyServer(const std::string& server)
+{
+    for (const RegionPictures& region : kRegionPictures) {
+        if (region.server != server)
+            continue;
+        if (countryButton_ != nullptr) {
+            countryButton_->loadTextures(kCountryPictures + region.normal, kCountryPictures + region.pressed,
+                                         "");
+        }
+        KVPLoginManager::getInstance()->setServer(server);
+    }
+}
+
+void KVPLoginLayer::restoreRegion(bool keepAccountCopy)
+{
+    stage::UserDefault* settings = stage::UserDefault::getInstance();
+    const RegionKeys keys = regionKeys(KVPLoginManager::getInstance()->getServer());
+    const std::string account = settings->getStringForKey(keys.account);
+    if (account.empty()) {
+        accountField_->setString("");
+        accountHint_->setVisible(true);
+    } else {
+        if (!keepAccountCopy)
+            m_accountCopy = account;
+        accountField_->setString(account);
+        accountHint_->setVisible(false);
+    }
+    const std::string stored = settings->getStringForKey(keys.password);
+    const bool remembered =
+        !stored.empty() && settings->getBoolForKey(kRememberKey) && unprotectPassword(stored);
+    if (remembered) {
+        passwordField_->setString(kRememberedPlaceholder);
+        passwordHint_->setVisible(false);
+    } else {
+        emptyPasswordField();
+    }
+    placeholderShown_ = remembered;
+}
+
+void KVPLoginLayer::onServerChosen(const std::string& server)
+{
+    if (countryList_ != nullptr)
+        countryList_->setVisible(false);
+    if (languageList_ != nullptr)
+        languageList_->setVisible(false);
+    switchServer(server);
+}
+
+void KVPLoginLayer::switchServer(const std::string& server)
+{
+    stage::UserDefault::getInstance()->setStringForKey(kServerKey, server);
+    applyServer(server);
+    restoreRegion(false);
+}
+
+void KVPLoginLayer::selectNextServer()
+{
+    const std::string server = KVPLoginManager::getInstance()->getServer();
+    switchServer(server == kServerChinese ? kServerAus : server == kServerAus ? kServerMy : kServerChinese);
+}
+
+void KVPLoginLayer::selectPreviousServer()
+{
+    const std::string server = KVPLoginManager::getInstance()->getServer();
+    switchServer(server == kServerChinese ? kServerMy : server == kServerMy ? kServerAus : kServerChinese);
+}
+
+void KVPLoginLayer::onLanguageChosen(const std::string& language)
+{
+    KVPLoginManager::getInstance()->setLanguage(language);
+    stage::UserDefault::getInstance()->setStringForKey(kLanguageKey, language);
+    if (languageList_ != nullptr)
+        languageList_->setVisible(false);
+    replaceWithNewPage();
+}
+
+void KVPLoginLayer::toggleLanguage()
+{
+    stage::UserDefault* settings = stage::UserDefault::getInstance();
+    const std::string language = settings->getStringForKey(kLanguageKey);
+    if (language == kLanguageChinese) {
+        settings->setStringForKey(kLanguageKey, kLanguageEnglish);
+    } else if (language == kLanguageEnglish) {
+        settings->setStringForKey(kLanguageKey, kLanguageChinese);
+    } else {
+        return;
+    }
+    replaceWithNewPage();
+}
+
+void KVPLoginLayer::replaceWithNewPage()
+{
+    const stage::RefPtr<KVPLoginLayer> keep(this);  // the page goes while its handler runs
+    stage::Scene* scene = stage::Director::getInstance()->getRunningScene();
+    if (scene == nullptr)
+        return;
+    if (auto* page = KVPLoginLayer::create())
+        scene->addChild(page);
+    removeFromParent();
+}
+
+void KVPLoginLayer::setArrowOpen(bool open)
+{
+    if (arrowButton_ == nullptr)
+        return;
+    if (open) {
+        arrowButton_->loadTextures(kCountryPictures + "arrowUpUp.png", kCountryPictures + "arrowUpDown.png",
+                                   "");
+    } else {
+        arrowButton_->loadTextures(kCountryPictures + "arrowDownUp.png",
+                                   kCountryPictures + "arrowDownDown.png", "");
+    }
+}
+
+void KVPLoginLayer::closeLists()
+{
+    if (countryList_ != nullptr && countryList_->isVisible()) {
+        countryList_->setVisible(false);
+        setArrowOpen(false);
+    }
+    if (languageList_ != nullptr)
+        languageList_->setVisible(false);
+}
+
+// ---- Remember box
+
+void KVPLoginLayer::onRememberChanged(stage::ui::CheckBox::EventType type)
+{
+    playClick();
+    const bool remember = type == stage::ui::CheckBox::EventType::SELECTED;
+    stage::UserDefault::getInstance()->setBoolForKey(kRememberKey, remember);
+    if (!remember) {
+        emptyPasswordField();
+        forgetRememberedPasswords();
+    }
+}
+
+void KVPLoginLayer::onRememberTouched()
+{
+    if (rememberBox_ != nullptr)
+        rememberBox_->setSelected(!rememberBox_->isSelected());
+    playClick();
+}
+
+// ---- Fields
+
+void KVPLoginLayer::onAccountFocus()
+{
+    if (passwordField_->isCursorShown())
+        passwordField_->blur();
+    accountHint_->setVisible(false);
+    m_nextFocus = 4;
+    if (stage::Node* marker = node("tab3"))
+        marker->setVisible(true);
+}
+
+void KVPLoginLayer::onAccountBlur()
+{
+    m_accountCopy = accountField_->getText();
+    if (m_accountCopy.empty())
+        accountHint_->setVisible(true);
+    if (stage::Node* marker = node("tab3"))
+        marker->setVisible(false);
+}
+
+void KVPLoginLayer::onPasswordFocus()
+{
+    if (accountField_->isCursorShown())
+        accountField_->blur();
+    passwordHint_->setVisible(false);
+    m_nextFocus = 5;
+    if (stage::Node* marker = node("tab4"))
+        marker->setVisible(true);
+}
+
+void KVPLoginLayer::onPasswordBlur()
+{
+    if (stage::Node* marker = node("tab4"))
+        marker->setVisible(false);
+    if (passwordField_->getText().empty())
+        passwordHint_->setVisible(true);
+}
+
+void KVPLoginLayer::watchAccount()
+{
+    if (!passwordField_->getText().empty() && accountField_->getText() != m_accountCopy)
+        emptyPasswordField();
+}
+
+void KVPLoginLayer::emptyPasswordField()
+{
+    passwordField_->setString("");
+    passwordHint_->setVisible(true);
+    placeholderShown_ = false;
+}
+
+void KVPLoginLayer::closeAllFields()
+{
+    for (int position = 1; position <= kFocusPositions; ++position) {
+        if (stage::Node* marker = node("tab" + std::to_string(position)))
+            marker->setVisible(false);
+    }
+    if (stage::Node* modeTab = node("ModeTab"))
+        modeTab->setVisible(false);
+    accountField_->blur();
+    passwordField_->blur();
+    if (languageList_ != nullptr)
+        languageList_->setVisible(false);
+    if (countryList_ != nullptr)
+        countryList_->setVisible(false);
+}
+
+void KVPLoginLayer::onMouseDown(stage::EventMouse* event)
+{
+    event->stopPropagation();
+    closeAllFields();
+    m_nextFocus = 1;
+}
+
+// ---- Focus ring and keys
+
+void KVPLoginLayer::focusNext()
+{
+    closeAllFields();
+    const int position = m_nextFocus;
+    switch (position) {
+    case 3:
+        accountField_->openIME();
+        break;
+    case 4:
+        passwordField_->openIME();
+        break;
+    default:
+        break;
+    }
+    if (stage::Node* marker = node("tab" + std::to_string(position)))
+        marker->setVisible(true);
+    m_nextFocus = position % kFocusPositions + 1;
+}
+
+int KVPLoginLayer::currentFocus() const
+{
+    for (int position = 1; position <= kFocusPositions; ++position) {
+        const stage::Node* marker = node("tab" + std::to_string(position));
+        if (marker != nullptr && marker->isVisible())
+            return position;
+    }
+    return 0;
+}
+
+void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+{
+    event->stopPropagation();
+    for (Widget* widget : {static_cast<Widget*>(login_), static_cast<Widget*>(register_),
+                           static_cast<Widget*>(forgetPassword_), rememberLabel_}) {
+        resetPressedLook(widget);
+    }
+    using Key = stage::EventKeyboard::KeyCode;
+    const int focus = currentFocus();
+    switch (code) {
+    case Key::KEY_ESCAPE:
+        playClick();
+        stage::Director::getInstance()->end();
+        break;
+    case Key::KEY_TAB:
+        focusNext();
+        break;
+    case Key::KEY_LEFT_ARROW:
+    case Key::KEY_UP_ARROW:
+        if (focus == 1)
+            selectPreviousServer();
+        if (focus == 2)
+            toggleLanguage();
+        break;
+    case Key::KEY_RIGHT_ARROW:
+    case Key::KEY_DOWN_ARROW:
+        if (focus == 1)
+            selectNextServer();
+        if (focus == 2)
+            toggleLanguage();
+        break;
+    case Key::KEY_KP_ENTER:
+    case Key::KEY_ENTER:
+        if (focus == 0 || focus == 3 || focus == 4 || focus == 8) {
+            onLoginClicked();
+        } else if (focus == 6 || focus == 7) {
+            closeLists();
+            setArrowOpen(false);
+            playClick();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Wrong-input markers
+
+void KVPLoginLayer::hideAccountMark()
+{
+    if (accountMark_ != nullptr)
+        accountMark_->setVisible(false);
+}
+
+void KVPLoginLayer::hidePasswordMark()
+{
+    if (passwordMark_ != nullptr)
+        passwordMark_->setVisible(false);
+}
+
+void KVPLoginLayer::flashAccountMark()
+{
+    flashWrongMark(accountMark_);
+}
+
+void KVPLoginLayer::flashPasswordMark()
+{
+    flashWrongMark(passwordMark_);
+}
+
+// ---- Login click
+
+bool KVPLoginLayer::checkAccount()
+{
+    hideAccountMark();
+    hidePasswordMark();
+    m_userName = accountField_->getText();
+    m_password = passwordField_->getText();
+    const bool mail = matchesMailPattern(m_userName);
+    const bool mobile = matchesMobilePattern(m_userName);
+    bool passes = (mail || mobile) && !m_userName.empty();
+    if (passes) {
+        const std::string server = KVPLoginManager::getInstance()->getServer();
+        const bool mobileOnly = mobile && !mail;
+        if (server == kServerChinese) {
+            passes = m_userName.size() == 11 || !mobileOnly;
+        } else if (server == kServerAus || server == kServerMy) {
+            passes = m_userName.size() >= 6 || !mobileOnly;
+        }
+    }
+    if (!passes)
+        flashAccountMark();
+    return passes;
+}
+
+void KVPLoginLayer::onLoginClicked()
+{
+    playClick();
+    if (!checkAccount())
+        return;
+    setArrowOpen(false);
+    accountField_->blur();
+    passwordField_->blur();
+    m_userName = accountField_->getText();
+    const std::string typed = passwordField_->getText();
+    std::optional<std::string> remembered;
+    if (placeholderShown_ && typed == kRememberedPlaceholder &&
+        stage::UserDefault::getInstance()->getBoolForKey(kRememberKey)) {
+        const RegionKeys keys = regionKeys(KVPLoginManager::getInstance()->getServer());
+        remembered = unprotectPassword(stage::UserDefault::getInstance()->getStringForKey(keys.password));
+    }
+    m_password = remembered ? *remembered : wideToUtf8(md5HexOfWide(utf8ToWide(typed)));
+    stage::NotificationCenter::getInstance()->postNotification(kNoticeCreateLoadingLayer);
+    sendLogin();
 }

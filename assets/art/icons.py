@@ -291,3 +291,24 @@ def book(ctx, cx, cy, s, colour=WHITE):
         ctx.close_path()
     set_colour(ctx, colour)
     ctx.fill()
+
+
+def two_notes(ctx, cx, cy, s, colour=WHITE):
+    """Two beamed notes: the accompaniment plays along."""
+    for dx in (-0.22, 0.22):
+        ctx.save()
+        ctx.translate(cx + dx * s - s * 0.06, cy + s * 0.26)
+        ctx.rotate(-0.35)
+        ctx.scale(1.3, 1)
+        ctx.arc(0, 0, s * 0.12, 0, 2 * math.pi)
+        ctx.restore()
+        set_colour(ctx, colour)
+        ctx.fill()
+        ctx.rectangle(cx + dx * s + s * 0.06, cy - s * 0.34, s * 0.07, s * 0.6)
+        ctx.fill()
+    ctx.move_to(cx - s * 0.16, cy - s * 0.34)
+    ctx.line_to(cx + s * 0.35, cy - s * 0.42)
+    ctx.line_to(cx + s * 0.35, cy - s * 0.28)
+    ctx.line_to(cx - s * 0.16, cy - s * 0.2)
+    ctx.close_path()
+    ctx.fill()

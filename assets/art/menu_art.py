@@ -102,7 +102,7 @@ def scene_soon(ctx, cx, cy, s):
         ctx.fill()
 
 
-CARD_SIZE = (560, 720)
+CARD_SIZE = (480, 620)  # the front card shows at 1.2 x 0.95
 for suffix, words in (("", (("课程学习", "一步一步学弹琴"), ("自由弹奏", "选一首喜欢的歌"), ("更多玩法", "敬请期待"))),
                       ("_en", (("Lessons", "Learn step by step"), ("Free play", "Pick a song you like"),
                                ("More games", "Coming soon")))):
@@ -111,7 +111,27 @@ for suffix, words in (("", (("课程学习", "一步一步学弹琴"), ("自由�
         picture("res/other/GVselectModelLayer/card%d%s.png" % (index + 1, suffix), mode_card(title, colour, scene, sub),
                 CARD_SIZE)
 
-picture("res/image/GVSelectModelLayer/selectmodel_bg.png", lambda ctx, w, h: sky(ctx, w, h, seed=31))
+
+
+def mode_bg(ctx, w, h):
+    sky(ctx, w, h, seed=31)
+    # a ribbon under the page's title
+    ribbon_w, ribbon_h, cy = 960, 104, 90
+    for side in (-1, 1):
+        x = w / 2 + side * ribbon_w / 2
+        ctx.move_to(x, cy - ribbon_h / 2 + 18)
+        ctx.line_to(x + side * 90, cy - ribbon_h / 2 + 18)
+        ctx.line_to(x + side * 60, cy + 8)
+        ctx.line_to(x + side * 90, cy + ribbon_h / 2 + 18)
+        ctx.line_to(x, cy + ribbon_h / 2 + 18)
+        ctx.close_path()
+        set_colour(ctx, darker(CORAL, 0.15))
+        ctx.fill()
+    panel(ctx, w / 2 - ribbon_w / 2, cy - ribbon_h / 2, ribbon_w, ribbon_h, 30, CORAL, darker(CORAL, 0.2), 4,
+          shadow=8)
+
+
+picture("res/image/GVSelectModelLayer/selectmodel_bg.png", mode_bg)
 
 # ---- course and song lists
 
@@ -216,8 +236,38 @@ for state in ("Yes", "No"):
 # ---- result screen
 
 picture(RESULT + "jiesuan-bg.png", lambda ctx, w, h: sky(ctx, w, h, seed=51))
-picture(RESULT + "jiesuan-panel.png",
-        lambda ctx, w, h: panel(ctx, 16, 16, w - 32, h - 44, 60, CREAM, PAPER_EDGE, 10, shadow=20))
+
+
+def result_panel(ctx, w, h):
+    """A deep violet board: the result's white words and golden numbers shine on it."""
+    panel(ctx, 16, 16, w - 32, h - 44, 60, vertical_gradient(16, h - 28, lighter(BERRY, 0.05), darker(BERRY, 0.35)),
+          lighter(BERRY, 0.45), 10, shadow=20)
+    rounded_rect(ctx, 40, 36, w - 80, h * 0.2, 40)
+    set_colour(ctx, (1, 1, 1, 0.1))
+    ctx.fill()
+    # the frame of the ability chart the screen draws at "liuwei" (600, 260) + (135 cos 30, 135)
+    cx, cy, r = (600 + 135 * math.cos(math.pi / 6)) * w / 900, h - 395 * h / 720, 140 * w / 900
+    for share, alpha in ((1.0, 0.12), (0.66, 0.1), (0.33, 0.08)):
+        ctx.new_path()
+        for i in range(6):
+            a = -math.pi / 2 + i * math.pi / 3
+            (ctx.move_to if i == 0 else ctx.line_to)(cx + r * share * math.cos(a), cy + r * share * math.sin(a))
+        ctx.close_path()
+        set_colour(ctx, (1, 1, 1, alpha))
+        ctx.fill_preserve()
+        ctx.set_line_width(2)
+        set_colour(ctx, (1, 1, 1, 0.45))
+        ctx.stroke()
+    for i in range(6):
+        a = -math.pi / 2 + i * math.pi / 3
+        ctx.move_to(cx, cy)
+        ctx.line_to(cx + r * math.cos(a), cy + r * math.sin(a))
+    ctx.set_line_width(2)
+    set_colour(ctx, (1, 1, 1, 0.3))
+    ctx.stroke()
+
+
+picture(RESULT + "jiesuan-panel.png", result_panel)
 button_pair(RESULT + "jiesuan-button.png", RESULT + "jiesuan-button_touch.png", SUN)
 round_button_pair(RESULT + "jiesuan-back.png", RESULT + "jiesuan-back_touch.png", CORAL, icons.arrow_left)
 round_button_pair(RESULT + "jiesuan-home.png", RESULT + "jiesuan-home_touch.png", BLUE, icons.house)

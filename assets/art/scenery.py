@@ -126,10 +126,9 @@ def notebook(ctx, w, h, rings=True, colour=CREAM):
     ctx.stroke()
     ctx.set_dash([])
     if rings:
-        count = 9
-        for i in range(count):
-            x = w * 0.15 + i * (w * 0.7) / (count - 1)
-            rounded_rect(ctx, x - w * 0.009, top - h * 0.045, w * 0.018, h * 0.09, w * 0.009)
-            ctx.set_source(vertical_gradient(top - h * 0.045, top + h * 0.045, rgb("#B8C0D8"), rgb("#8890B0")))
+        # short binder rings over the top edge, three on each side: the pages' titles sit in
+        # the middle of the edge
+        for x in [w * (0.17 + 0.06 * i) for i in range(3)] + [w * (0.71 + 0.06 * i) for i in range(3)]:
+            rounded_rect(ctx, x - w * 0.008, top - h * 0.045, w * 0.016, h * 0.06, w * 0.008)
+            ctx.set_source(vertical_gradient(top - h * 0.045, top + h * 0.015, rgb("#B8C0D8"), rgb("#8890B0")))
             ctx.fill()
-            circle(ctx, x, top + h * 0.03, w * 0.006, darker(PAPER_EDGE, 0.2))

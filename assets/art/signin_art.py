@@ -509,18 +509,20 @@ picture(LOGIN + "agreement/agreementTextImage.png", agreement_text, (1700, 2100)
 
 
 def loading_frame(index):
+    """A white badge with eight dots chasing round it and a note bouncing in the middle."""
     def draw(ctx, w, h):
         cx, cy = w / 2, h / 2
-        r = min(w, h) * 0.34
+        circle(ctx, cx, cy + h * 0.02, min(w, h) * 0.47, (0.1, 0.1, 0.25, 0.25))
+        circle(ctx, cx, cy, min(w, h) * 0.46, WHITE)
+        r = min(w, h) * 0.32
         colours = [SUN, PINK, BLUE, MINT, BERRY, CORAL]
         for dot in range(8):
-            a = -math.pi / 2 + (dot + index / 2) * (2 * math.pi / 8)
-            phase = (dot * 2 - index) % 16
-            size = min(w, h) * (0.05 + 0.035 * (1 - phase / 16))
-            colour = colours[dot % len(colours)]
-            circle(ctx, cx + r * math.cos(a), cy + r * math.sin(a), size, colour)
+            a = -math.pi / 2 + dot * (2 * math.pi / 8)
+            age = (index / 2 - dot) % 8  # the head of the chase is the biggest dot
+            size = min(w, h) * (0.085 - 0.006 * age)
+            circle(ctx, cx + r * math.cos(a), cy + r * math.sin(a), size, colours[dot % len(colours)])
         bounce = abs(math.sin(index * math.pi / 8)) * h * 0.06
-        eighth_note(ctx, cx - w * 0.03, cy + h * 0.1 - bounce, min(w, h) * 0.3, WHITE, -0.2)
+        eighth_note(ctx, cx - w * 0.03, cy + h * 0.1 - bounce, min(w, h) * 0.28, INK, -0.2)
     return draw
 
 

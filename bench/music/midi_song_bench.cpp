@@ -1,10 +1,17 @@
 // The song's costs at the sizes of a long score: parsing a 1 MB file of 16 tracks and about
-// 200k events into a complete song, advancing the play cursor by one 60 Hz frame, seeking, and
-// the peak heap a parse needs (counted by replacing the global allocation functions).
+// 200k events into a complete song, parsing real songs (the MIDI files of Debian's
+// openttd-openmsx and planetblupi-music-midi packages, when installed), advancing the play cursor
+// by one 60 Hz frame, seeking, and the peak heap a parse needs (counted by replacing the global
+// allocation functions).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -72,6 +79,30 @@ const std::vector<std::uint8_t>& bigFile()
     return bytes;
 }
 
+// Every MIDI file of the music packages, read into memory once.
+const std::vector<std::vector<std::uint8_t>>& realSongs()
+{
+    static const std::vector<std::vector<std::uint8_t>> songs = [] {
+        std::vector<std::filesystem::path> paths;
+        for (const char* folder :
+             {"/usr/share/games/openttd/baseset/openmsx", "/usr/share/planetblupi/music"}) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                if (entry.path().extension() == ".mid")
+                    paths.push_back(entry.path());
+            }
+        }
+        std::sort(paths.begin(), paths.end());
+        std::vector<std::vector<std::uint8_t>> files;
+        for (const std::filesystem::path& path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    }();
+    return songs;
+}
+
 std::size_t eventCount(const MidiSong& song)
 {
     std::size_t count = 0;
@@ -99,6 +130,49 @@ void BM_ParseSong(benchmark::State& state)
     state.counters["song_bytes"] = static_cast<double>(liveBytes.load() - before);
 }
 BENCHMARK(BM_ParseSong)->Unit(benchmark::kMillisecond);
+
+// Twenty passes over every real song; the figures are the slowest and the median pass.
+void BM_ParseRealSongs(benchmark::State& state)
+{
+    const std::vector<std::vector<std::uint8_t>>& songs = realSongs();
+    if (songs.empty()) {
+        state.SkipWithError("no MIDI files: install openttd-openmsx and planetblupi-music-midi");
+        return;
+    }
+    double bytes = 0;
+    for (const std::vector<std::uint8_t>& song : songs)
+        bytes += static_cast<double>(song.size());
+    std::vector<double> passes;
+    double peak = 0;
+    double events = 0;
+    double notes = 0;
+    for (const std::vector<std::uint8_t>& file : songs) {
+        const MidiSong song = parseMidiFile(file);
+        events += static_cast<double>(eventCount(song));
+        notes += static_cast<double>(song.allNotes().size());
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::vector<std::uint8_t>& file : songs) {
+            const std::int64_t before = liveBytes.load();
+            peakBytes = before;
+            MidiSong song = parseMidiFile(file);
+            benchmark::DoNotOptimize(song);
+            peak = std::max(
+                peak, static_cast<double>(peakBytes.load() - before) / static_cast<double>(file.size()));
+        }
+        passes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(passes.begin(), passes.end());
+    state.counters["files"] = static_cast<double>(songs.size());
+    state.counters["file_bytes"] = bytes;
+    state.counters["events"] = events;
+    state.counters["notes"] = notes;
+    state.counters["MBps_min"] = bytes / passes.back() / 1e6;
+    state.counters["MBps_median"] = bytes / passes[passes.size() / 2] / 1e6;
+    state.counters["peak_per_file_byte"] = peak;
+}
+BENCHMARK(BM_ParseRealSongs)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_EventsUntilOneFrame(benchmark::State& state)
 {

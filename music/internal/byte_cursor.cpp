@@ -1,51 +1,10 @@
 #include "music/internal/byte_cursor.h"
 
-std::optional<std::uint8_t> ByteCursor::peekByte() const
-{
-    if (atEnd())
-        return std::nullopt;
-    return m_bytes[m_position];
-}
-
-std::optional<std::uint8_t> ByteCursor::readByte()
-{
-    const std::optional<std::uint8_t> byte = peekByte();
-    if (byte)
-        ++m_position;
-    return byte;
-}
-
-bool ByteCursor::accumulateVarLen(std::uint64_t& value)
-{
-    while (!atEnd()) {
-        const std::uint8_t byte = m_bytes[m_position++];
-        value = value << 7 | (byte & 0x7Fu);
-        if ((byte & 0x80u) == 0)
-            return true;
-    }
-    return false;
-}
-
-std::optional<std::uint64_t> ByteCursor::readVarLen()
-{
-    const std::size_t start = m_position;
-    std::uint64_t value = 0;
-    if (accumulateVarLen(value))
-        return value;
-    m_position = start;
-    return std::nullopt;
-}
-
 std::uint64_t ByteCursor::readVarLenOrPartial()
 {
     std::uint64_t value = 0;
     accumulateVarLen(value);
     return value;
-}
-
-std::uint8_t ByteCursor::readByteOrZero()
-{
-    return readByte().value_or(0);
 }
 
 std::optional<std::uint64_t> ByteCursor::readBigEndian(std::size_t count)

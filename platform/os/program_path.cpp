@@ -25,4 +25,19 @@ std::string installFolder()
     return path.substr(0, slash + 1);
 }
 
+std::string firstArgument(int argc, const char* const* argv)
+{
+    if (argc < 2 || argv[1] == nullptr) {
+        return {};
+    }
+    std::string argument = argv[1];
+    if (argument.starts_with('"')) {
+        argument.erase(0, 1);
+    }
+    if (argument.ends_with('"')) {
+        argument.pop_back();
+    }
+    return argument;
+}
+
 }  // namespace os

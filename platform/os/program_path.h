@@ -13,4 +13,8 @@ std::string programPath();
 // Folder of programPath(), ending in "/"; empty when the program path cannot be read.
 std::string installFolder();
 
+// The first command-line argument as the programs of the update chain pass it: one leading
+// and then one trailing double quote removed; empty without an argument.
+std::string firstArgument(int argc, const char* const* argv);
+
 }  // namespace os

@@ -4,13 +4,12 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <stdexcept>
 #include <string_view>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "platform/stage/file_utils.h"
+#include "platform/stage/internal/json_reader.h"
 #include "platform/stage/log.h"
 #include "platform/stage/particle_system.h"
 #include "platform/stage/sprite.h"
@@ -23,14 +22,10 @@
 namespace stage {
 namespace {
 
+using internal::FileFormatError;
+using internal::KeySet;
 using rapidjson::Value;
-using KeySet = std::set<std::string_view>;
-
-// A fault in a layout file; the whole file is refused.
-class LayoutError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using Reader = internal::JsonReader;
 
 const KeySet kNodeKeys = {"type",  "name",     "tag",     "zOrder",  "position", "anchor",   "size",
                           "scale", "rotation", "visible", "opacity", "color",    "children", "frames"};
@@ -62,139 +57,15 @@ bool isWidgetType(std::string_view type)
     return type != "Node" && type != "Sprite" && type != "Particle";
 }
 
-// Reading values; each throws LayoutError naming the key when the value has the wrong form.
-class Reader {
-public:
-    explicit Reader(std::string where)
-        : where_(std::move(where))
-    {
-    }
-
-    [[noreturn]] void fail(const std::string& what) const { throw LayoutError(where_ + ": " + what); }
-
-    const Value* find(const Value& object, const char* key) const
-    {
-        const auto found = object.FindMember(key);
-        return found == object.MemberEnd() ? nullptr : &found->value;
-    }
-    std::string string(const Value& value, const char* key) const
-    {
-        if (!value.IsString())
-            fail(std::string("\"") + key + "\" must be a text");
-        return std::string(value.GetString(), value.GetStringLength());
-    }
-    float number(const Value& value, const char* key) const
-    {
-        if (!value.IsNumber())
-            fail(std::string("\"") + key + "\" must be a number");
-        return value.GetFloat();
-    }
-    int integer(const Value& value, const char* key) const
-    {
-        if (!value.IsInt())
-            fail(std::string("\"") + key + "\" must be a whole number");
-        return value.GetInt();
-    }
-    bool boolean(const Value& value, const char* key) const
-    {
-        if (!value.IsBool())
-            fail(std::string("\"") + key + "\" must be true or false");
-        return value.GetBool();
-    }
-    std::vector<float> numbers(const Value& value, const char* key, std::size_t low, std::size_t high) const
-    {
-        if (!value.IsArray() || value.Size() < low || value.Size() > high) {
-            fail(std::string("\"") + key + "\" must be an array of " + std::to_string(low) +
-                 (low == high ? "" : " to " + std::to_string(high)) + " numbers");
-        }
-        std::vector<float> result;
-        for (const Value& item : value.GetArray()) {
-            if (!item.IsNumber())
-                fail(std::string("\"") + key + "\" must be an array of numbers");
-            result.push_back(item.GetFloat());
-        }
-        return result;
-    }
-    Vec2 vec2(const Value& value, const char* key) const
-    {
-        const std::vector<float> pair = numbers(value, key, 2, 2);
-        return Vec2(pair[0], pair[1]);
-    }
-    Size size(const Value& value, const char* key) const
-    {
-        const std::vector<float> pair = numbers(value, key, 2, 2);
-        if (pair[0] < 0 || pair[1] < 0)
-            fail(std::string("\"") + key + "\" must not be negative");
-        return Size(pair[0], pair[1]);
-    }
-    std::uint8_t byte(float number, const char* key) const
-    {
-        if (number < 0 || number > 255)
-            fail(std::string("\"") + key + "\" must lie in 0..255");
-        return std::uint8_t(number);
-    }
-    Color4B color(const Value& value, const char* key, bool withAlpha) const
-    {
-        const std::vector<float> parts = numbers(value, key, 3, withAlpha ? 4 : 3);
-        Color4B result{byte(parts[0], key), byte(parts[1], key), byte(parts[2], key), 255};
-        if (parts.size() == 4)
-            result.a = byte(parts[3], key);
-        return result;
-    }
-    Color3B color3(const Value& value, const char* key) const
-    {
-        const Color4B full = color(value, key, false);
-        return Color3B{full.r, full.g, full.b};
-    }
-    // A number or [x, y].
-    Vec2 scale(const Value& value, const char* key) const
-    {
-        if (value.IsNumber())
-            return Vec2(value.GetFloat(), value.GetFloat());
-        return vec2(value, key);
-    }
-    // A file name or {"frame": name}.
-    ui::Picture picture(const Value& value, const char* key) const
-    {
-        if (value.IsObject() && value.MemberCount() == 1 && value.HasMember("frame")) {
-            return ui::Picture{string(value["frame"], key), ui::TextureResType::PLIST};
-        }
-        if (!value.IsString())
-            fail(std::string("\"") + key + "\" must be a file name or {\"frame\": name}");
-        return ui::Picture{string(value, key), ui::TextureResType::LOCAL};
-    }
-    std::string choice(const Value& value, const char* key, const KeySet& allowed) const
-    {
-        std::string text = string(value, key);
-        if (allowed.count(text) == 0)
-            fail(std::string("\"") + key + "\" has no choice \"" + text + "\"");
-        return text;
-    }
-
-private:
-    std::string where_;
-};
-
-// Reads the file; null (logged) when it is missing or not one JSON object.
-std::unique_ptr<rapidjson::Document> readLayout(const std::string& filename)
+// A file name or {"frame": name}.
+ui::Picture readPicture(const Reader& reader, const Value& value, const char* key)
 {
-    FileUtils* files = FileUtils::getInstance();
-    if (filename.empty() || !files->isFileExist(filename)) {
-        log("stage: no layout file %s", filename.c_str());
-        return nullptr;
+    if (value.IsObject() && value.MemberCount() == 1 && value.HasMember("frame")) {
+        return ui::Picture{reader.string(value["frame"], key), ui::TextureResType::PLIST};
     }
-    auto document = std::make_unique<rapidjson::Document>();
-    document->Parse(files->getStringFromFile(filename).c_str());
-    if (document->HasParseError()) {
-        log("stage: layout %s is not JSON: %s at byte %zu", filename.c_str(),
-            rapidjson::GetParseError_En(document->GetParseError()), document->GetErrorOffset());
-        return nullptr;
-    }
-    if (!document->IsObject()) {
-        log("stage: layout %s must hold one node object", filename.c_str());
-        return nullptr;
-    }
-    return document;
+    if (!value.IsString())
+        reader.fail(std::string("\"") + key + "\" must be a file name or {\"frame\": name}");
+    return ui::Picture{reader.string(value, key), ui::TextureResType::LOCAL};
 }
 
 std::string typeOf(const Reader& reader, const Value& json)
@@ -314,7 +185,7 @@ private:
         const Value* image = reader.find(json, "image");
         if (image == nullptr)
             return Sprite::create();
-        const ui::Picture picture = reader.picture(*image, "image");
+        const ui::Picture picture = readPicture(reader, *image, "image");
         return Sprite::createInstalledOrPlaceholder(
             picture.name,
             picture.type == ui::TextureResType::PLIST ? PictureKind::SheetFrame : PictureKind::File);
@@ -387,7 +258,7 @@ private:
             applyText(reader, json, text);
         if (auto* image = dynamic_cast<ui::ImageView*>(node)) {
             if (const Value* v = reader.find(json, "image")) {
-                const ui::Picture picture = reader.picture(*v, "image");
+                const ui::Picture picture = readPicture(reader, *v, "image");
                 image->loadTexture(picture.name, picture.type);
             }
         }
@@ -396,7 +267,7 @@ private:
     static void applyLayout(const Reader& reader, const Value& json, ui::Layout* layout)
     {
         if (const Value* v = reader.find(json, "backgroundImage")) {
-            const ui::Picture picture = reader.picture(*v, "backgroundImage");
+            const ui::Picture picture = readPicture(reader, *v, "backgroundImage");
             layout->setBackGroundImage(picture.name, picture.type);
         }
         if (const Value* v = reader.find(json, "backgroundColor")) {
@@ -452,15 +323,15 @@ private:
     static void applyButton(const Reader& reader, const Value& json, ui::Button* button)
     {
         if (const Value* v = reader.find(json, "normal")) {
-            const ui::Picture picture = reader.picture(*v, "normal");
+            const ui::Picture picture = readPicture(reader, *v, "normal");
             button->loadTextureNormal(picture.name, picture.type);
         }
         if (const Value* v = reader.find(json, "pressed")) {
-            const ui::Picture picture = reader.picture(*v, "pressed");
+            const ui::Picture picture = readPicture(reader, *v, "pressed");
             button->loadTexturePressed(picture.name, picture.type);
         }
         if (const Value* v = reader.find(json, "disabled")) {
-            const ui::Picture picture = reader.picture(*v, "disabled");
+            const ui::Picture picture = readPicture(reader, *v, "disabled");
             button->loadTextureDisabled(picture.name, picture.type);
         }
         if (const Value* v = reader.find(json, "title"))
@@ -489,7 +360,7 @@ private:
         bool any = false;
         for (const char* key : keys) {
             const Value* v = reader.find(json, key);
-            pictures.push_back(v == nullptr ? ui::Picture() : reader.picture(*v, key));
+            pictures.push_back(v == nullptr ? ui::Picture() : readPicture(reader, *v, key));
             any = any || v != nullptr;
         }
         if (any) {
@@ -648,14 +519,14 @@ struct TimelineBuilder {
 
 Node* CSLoader::createNode(const std::string& filename)
 {
-    const std::unique_ptr<rapidjson::Document> document = readLayout(filename);
+    const std::unique_ptr<rapidjson::Document> document = internal::readJsonObjectFile(filename, "layout");
     if (!document)
         return nullptr;
     try {
         NodeBuilder builder(filename);
         // Each node was made autoreleased: once the builder lets go, the pool holds the root.
         return builder.build(*document, true, "root").get();
-    } catch (const LayoutError& error) {
+    } catch (const FileFormatError& error) {
         log("stage: layout %s", error.what());
         return nullptr;
     }
@@ -663,7 +534,7 @@ Node* CSLoader::createNode(const std::string& filename)
 
 timeline::ActionTimeline* CSLoader::createTimeline(const std::string& filename)
 {
-    const std::unique_ptr<rapidjson::Document> document = readLayout(filename);
+    const std::unique_ptr<rapidjson::Document> document = internal::readJsonObjectFile(filename, "layout");
     if (!document)
         return nullptr;
     try {
@@ -673,7 +544,7 @@ timeline::ActionTimeline* CSLoader::createTimeline(const std::string& filename)
         builder.readNode(*document, "root", timeline.get());
         timeline->setDuration(builder.lastFrame);
         return timeline.get();
-    } catch (const LayoutError& error) {
+    } catch (const FileFormatError& error) {
         log("stage: layout %s", error.what());
         return nullptr;
     }

@@ -80,6 +80,19 @@ inline void blendOver(std::uint32_t& destination, std::uint32_t source)
     destination = source + (redBlue | greenAlpha);
 }
 
+// src added to dst (premultiplied), each channel saturating; alpha as for src over dst.
+inline void blendAdd(std::uint32_t& destination, std::uint32_t source)
+{
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        result |= std::min<std::uint32_t>(255, ((destination >> shift) & 0xffu) + ((source >> shift) & 0xffu))
+            << shift;
+    }
+    const std::uint32_t alpha = destination >> 24;
+    const std::uint32_t sourceAlpha = source >> 24;
+    destination = result | ((alpha + sourceAlpha - (alpha * sourceAlpha + 127) / 255) << 24);
+}
+
 inline std::uint32_t multiplyChannel(std::uint32_t value, int shift, std::uint32_t factor)
 {
     const std::uint32_t product = ((value >> shift) & 0xffu) * factor + 128;
@@ -199,7 +212,8 @@ AffineTransform Renderer::toPixels(const AffineTransform& transform) const
 // ---- Drawing
 
 void Renderer::drawTexture(const Texture2D& texture, const Rect& source, const Rect& destination,
-                           const AffineTransform& transform, const Color4B& tint, bool flipX, bool flipY)
+                           const AffineTransform& transform, const Color4B& tint, bool flipX, bool flipY,
+                           BlendMode blend)
 {
     Target* target = currentTarget();
     if (!target || texture.isEmpty() || destination.size.width <= 0 || destination.size.height <= 0 ||
@@ -279,7 +293,7 @@ void Renderer::drawTexture(const Texture2D& texture, const Rect& source, const R
         const std::int64_t uStep = std::llround(uSign * sA * sourceWidth * 65536.0);
         const std::int64_t vStep = std::llround(vSign * tA * sourceHeight * 65536.0);
         const std::size_t rowStart = std::size_t(y) * std::size_t(canvas.getWidth());
-        if (marking || mask || tinted) {
+        if (marking || mask || tinted || blend == BlendMode::Additive) {
             for (int x = start; x < stop; ++x, u += uStep, v += vStep) {
                 const int texelX = std::clamp(int(u >> 16), texelX0, texelX1 - 1);
                 const int texelY = std::clamp(int(v >> 16), texelY0, texelY1 - 1);
@@ -295,7 +309,11 @@ void Renderer::drawTexture(const Texture2D& texture, const Rect& source, const R
                     continue;
                 if (tinted)
                     texel = tintPixel(texel, factors);
-                blendOver(pixels[index], texel);
+                if (blend == BlendMode::Additive) {
+                    blendAdd(pixels[index], texel);
+                } else {
+                    blendOver(pixels[index], texel);
+                }
             }
         } else if (vStep == 0) {
             // Rows of the picture map to rows of the target (no rotation): one texel row serves.

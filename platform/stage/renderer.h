@@ -16,6 +16,9 @@ namespace stage {
 class Image;
 class Node;
 
+// How a drawing meets what is there: over it, or added to it (glows, sparks).
+enum class BlendMode { Normal, Additive };
+
 // Premultiplied RGBA pixels (see packPixel), rows top to bottom.
 class Canvas {
 public:
@@ -67,7 +70,7 @@ public:
     // its displayed opacity as alpha.
     void drawTexture(const Texture2D& texture, const Rect& source, const Rect& destination,
                      const AffineTransform& transform, const Color4B& tint, bool flipX = false,
-                     bool flipY = false);
+                     bool flipY = false, BlendMode blend = BlendMode::Normal);
     void fillTriangle(const Vec2& first, const Vec2& second, const Vec2& third,
                       const AffineTransform& transform, const Color4F& color);
     // A convex polygon, as a fan from its first corner.

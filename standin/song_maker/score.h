@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "music/tempo_map.h"
+
 struct ScoreNote {
     std::uint32_t tick = 0;  // at 480 ticks a quarter note
     std::uint32_t length = 0;
@@ -47,7 +49,7 @@ struct Score {
     // Song time of a tick at the score's tempo, as the staff file carries it.
     std::int64_t micros(std::uint32_t tick) const
     {
-        return static_cast<std::int64_t>(tick) * microsPerQuarter() / kTicksPerQuarter;
+        return tempoSpanMicros(tick, kTicksPerQuarter, microsPerQuarter());
     }
 };
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 namespace layout_check {
 namespace {
@@ -152,6 +154,33 @@ void collectProblems(const rapidjson::Value& node, const std::string& where, boo
 }
 
 }  // namespace
+
+rapidjson::Document readJson(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document document;
+    document.Parse(text.str().c_str());
+    return document;
+}
+
+std::vector<std::string> installedFiles(const std::filesystem::path& installFolder,
+                                        const std::string& extension)
+{
+    std::vector<std::string> names;
+    for (const char* top : {"res", "passport"}) {
+        if (!std::filesystem::is_directory(installFolder / top))
+            continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(installFolder / top)) {
+            if (entry.path().extension() == extension) {
+                names.push_back(entry.path().lexically_relative(installFolder).generic_string());
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::vector<std::string> expandRanges(const std::string& path)
 {

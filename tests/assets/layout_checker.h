@@ -5,11 +5,20 @@
 
 #include <rapidjson/document.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace layout_check {
+
+// The whole file parsed; a document with a parse error when it is missing or malformed.
+rapidjson::Document readJson(const std::filesystem::path& path);
+
+// Names relative to installFolder of the files below its res/ and passport/ with that
+// extension (".csb"), sorted.
+std::vector<std::string> installedFiles(const std::filesystem::path& installFolder,
+                                        const std::string& extension);
 
 // "Panel/PianoKey{1..3}" -> Panel/PianoKey1, Panel/PianoKey2, Panel/PianoKey3; one range at most.
 std::vector<std::string> expandRanges(const std::string& path);

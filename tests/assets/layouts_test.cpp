@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -16,33 +14,17 @@ namespace fs = std::filesystem;
 
 const fs::path kInstallFolder = KV_BUILD_DIR;
 
-rapidjson::Document readJson(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    rapidjson::Document document;
-    document.Parse(text.str().c_str());
-    return document;
-}
-
 const rapidjson::Document& checklist()
 {
-    static const rapidjson::Document document = readJson(fs::path(KV_TEST_DATA_DIR) / "required_nodes.json");
+    static const rapidjson::Document document =
+        layout_check::readJson(fs::path(KV_TEST_DATA_DIR) / "required_nodes.json");
     return document;
 }
 
 std::set<std::string> layoutFilesOnDisk()
 {
-    std::set<std::string> files;
-    for (const char* top : {"res", "passport"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(kInstallFolder / top)) {
-            if (entry.path().extension() == ".csb") {
-                files.insert(entry.path().lexically_relative(kInstallFolder).generic_string());
-            }
-        }
-    }
-    return files;
+    const auto files = layout_check::installedFiles(kInstallFolder, ".csb");
+    return {files.begin(), files.end()};
 }
 
 std::string joined(const std::vector<std::string>& lines)
@@ -75,7 +57,7 @@ TEST(LayoutFiles, EveryFileIsOnTheChecklistAndEveryListedFileExists)
 TEST(LayoutFiles, AreWellFormed)
 {
     for (const auto& file : layoutFilesOnDisk()) {
-        const auto layout = readJson(kInstallFolder / file);
+        const auto layout = layout_check::readJson(kInstallFolder / file);
         ASSERT_FALSE(layout.HasParseError()) << file << " is not JSON";
         EXPECT_EQ(joined(layout_check::formatProblems(layout)), "") << file;
     }
@@ -86,7 +68,7 @@ TEST(LayoutFiles, HoldEveryNodeTheirScreenLooksUp)
     for (const auto& screen : checklist()["screens"].GetArray()) {
         for (const auto& file : screen["files"].GetArray()) {
             SCOPED_TRACE(std::string(screen["what"].GetString()) + ", " + file.GetString());
-            const auto layout = readJson(kInstallFolder / file.GetString());
+            const auto layout = layout_check::readJson(kInstallFolder / file.GetString());
             ASSERT_TRUE(layout.IsObject());
             EXPECT_EQ(joined(layout_check::missingNodes(layout, screen["nodes"])), "");
         }
@@ -98,7 +80,7 @@ TEST(LayoutFiles, HaveTheTimelinesAndSizesTheirScreensUse)
     for (const auto& screen : checklist()["screens"].GetArray()) {
         for (const auto& file : screen["files"].GetArray()) {
             SCOPED_TRACE(file.GetString());
-            const auto layout = readJson(kInstallFolder / file.GetString());
+            const auto layout = layout_check::readJson(kInstallFolder / file.GetString());
             ASSERT_TRUE(layout.IsObject());
             const bool hasTimelines = layout.HasMember("timelines") && layout["timelines"].IsObject();
             if (screen.HasMember("timelines")) {

@@ -157,6 +157,19 @@ TEST(MidiSongNotes, TimesNotesThroughTempoChangesInsideThem)
     EXPECT_EQ(song.allNotes()[0].bar, 0);
 }
 
+TEST(MidiSongNotes, TimesEachTempoSpanInDoublePrecisionTruncated)
+{
+    // 123/480 of a quarter at 500000: exactly 128124.999...; staff files are timed on 128124.
+    MidiFileWriter writer(480);
+    writer.addTrack("conductor").tempo(0, 500000).tempo(123, 400000);
+    writer.addTrack("piano1R").note(123, 480, 60);
+    const MidiSong song = songOf(writer);
+    EXPECT_EQ(song.ticksToMicros(123), 128124);
+    EXPECT_EQ(song.allNotes()[0].startUs, 128124);
+    EXPECT_EQ(song.allNotes()[0].endUs, 128124 + 400000);
+    EXPECT_EQ(song.tracks()[1].times().back(), song.ticksToMicros(603));
+}
+
 // Tempos, signatures and the bar grid
 
 TEST(MidiSongGrid, AnswersTempoAndTimeSignatureInForce)

@@ -20,7 +20,6 @@ class AccountShots : public ScreenTest, public ::testing::WithParamInterface<con
 protected:
     void SetUp() override
     {
-        shots::useBuildResources();
         registerSignInScreens(screenMakers());
         stage::UserDefault::getInstance()->setStringForKey("Language", GetParam());
     }
@@ -36,6 +35,36 @@ protected:
         return login;
     }
 };
+
+TEST_P(AccountShots, LoginPage)
+{
+    showLoginPage();
+    ASSERT_TRUE(driver.tap("AccountTouchButton"));
+    for (const char character : std::string("13800138000"))
+        driver.typeText(std::string(1, character));
+    ASSERT_TRUE(driver.tap("PasswordTouchButton"));
+    for (const char character : std::string("demo1234"))
+        driver.typeText(std::string(1, character));
+    driver.advanceSeconds(0.5);
+    EXPECT_THAT(shots::take("login" + suffix()), IsEmpty());
+}
+
+TEST_P(AccountShots, LoginPageWithItsListsOpen)
+{
+    showLoginPage();
+    ASSERT_TRUE(driver.tap("countryButton"));
+    ASSERT_TRUE(driver.tap("LanguageTouchButton"));
+    driver.advanceSeconds(0.5);
+    EXPECT_THAT(shots::take("login_lists" + suffix()), IsEmpty());
+}
+
+TEST_P(AccountShots, BootPageOnTheFirstRun)
+{
+    home.write("info.json", R"({"first": true})");
+    showLoginPage();
+    driver.advanceSeconds(0.5);
+    EXPECT_THAT(shots::take("boot_page" + suffix()), IsEmpty());
+}
 
 TEST_P(AccountShots, MessageBoxOverTheLoginPage)
 {

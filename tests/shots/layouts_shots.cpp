@@ -1,13 +1,13 @@
 // Layouts-only shots: every installed layout file drawn by itself at its own size, with every
 // sprite sheet of the build loaded first. They show the art of screens whose code is not
 // written yet and of the layouts' states that no live shot reaches.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,29 +16,12 @@
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite_frame_cache.h"
 #include "platform/stage/test_driver.h"
+#include "tests/assets/layout_checker.h"
 #include "tests/shots/shot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Build-tree relative names of the files below res/ and passport/ with extension.
-std::vector<std::string> installedFiles(const std::string& extension)
-{
-    std::vector<std::string> names;
-    for (const char* top : {"res", "passport"}) {
-        const fs::path root = fs::path(KV_BUILD_DIR) / top;
-        if (!fs::is_directory(root))
-            continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.path().extension() == extension) {
-                names.push_back(entry.path().lexically_relative(KV_BUILD_DIR).generic_string());
-            }
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool isSpriteSheet(const std::string& name)
 {
@@ -71,7 +54,7 @@ TEST_P(LayoutShot, DrawsTheLayoutAtItsOwnSize)
 
     stage::TestDriver driver(size);
     shots::useBuildResources();
-    for (const std::string& sheet : installedFiles(".plist")) {
+    for (const std::string& sheet : layout_check::installedFiles(KV_BUILD_DIR, ".plist")) {
         if (isSpriteSheet(sheet))
             stage::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
     }
@@ -85,9 +68,7 @@ TEST_P(LayoutShot, DrawsTheLayoutAtItsOwnSize)
     }
     scene->addChild(root);
     driver.runScene(scene);
-    for (const std::string& picture : shots::take(shotName(layout))) {
-        std::cout << "  placeholder: " << picture << "\n";
-    }
+    EXPECT_THAT(shots::take(shotName(layout)), ::testing::IsEmpty()) << "pictures drawn as placeholders";
 }
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info)
@@ -98,6 +79,7 @@ std::string testName(const ::testing::TestParamInfo<std::string>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLayout, LayoutShot, ::testing::ValuesIn(installedFiles(".csb")), testName);
+INSTANTIATE_TEST_SUITE_P(EveryLayout, LayoutShot,
+                         ::testing::ValuesIn(layout_check::installedFiles(KV_BUILD_DIR, ".csb")), testName);
 
 }  // namespace

@@ -56,20 +56,21 @@ TEST_F(DrawingTest, LabelWithAMissingFontFallsBackAndCharMapsMeasureByItems)
 
 TEST_F(DrawingTest, GeneratedDigitPicturesDrawDigitsInTheirCells)
 {
+    // The time-signature digits: cells of 24x30, dark ink (drawn on the staff's paper).
     Label* number =
-        Label::createWithCharMap(std::string(KV_BUILD_DIR) + "/res/Piano/num_staff_big.png", 30, 44, '0');
+        Label::createWithCharMap(std::string(KV_BUILD_DIR) + "/res/Piano/num_staff_big.png", 24, 30, '0');
     ASSERT_NE(number, nullptr);
     number->setString("18");
-    number->setPosition(100, 50);  // cells 70..100 and 100..130
+    number->setPosition(100, 50);  // cells 76..100 and 100..124
     scene->addChild(number);
     render();
-    int lit[2] = {0, 0};
+    int inked[2] = {0, 0};
     for (int cell = 0; cell < 2; ++cell) {
-        for (int y = 28; y < 72; ++y) {
-            for (int x = 70 + cell * 30; x < 100 + cell * 30; ++x)
-                lit[cell] += pixelAt(x, y).r > 128 ? 1 : 0;
+        for (int y = 35; y < 65; ++y) {
+            for (int x = 76 + cell * 24; x < 100 + cell * 24; ++x)
+                inked[cell] += pixelAt(x, y).b > 40 ? 1 : 0;
         }
     }
-    EXPECT_GT(lit[0], 20);
-    EXPECT_GT(lit[1], lit[0]);  // an eight has more ink than a one
+    EXPECT_GT(inked[0], 20);
+    EXPECT_GT(inked[1], inked[0]);  // an eight has more ink than a one
 }

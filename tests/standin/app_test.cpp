@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "shell/curl_down.h"
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 
 namespace {
 

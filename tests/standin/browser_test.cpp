@@ -16,7 +16,7 @@
 
 #include "standin/course_pages.h"
 #include "standin/internal/base64.h"
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 #include "tests/support/polling/wait_for_exit.h"
 
 extern char** environ;

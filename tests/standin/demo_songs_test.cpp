@@ -17,7 +17,7 @@
 #include "tests/support/staff_sheet/staff_test_sheet.h"
 #include "standin/song_maker/score.h"
 #include "upgrader/zip_front.h"
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "shell/child_list.h"
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "tests/support/screen_fixture/screen_test.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "platform/stage/file_utils.h"
@@ -68,14 +69,20 @@ ScreenTest::ScreenTest()
     savedSearchPaths_ = files->getSearchPaths();
     savedRoot_ = files->getDefaultResourceRootPath();
     files->setDefaultResourceRootPath(std::string(KV_BUILD_DIR) + "/");
-    files->setSearchPaths({"res/", "res", "passport"});
+    // The first-run file is the test's own: the build tree's stays as installed.
+    home.write("info.json", R"({"first":false})");
+    files->setSearchPaths({home.path(), "res/", "res", "passport"});
     files->setWritablePath(home.path() + "data/KV_Keyplay/");
     files->createDirectory(home.path() + "data/KV_Keyplay/");
     clearSignInState(&sounds);
+    // Pages write files relative to the working folder.
+    savedWorkingFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(home.path());
 }
 
 ScreenTest::~ScreenTest()
 {
+    std::filesystem::current_path(savedWorkingFolder_);
     clearSignInState(savedPlayEffect_);
     stage::FileUtils* files = stage::FileUtils::getInstance();
     files->setDefaultResourceRootPath(savedRoot_);

@@ -1,12 +1,14 @@
 // The fixture of screen tests: a fresh director with the test driver on the manual clock, the
-// build tree's res/ and passport/ as the install folder, user defaults and the writable folder
-// in a folder of the test's own, the screen registry and the sign-in state put back afterwards,
-// and the click sounds recorded instead of played.
+// build tree's res/ and passport/ as the install folder, user defaults, the writable folder,
+// the working folder and the first-run file "info.json" ({"first":false}) in a folder of the
+// test's own (home), the screen registry and the sign-in state put back afterwards, and the
+// click sounds recorded instead of played.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,4 +46,5 @@ private:
     std::string savedConfigHome_;
     std::string savedDataHome_;
     PlatformPlayEffect* savedPlayEffect_ = nullptr;
+    std::filesystem::path savedWorkingFolder_;
 };

@@ -54,6 +54,11 @@ private:
     JsonDocument settings_;
 };
 
+// One stand-in for the whole test program, started on first use and ended when the program
+// ends. The game's server bases and CA file point at it through their environment variables
+// (the game reads them once, so every test of the program shares this one).
+const StandinProcess& gameStandin();
+
 JsonDocument parseBody(const HttpReply& reply);
 // A flat JSON body of string members in the given order, as the game's forms write them.
 std::string jsonBody(const std::vector<std::pair<std::string, std::string>>& members);

@@ -1,4 +1,4 @@
-#include "standin_process.h"
+#include "tests/support/standin_process/standin_process.h"
 
 #include <curl/curl.h>
 #include <signal.h>
@@ -253,6 +253,28 @@ void StandinProcess::advanceClock(int seconds) const
     const HttpReply reply =
         post(passportBase(0) + "/standin/clock", "{\"advanceSeconds\":" + std::to_string(seconds) + "}");
     EXPECT_EQ(reply.status, 200) << reply.body;
+}
+
+const StandinProcess& gameStandin()
+{
+    static const StandinProcess standin;
+    static const bool pointed = [] {
+        const std::pair<const char*, const char*> settings[] = {
+            {"passportBaseChina", "KV_PASSPORT_BASE_CHINA"},
+            {"passportBaseAus", "KV_PASSPORT_BASE_AUS"},
+            {"passportBaseMy", "KV_PASSPORT_BASE_MY"},
+            {"appBaseChina", "KV_APP_BASE_CHINA"},
+            {"appBaseAus", "KV_APP_BASE_AUS"},
+            {"appBaseMy", "KV_APP_BASE_MY"},
+            {"caFile", "KV_CA_FILE"},
+        };
+        for (const auto& [key, environmentName] : settings) {
+            ::setenv(environmentName, standin.setting(key).c_str(), 1);
+        }
+        return true;
+    }();
+    (void)pointed;
+    return standin;
 }
 
 JsonDocument parseBody(const HttpReply& reply)

@@ -1,0 +1,8 @@
+#include "keyplay/screen_registration.h"
+
+#include "signin/signin_screens.h"
+
+void registerGameScreens(ScreenMakers& makers)
+{
+    registerSignInScreens(makers);
+}

@@ -1,0 +1,164 @@
+// The common core of the two games: the song and its note sets, the MIDI devices, the song
+// clock's speeds, the mp3 accompaniment of audio mode and the MIDI playback of MIDI mode, the
+// per-track play results and the judging helpers. The games load the song, build their screens
+// and run the frame clock; each frame they send the song's due events, drain the MIDI input and
+// judge key presses through this class. Everything it holds belongs to the game and goes with it.
+#pragma once
+
+#include "music/kova_reader.h"
+#include "music/metronome.h"
+#include "music/midi_event.h"
+#include "music/midi_input.h"
+#include "music/midi_output.h"
+#include "music/midi_song.h"
+#include "music/note_map.h"
+#include "music/staff_score.h"
+#include "platform/stage/layer.h"
+#include "play/score_rules.h"
+#include "shell/score_record.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace stage {
+class Ref;
+}
+
+// Release messages of sounding notes and pedals, each kept once.
+struct ReleaseOrder {
+    bool operator()(const MidiEvent& a, const MidiEvent& b) const
+    {
+        if (a.m_status != b.m_status)
+            return a.m_status < b.m_status;
+        if (a.m_data1 != b.m_data1)
+            return a.m_data1 < b.m_data1;
+        return a.m_data2 < b.m_data2;
+    }
+};
+using ReleaseSet = std::set<MidiEvent, ReleaseOrder>;
+
+class GameBase : public stage::Layer {
+public:
+    // Which tracks sound in MIDI mode.
+    enum VoiceMode : int { VoiceAllButPlayTracks = 0, VoiceOnlyPlayTracks = 1, VoiceAll = 2 };
+    // Which hands the player plays; the others are played automatically.
+    enum HandMode : int { HandLeft = 0, HandRight = 1, HandNeither = 2, HandBoth = 3 };
+
+    ~GameBase() override;
+
+    // One message from the MIDI keyboard (or an on-screen key).
+    virtual void onMidiMessage(MidiEvent message) = 0;
+    // Brings the buttons and pictures in line with the mode fields.
+    virtual void refreshButtons() = 0;
+    // Ends the game and shows the result screen.
+    virtual void gameOver() = 0;
+
+    // Accompaniment of audio mode: both recordings prepared silent, paused at their start;
+    // resuming continues from the frame clock plus t seconds and is heard a second later.
+    void startAccompaniment();
+    void resumeAccompaniment(float t);
+
+    // MIDI playback: moves the song by `elapsed` microseconds of song time and sends what became
+    // due (MIDI mode, playing, not paused; the player's hands are held back).
+    void playDueEvents(std::int64_t elapsed);
+    // Channel messages (the metronome's clicks) to the output in MIDI mode.
+    void sendEvents(std::vector<MidiEvent> events);
+    // Keeps the release sets up to date for an event of the named track that was sent.
+    void trackSoundingNote(const MidiEvent& event, std::string_view trackName);
+    void releasePlayNotes();
+    void releaseOtherNotes();
+    // True for a time-signature meta event, which is never sent.
+    static bool consumeTimeSignature(const MidiEvent& event);
+    // Takes every queued keyboard message: to onMidiMessage while playing and not paused,
+    // dropped otherwise.
+    void pollMidiInput();
+    // Silences and closes both devices.
+    void closeMidiDevices();
+
+    // Notification handlers of "GAMEINFO" and "GAMEENDINFO": the text is read as JSON and
+    // nothing is kept.
+    void onGameInfo(stage::Ref* text);
+    void onGameEndInfo(stage::Ref* text);
+
+    // Judging and scoring on the track records (rules in play/score_rules.h).
+    void initScoreRecords();
+    void resetScoreRecords();
+    scoring::Grade gradeOffset(std::int64_t offset) const;
+    int updateMaxCombo(unsigned index, bool reset);
+    int largestCombo() const;
+    void judgeChordPosition(std::int64_t time);
+    void countPositionPress(std::int64_t time, bool matched);
+    void countShortNoteHit(std::int64_t time);
+    void collectMissedPositions(unsigned index);
+    void computeRates(unsigned index);
+    scoring::Speeds speeds() const { return {m_baseSpeed, m_currentSpeed}; }
+
+    // State the games and tests read.
+    const std::vector<ScoreRecord>& trackScores() const { return m_trackScores; }
+    const ReleaseSet& playReleases() const { return m_playReleases; }
+    const ReleaseSet& otherReleases() const { return m_otherReleases; }
+    bool isPlaying() const { return m_playing; }
+    bool isPaused() const { return m_paused; }
+    bool isMidiMode() const { return m_midiMode; }
+    int currentSpeed() const { return m_currentSpeed; }
+    std::int64_t now() const { return m_now; }
+    const MidiSong* song() const { return m_song.get(); }
+
+protected:
+    GameBase();
+
+    // Opens the first output and input devices; a missing device leaves its port null.
+    void openMidiDevices();
+    // Sends one event when an output is open (channel kinds only).
+    void send(const MidiEvent& event);
+    // A fresh copy of the template for the record at index.
+    ScoreRecord trackRecord(std::size_t index, bool started) const;
+
+    // Owned by the game. The staff score's phrases point into the staff file's cell trees: the
+    // file is declared first so that it goes last.
+    std::unique_ptr<Kova> m_kova;
+    std::unique_ptr<StaffScore> m_staffScore;
+    bool m_playing = false;
+    bool m_paused = false;
+    bool m_audioStarted = false;
+    bool m_loop = false;
+    bool m_metronomeOn = true;
+    int m_voiceMode = VoiceAll;
+    int m_handMode = HandBoth;
+    bool m_normalSpeedAudio = true;
+    bool m_showFingers = true;
+    bool m_midiMode = false;
+    std::vector<ScoreRecord> m_trackScores;
+    ScoreRecord m_scoreTemplate;
+    std::int64_t m_latencyOffset = 0;
+    NoteMap m_leftNotes;
+    NoteMap m_rightNotes;
+    NoteMap m_leftFingers;
+    NoteMap m_rightFingers;
+    std::int64_t m_firstBarLength = 0;
+    std::unique_ptr<MidiSong> m_song;
+    std::unique_ptr<MidiOutput> m_midiOut;
+    std::unique_ptr<MidiInput> m_midiIn;
+    ReleaseSet m_playReleases;
+    ReleaseSet m_otherReleases;
+    std::unique_ptr<Metronome> m_metronome;
+    int m_baseSpeed = 0;
+    int m_currentSpeed = 0;
+    int m_timeSigNumerator = 0;
+    int m_timeSigDenominator = 0;
+    int m_scoringTracks = 2;
+    int m_accompanimentId = 0;
+    int m_clickTrackId = 0;
+    double m_audioClock = 0; // seconds; double so that minutes of play do not drift
+    bool m_audioFinished = false;
+    std::int64_t m_now = 0;
+    std::string m_accompanimentPath;
+    std::string m_clickTrackPath;
+    int m_noteStyle = 4;
+    NoteMap m_chordNotes;
+    NoteMap m_bassNotes;
+    NoteMap m_trebleNotes;
+};

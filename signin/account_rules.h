@@ -1,0 +1,31 @@
+// What every account form checks before it sends anything: the e-mail, phone and password
+// patterns (whole-text matches), the account kind a sign-in answer gives, and the blinking of
+// a field's wrong-input mark.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/stage/node.h"
+
+// An e-mail address: "\w[-\w.+]*@([A-Za-z0-9][-A-Za-z0-9]+\.)+[A-Za-z]{2,14}".
+bool matchesMailPattern(const std::string& text);
+// The China server's first test of an account text; its "." stands for any character.
+bool matchesPlainMailPattern(const std::string& text);
+// A mainland mobile number: "0?(13|14|15|17|18)[0-9]{9}" or "0?(199)[0-9]{8}".
+bool matchesMobilePattern(const std::string& text);
+// 8 to 24 letters and digits with at least one of each.
+bool matchesPasswordPattern(const std::string& text);
+
+// Account kinds: 1 phone number, 2 e-mail address, 3 neither.
+inline constexpr std::int32_t kAccountPhone = 1;
+inline constexpr std::int32_t kAccountMail = 2;
+inline constexpr std::int32_t kAccountNeither = 3;
+
+// The account kind after a sign-in from the answer's phone and mail and the typed account
+// text; current when the answer has neither.
+std::int32_t accountKindAfterSignIn(const std::string& phone, const std::string& mail,
+                                    const std::string& userName, std::int32_t current);
+
+// Shows the mark and blinks it three times (fade-out 0.5 s, fade-in 0.5 s); it stays visible.
+void flashWrongMark(stage::Node* mark);
