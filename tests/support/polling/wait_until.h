@@ -23,3 +23,10 @@ template <typename Predicate>
     }
     return ::testing::AssertionSuccess();
 }
+
+// The older form, for callers that say what they wait for in the assertion's message.
+template <typename Predicate>
+::testing::AssertionResult waitUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    return waitUntil("the condition", predicate, limit);
+}
