@@ -45,7 +45,7 @@ endfunction()
 #   server   servers and clients on the loopback device, inside the test process
 #   program  runs the programs we build
 #   e2e      runs a program with the fakes of everything around it
-include(GoogleTest)
+# The entries are listed when ctest starts (cmake/KvTestList.cmake).
 function(kv_test folder)
   if(NOT KV_BUILD_TESTS)
     return()
@@ -54,7 +54,7 @@ function(kv_test folder)
   set(target test_${folder})
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${KV_SOURCE_ROOT})
-  target_link_libraries(${target} PRIVATE kv_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE kv_options ${ARG_DEPS} GTest::gtest GTest::gmock kv_test_main)
   target_compile_definitions(${target} PRIVATE
     KV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     KV_BUILD_DIR="${CMAKE_BINARY_DIR}")
@@ -68,8 +68,16 @@ function(kv_test folder)
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
-  gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES ${properties})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(kv_program [==[$<TARGET_FILE:${target}>]==])
+set(kv_prefix [==[${folder}.]==])
+set(kv_properties [==[${properties}]==])
+set(kv_listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake]==])
+set(kv_include [==[${include_file}]==])
+include([==[${KV_SOURCE_ROOT}/cmake/KvTestList.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 function(kv_benchmark name)

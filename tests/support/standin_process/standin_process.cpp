@@ -116,10 +116,14 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
         throw std::runtime_error("cannot start " KV_STANDIN_EXE);
     }
     bool endedAtStart = false;
-    const auto started = waitUntil("KV_Standin.exe to write its ports file", [&] {
-        endedAtStart = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
-        return endedAtStart || std::filesystem::exists(portsFile);
-    });
+    // Generous: with the demo songs it packs every song's zip before it serves.
+    const auto started = waitUntil(
+        "KV_Standin.exe to write its ports file",
+        [&] {
+            endedAtStart = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+            return endedAtStart || std::filesystem::exists(portsFile);
+        },
+        std::chrono::seconds(90));
     if (endedAtStart) {
         pid_ = -1;
         throw std::runtime_error("KV_Standin.exe ended at start");
