@@ -1,12 +1,13 @@
-// GCC 12 with optimisation reports two false positives in this file: maybe-uninitialized
-// inside libstdc++'s <regex> compiler, and mismatched-new-delete for the frame allocator of
-// Asio's coroutines (allocated by its own operator new).
+// GCC 12 with optimisation reports a false positive in this file: mismatched-new-delete for the
+// frame allocator of Asio's coroutines (allocated by its own operator new).
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
 #include "filehost/file_server.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
@@ -78,9 +80,24 @@ FileServer::FileServer(FileServerConfig config)
 {
 }
 
-void FileServer::addRoute(std::string method, const std::string& pattern, Handler handler)
+std::optional<std::vector<std::string>> RoutePattern::match(std::string_view path) const
 {
-    routes_.push_back({std::move(method), std::regex(pattern), std::move(handler)});
+    if (!path.starts_with(fixed)) {
+        return std::nullopt;
+    }
+    const std::string_view rest = path.substr(fixed.size());
+    if (!digitsFollow) {
+        return rest.empty() ? std::optional(std::vector<std::string>{std::string(path)}) : std::nullopt;
+    }
+    if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return std::vector<std::string>{std::string(path), std::string(rest)};
+}
+
+void FileServer::addRoute(std::string method, RoutePattern pattern, Handler handler)
+{
+    routes_.push_back({std::move(method), std::move(pattern), std::move(handler)});
 }
 
 void FileServer::setDefaultGet(Handler handler)
@@ -134,10 +151,26 @@ std::optional<std::string> FileServer::start()
 
 asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor, const EventLoops& loops) const
 {
+    // One file handle held in reserve: when every other is taken, giving it back makes room to
+    // take the waiting client, tell it "503" and close, instead of leaving it to wait.
+    int reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     for (std::size_t next = 0;; next = (next + 1) % loops.size()) {
         boost::system::error_code error;
         auto socket =
             co_await acceptor.async_accept(*loops[next], asio::redirect_error(asio::use_awaitable, error));
+        if (error == asio::error::no_descriptors && reserve >= 0) {
+            ::close(reserve);
+            tcp::socket refused(*loops[next]);
+            acceptor.accept(refused, error);
+            if (!error) {
+                constexpr std::string_view kBusy =
+                    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                asio::write(refused, asio::buffer(kBusy), error);
+                refused.close(error);
+            }
+            reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            continue;
+        }
         if (error) {
             // Usually out of file handles: give the open connections time to end.
             std::cerr << "Cannot accept a connection: " << error.message() << '\n';
@@ -197,6 +230,11 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
         } else {
             const bool isKeepAlive = parser.keep_alive();
             auto request = toRequest(parser.release(), remote);
+            // HEAD is answered as the GET it stands for, headers only.
+            if (request.method == "HEAD") {
+                request.method = "GET";
+                response.omitBody();
+            }
             if (const Handler* handler = findHandler(request)) {
                 try {
                     co_await (*handler)(response, request);
@@ -229,9 +267,11 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
 const FileServer::Handler* FileServer::findHandler(Request& request) const
 {
     for (const auto& route : routes_) {
-        std::smatch match;
-        if (route.method == request.method && std::regex_match(request.path, match, route.pattern)) {
-            request.pathMatch.assign(match.begin(), match.end());
+        if (route.method != request.method) {
+            continue;
+        }
+        if (auto groups = route.pattern.match(request.path)) {
+            request.pathMatch = std::move(*groups);
             return &route.handler;
         }
     }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>  // before Asio: its awaitable.hpp uses std::exchange unincluded
@@ -32,6 +31,16 @@ struct FileServerConfig {
     std::size_t maxRequestBody = 1024 * 1024;  // larger bodies are answered 413 unread
 };
 
+// A route's path: fixed text, then, when `digitsFollow`, one group of one or more digits that
+// runs to the end of the path. Matched by a plain scan: no path length makes it recurse.
+struct RoutePattern {
+    std::string fixed;
+    bool digitsFollow = false;
+
+    // The groups of a match, [0] the whole path, as a pattern's groups read; nothing otherwise.
+    std::optional<std::vector<std::string>> match(std::string_view path) const;
+};
+
 class FileServer {
 public:
     using Handler = std::function<boost::asio::awaitable<void>(Response&, const Request&)>;
@@ -39,7 +48,7 @@ public:
     explicit FileServer(FileServerConfig config);
 
     // Routes are tried in the order they were added; a pattern must match the whole path.
-    void addRoute(std::string method, const std::string& pattern, Handler handler);
+    void addRoute(std::string method, RoutePattern pattern, Handler handler);
     // Answers every GET that no route matches.
     void setDefaultGet(Handler handler);
 
@@ -50,7 +59,7 @@ public:
 private:
     struct Route {
         std::string method;
-        std::regex pattern;
+        RoutePattern pattern;
         Handler handler;
     };
 

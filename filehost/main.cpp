@@ -1,5 +1,7 @@
 // KV_Filehost.exe: serves the "web" folder of the current directory on port 8124 until the
 // process is ended.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -10,8 +12,26 @@
 #include "filehost/internal/open_file.h"
 #include "filehost/routes.h"
 
+namespace {
+
+// Every connection holds a file handle, and a file being sent one more: the usual soft limit
+// of 1024 would make a few hundred idle clients hold back everyone else.
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            std::cerr << "KV_Filehost: cannot raise the limit of open files\n";
+        }
+    }
+}
+
+}  // namespace
+
 int main()
 {
+    raiseOpenFileLimit();
     if (!OpenFile::isOpenBeneathSupported()) {
         std::cerr << "KV_Filehost: this system cannot open files beneath a folder (openat2), which keeps "
                      "requests inside \"web\"\n";

@@ -26,7 +26,16 @@ std::span<char> Response::contentBuffer(std::size_t size)
 
 void Response::write(std::string_view text)
 {
+    if (isBodyOmitted_ && isHeaderSent_) {
+        return;
+    }
     queued_ += text;
+    if (isBodyOmitted_) {
+        if (const auto end = queued_.find("\r\n\r\n"); end != std::string::npos) {
+            queued_.resize(end + 4);
+            isHeaderSent_ = true;
+        }
+    }
 }
 
 void Response::writeAnswer(std::string_view statusLine, std::string_view body)
@@ -39,6 +48,9 @@ void Response::writeAnswer(std::string_view statusLine, std::string_view body)
 boost::asio::awaitable<bool> Response::flush(std::string_view chunk)
 {
     // One gathered write keeps a header and the first chunk of a body in one packet.
+    if (isBodyOmitted_) {
+        chunk = {};
+    }
     const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(queued_),
                                                            boost::asio::buffer(chunk)};
     boost::system::error_code error;

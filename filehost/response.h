@@ -20,6 +20,11 @@ public:
              std::vector<char>& contentBuffer);
 
     void write(std::string_view text);  // queued until the next flush
+
+    // For a HEAD request: from here on only the status line and headers are sent, whatever
+    // the handler writes after them.
+    void omitBody() { isBodyOmitted_ = true; }
+    bool isBodyOmitted() const { return isBodyOmitted_; }
     // Queues a whole answer whose only header is Content-Length.
     void writeAnswer(std::string_view statusLine, std::string_view body);
 
@@ -42,4 +47,6 @@ private:
     std::string queued_;
     std::vector<char>& contentBuffer_;
     bool isKeepingConnection_ = true;
+    bool isBodyOmitted_ = false;
+    bool isHeaderSent_ = false;  // with the body omitted: the blank line after the headers was queued
 };

@@ -54,6 +54,9 @@ std::string jsonNames(const std::string& body)
 boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile& file, std::uint64_t offset,
                                              std::uint64_t count)
 {
+    if (response.isBodyOmitted()) {
+        co_return;
+    }
     const auto chunk = response.contentBuffer(kFileChunkSize);
     while (count > 0) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk.size()));
@@ -169,9 +172,9 @@ boost::asio::awaitable<void> handleFileGet(Response& response, const Request& re
 
 void addFilehostRoutes(FileServer& server)
 {
-    server.addRoute("POST", "^/string$", handleStringPost);
-    server.addRoute("POST", "^/json$", handleJsonPost);
-    server.addRoute("GET", "^/info$", handleInfoGet);
-    server.addRoute("GET", "^/match/([0-9]+)$", handleMatchGet);
+    server.addRoute("POST", {"/string"}, handleStringPost);
+    server.addRoute("POST", {"/json"}, handleJsonPost);
+    server.addRoute("GET", {"/info"}, handleInfoGet);
+    server.addRoute("GET", {"/match/", true}, handleMatchGet);
     server.setDefaultGet(handleFileGet);
 }

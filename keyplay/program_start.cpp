@@ -13,7 +13,7 @@
 #include "platform/os/process.h"
 #include "platform/os/text_encoding.h"
 #include "platform/os/windows.h"
-#include "upgrader/engine_argument.h"
+#include "shell/engine_argument.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 // engine's status on 127.0.0.1:6003 and starts KV_Upgrader. Its own command line is not used.
 #include "launcher/app_delegate.h"
 #include "launcher/date.h"
+#include "platform/os/process_tools.h"
 #include "platform/os/text_encoding.h"
-#include "upgrader/engine_argument.h"
+#include "shell/engine_argument.h"
 
 #include <chrono>
 #include <thread>

@@ -1,7 +1,7 @@
 #include "launcher/launcher_start.h"
 
 #include "platform/os/text_encoding.h"
-#include "upgrader/engine_argument.h"
+#include "shell/engine_argument.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 #include "launcher/status_conversation.h"
 
+#include "platform/os/process_tools.h"
 #include "platform/os/text_encoding.h"
 #include "platform/stage/log.h"
 #include "shell/json_helpers.h"
-#include "upgrader/process_tools.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -2,6 +2,7 @@
 
 #include "launcher/date.h"
 #include "platform/os/process.h"
+#include "platform/os/process_tools.h"
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -11,7 +12,7 @@
 #include "platform/stage/log.h"
 #include "platform/stage/scheduler.h"
 #include "platform/stage/ui_button.h"
-#include "upgrader/engine_argument.h"
+#include "shell/engine_argument.h"
 
 #include <utility>
 

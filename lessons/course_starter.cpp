@@ -2,13 +2,13 @@
 
 #include "platform/os/log.h"
 #include "platform/os/process.h"
+#include "platform/os/process_tools.h"
 #include "platform/os/program_path.h"
 #include "platform/os/text_encoding.h"
 #include "platform/os/windows.h"
 #include "shell/course_page.h"
+#include "shell/engine_argument.h"
 #include "shell/websocket.h"
-#include "upgrader/engine_argument.h"
-#include "upgrader/process_tools.h"
 
 #include <array>
 #include <thread>

@@ -2,18 +2,11 @@
 
 #include "platform/os/log.h"
 #include "shell/json_helpers.h"
+#include "shell/song_library.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
-
 namespace {
-
-bool isControl(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-}
 
 void makeFolder(const std::string& folder)
 {
@@ -24,12 +17,6 @@ void makeFolder(const std::string& folder)
 }
 
 }  // namespace
-
-bool isSinglePathPart(std::string_view text)
-{
-    return !text.empty() && text != "." && text != ".." &&
-        std::none_of(text.begin(), text.end(), [](char c) { return c == '/' || c == '\\' || isControl(c); });
-}
 
 std::optional<DownloadTask> makeSongDownloadTask(const SongRecord& song, const std::string& token,
                                                  const std::string& url)

@@ -3,16 +3,11 @@
 // local paths are checked first, so that a song can never write outside its folder.
 #pragma once
 
-#include "menus/download_manager.h"
+#include "shell/download_manager.h"
 #include "shell/song_record.h"
 
 #include <optional>
 #include <string>
-#include <string_view>
-
-// True when the text can stand as one part of a path: not empty, not "." or "..", without
-// "/", "\" and control characters.
-bool isSinglePathPart(std::string_view text);
 
 // The task for the song: unzipPath is the MIDI path up to its last "/", savePath that folder
 // + song name + ".zip", the body {"tokenId":token,"path":downloadUrl}, key the download URL,

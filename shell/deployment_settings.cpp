@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/os/program_path.h"
+#include "platform/os/whole_file.h"
 #include "shell/json_helpers.h"
 
 const DeploymentSettings& DeploymentSettings::installed()
@@ -17,14 +16,12 @@ const DeploymentSettings& DeploymentSettings::installed()
 
 DeploymentSettings DeploymentSettings::loadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const std::optional<std::string> text = os::readWholeFile(path);
+    if (!text) {
         return {};
     }
-    std::ostringstream text;
-    text << file.rdbuf();
     DeploymentSettings settings;
-    if (!settings.readObject(text.str())) {
+    if (!settings.readObject(*text)) {
         std::fprintf(stderr, "settings: %s is no JSON object; defaults apply\n", path.c_str());
     }
     return settings;

@@ -1,5 +1,6 @@
 #include "shell/game_manager.h"
 
+#include "platform/os/program_path.h"
 #include "platform/stage/director.h"
 #include "platform/stage/http_client.h"
 #include "shell/app_names.h"
@@ -16,6 +17,12 @@ namespace {
 constexpr int kDisconnectedMessageCode = 999;
 
 }  // namespace
+
+GameManager::GameManager()
+{
+    const std::string program = exePath();
+    installFolder_ = program.substr(0, program.rfind('/') + 1);
+}
 
 GameManager* GameManager::getInstance()
 {
@@ -64,6 +71,12 @@ void GameManager::backToLogin()
     }
     scene->addChild(login, 1);
     stage::Director::getInstance()->replaceScene(scene);
+}
+
+std::string GameManager::exePath()
+{
+    static const std::string path = os::programPath();
+    return path;
 }
 
 std::int32_t regionNumber(const std::string& regionKey)

@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+
+#include <rapidjson/document.h>
 
 #include "platform/stage/http_request.h"
 #include "shell/child_record.h"
+#include "shell/song_record.h"
 
 class GameManager {
 public:
@@ -16,7 +20,7 @@ public:
     static GameManager* getInstance();
 
     // Pages use getInstance; a separate object is for tests.
-    GameManager() = default;
+    GameManager();
     GameManager(const GameManager&) = delete;
     GameManager& operator=(const GameManager&) = delete;
 
@@ -64,6 +68,35 @@ public:
     // only drops requests.
     void backToLogin();
 
+    // Program files
+    // The running program's path, read on the first call (made at start-up) and kept; ""
+    // when it cannot be read. Safe from any thread.
+    static std::string exePath();
+    // Folder of res/ and the sibling programs, ending in "/": exePath's folder unless set.
+    std::string getInstallFolder() const { return installFolder_; }
+    void setInstallFolder(std::string folder) { installFolder_ = std::move(folder); }
+
+    // Song library
+    // A song object of the song-library answer with the paths of its files below the install
+    // folder's res/Song/TYPE/bookBOOK/ (file names from the MIDI name up to its first ".").
+    // Nothing (logged) for an object whose type, song name or MIDI name is no single path
+    // part; absent texts read as "", absent numbers as -1.
+    std::optional<SongRecord> parseSong(const rapidjson::Value& song) const;
+
+    // Course-ware, videos and song packages (book and lesson count from 1)
+    // Starts the install folder's KV_Browser.exe with the course-ware address of the book and
+    // lesson for the chosen child as its one argument; the address is never logged.
+    void launchCourseWare(std::int32_t book, std::int32_t lesson);
+    // Ends the running KV_Browser.exe and opens the lesson's video page in the desktop's
+    // browser (traced, without its token, where there is none).
+    void openVideo(std::int32_t book, std::int32_t lesson);
+    // Ends every KV_Browser.exe of this user, whatever the letter case of its name.
+    static void killBrowsers();
+    // Unpacks every entry of the zip below folder ("/" added when missing), then deletes the
+    // zip in every case. False when the archive does not open, holds nothing, or an entry
+    // fails: the song then counts as absent. Safe on a download thread.
+    static bool unzipAndDelete(const std::string& zipPath, const std::string& folder);
+
 private:
     std::string baseUrl_;
     std::int32_t region_ = 0;
@@ -73,6 +106,7 @@ private:
     bool childChosen_ = false;
     bool keyTouchDisabled_ = false;
     bool gameRunning_ = false;
+    std::string installFolder_;
 };
 
 // Region number of a region key: "ServerChinese" 0, "ServerAus" 1, "ServerMy" 2, any other -1.

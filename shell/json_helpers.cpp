@@ -36,18 +36,36 @@ bool nestsDeeperThan(std::string_view text, int limit)
     return false;
 }
 
-const rapidjson::Value* findFirstMember(const JsonDocument& document, const std::string& name)
+const rapidjson::Value* findFirstMember(const rapidjson::Value& object, const std::string& name)
 {
-    if (!document.isParsed() || !document.document.IsObject()) {
+    if (!object.IsObject()) {
         return nullptr;
     }
-    for (const auto& member : document.document.GetObject()) {
-        // Names compare up to their first zero character, as C texts.
-        if (std::string_view(member.name.GetString()) == name) {
+    for (const auto& member : object.GetObject()) {
+        // Whole names: one with an escaped zero character is another name.
+        if (std::string_view(member.name.GetString(), member.name.GetStringLength()) == name) {
             return &member.value;
         }
     }
     return nullptr;
+}
+
+const rapidjson::Value* findFirstMember(const JsonDocument& document, const std::string& name)
+{
+    return document.isParsed() ? findFirstMember(document.document, name) : nullptr;
+}
+
+int intOf(const rapidjson::Value* value)
+{
+    return value != nullptr && value->IsInt() ? value->GetInt() : -1;
+}
+
+// The whole text, escaped zero characters included: cutting it there would let "name\u0000x"
+// pass for "name". Checks of names and paths refuse control characters.
+std::string stringOf(const rapidjson::Value* value)
+{
+    return value != nullptr && value->IsString() ? std::string(value->GetString(), value->GetStringLength())
+                                                 : std::string();
 }
 
 std::string toCompactText(const rapidjson::Value& value)
@@ -78,14 +96,22 @@ JsonDocument parseJson(std::string_view text)
 
 int jsonGetInt(const JsonDocument& document, const std::string& name)
 {
-    const rapidjson::Value* value = findFirstMember(document, name);
-    return value != nullptr && value->IsInt() ? value->GetInt() : -1;
+    return intOf(findFirstMember(document, name));
+}
+
+int jsonGetInt(const rapidjson::Value& object, const std::string& name)
+{
+    return intOf(findFirstMember(object, name));
 }
 
 std::string jsonGetString(const JsonDocument& document, const std::string& name)
 {
-    const rapidjson::Value* value = findFirstMember(document, name);
-    return value != nullptr && value->IsString() ? std::string(value->GetString()) : std::string();
+    return stringOf(findFirstMember(document, name));
+}
+
+std::string jsonGetString(const rapidjson::Value& object, const std::string& name)
+{
+    return stringOf(findFirstMember(object, name));
 }
 
 JsonDocument jsonGetObject(const JsonDocument& document, const std::string& name)
@@ -110,7 +136,8 @@ std::vector<std::string> jsonGetArrayItems(const JsonDocument& document, const s
         return items;
     }
     for (const auto& member : document.document.GetObject()) {
-        if (std::string_view(member.name.GetString()) != name || !member.value.IsArray()) {
+        if (std::string_view(member.name.GetString(), member.name.GetStringLength()) != name ||
+            !member.value.IsArray()) {
             continue;
         }
         for (const auto& element : member.value.GetArray()) {

@@ -23,11 +23,14 @@ struct JsonDocument {
 JsonDocument parseJson(std::string_view text);
 
 // The first member named `name` as a 32-bit integer; -1 when absent or not such an integer.
+// The Value forms read an object inside a parsed document (no object: the absent value).
 int jsonGetInt(const JsonDocument& document, const std::string& name);
+int jsonGetInt(const rapidjson::Value& object, const std::string& name);
 
 // The first member named `name` as text, up to its first zero character; "" when absent or
 // not a string.
 std::string jsonGetString(const JsonDocument& document, const std::string& name);
+std::string jsonGetString(const rapidjson::Value& object, const std::string& name);
 
 // The first member named `name` as a document of its own (written out and parsed again), so
 // that its members can be read with the getters; a failed document when absent or not an

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <SDL2/SDL_thread.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,12 +15,15 @@
 
 #include "shell/md5.h"
 #include "standin/demo_content.h"
-#include "standin/internal/atomic_file.h"
+#include "standin/internal/stored_file.h"
+#include "platform/os/whole_file.h"
+#include "platform/stage/image.h"
 #include "standin/internal/base64.h"
 
 namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kRateNames[6] = {"rhythm",   "synchronization", "expression",
                                        "accuracy", "combo",           "errorCorrection"};
@@ -194,6 +198,31 @@ ServiceAnswer invalid(const std::string& member)
     return ServiceAnswer::failure(kCodeInvalidRequest, "missing or empty member: " + member);
 }
 
+// The head picture a form sent as "ico": its bytes; empty when none was sent; nothing when the
+// text is not the base64 of a picture the game can show (PNG or JPEG within its decoder's
+// size limits), which would otherwise fill the data folder with whatever was sent.
+std::optional<std::string> sentPicture(const JsonDocument& body)
+{
+    const std::string text = jsonGetString(body, "ico");
+    if (text.empty())
+        return std::string();
+    std::optional<std::string> bytes = base64Decode(text);
+    stage::Image image;
+    const bool showable =
+        bytes && image.initWithImageData(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    // The decoder library keeps its error text per thread and frees it only for threads it
+    // made itself; the server's threads are not, so it goes here.
+    SDL_TLSCleanup();
+    if (!showable)
+        return std::nullopt;
+    return bytes;
+}
+
+ServiceAnswer badPicture()
+{
+    return ServiceAnswer::failure(kCodeInvalidRequest, "ico is no PNG or JPEG picture the game can show");
+}
+
 ServiceAnswer expired()
 {
     return ServiceAnswer::failure(kCodeTokenExpired, "sign-in expired");
@@ -223,9 +252,11 @@ AccountStore::AccountStore(StoreSettings settings)
     : settings_(std::move(settings))
 {
     std::filesystem::create_directories(settings_.dataFolder + "/pictures");
-    std::string text;
-    if (readWholeFile(settings_.dataFolder + "/state.json", text)) {
-        load(text);
+    // A write cut by a kill leaves its temporary file; nothing else writes here yet.
+    os::removeUnfinishedWrites(settings_.dataFolder);
+    os::removeUnfinishedWrites(settings_.dataFolder + "/pictures");
+    if (const std::optional<std::string> text = os::readWholeFile(settings_.dataFolder + "/state.json")) {
+        load(*text);
     } else {
         seedDemoContent();
         save();
@@ -244,7 +275,7 @@ void AccountStore::seedDemoContent()
         for (ChildProfile& child : demo.children) {
             child.id = newId("child-");
             child.parentId = account.id;
-            child.ico = storePicture(base64Encode(demoPicturePng(children_.size())));
+            child.ico = storePicture(demoPicturePng(children_.size()));
             children_.push_back(std::move(child));
         }
         accounts_.push_back(std::move(account));
@@ -312,8 +343,7 @@ void AccountStore::save()
     }
     writer.EndArray();
     writer.EndObject();
-    writeFileAtomically(settings_.dataFolder + "/state.json",
-                        std::string_view(buffer.GetString(), buffer.GetSize()));
+    storeFile(settings_.dataFolder + "/state.json", std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
 void AccountStore::saveOrUndo(std::vector<Account> accounts, std::vector<ChildProfile> children)
@@ -332,16 +362,12 @@ std::string AccountStore::newId(const char* prefix)
     return prefix + std::to_string(nextId_++);
 }
 
-std::string AccountStore::storePicture(const std::string& base64)
+std::string AccountStore::storePicture(const std::string& bytes)
 {
-    const std::optional<std::string> bytes = base64Decode(base64);
-    if (!bytes || bytes->empty()) {
-        return {};
-    }
-    const std::string key = "pic-" + md5Hex(*bytes);
+    const std::string key = "pic-" + md5Hex(bytes);
     const std::string path = settings_.dataFolder + "/pictures/" + key + ".png";
     if (!std::filesystem::exists(path)) {
-        writeFileAtomically(path, *bytes);
+        storeFile(path, bytes);
     }
     return key;
 }
@@ -380,10 +406,26 @@ std::vector<const ChildProfile*> AccountStore::childrenOf(const std::string& acc
     return list;
 }
 
-std::string AccountStore::openSession(const std::string& accountId, const std::string& childId, int region)
+std::string AccountStore::openSession(std::string accountId, std::string childId, int region)
 {
+    // Only signing out ends sessions otherwise, so every sign-in and child choice would stay
+    // for ever: expired ones go here, and an account's oldest ones beyond its limit.
+    const Clock::time_point now = clockNow();
+    std::erase_if(sessions_, [&](const auto& entry) { return now >= entry.second.expires; });
+    std::vector<std::map<std::string, Session>::iterator> own;
+    for (auto entry = sessions_.begin(); entry != sessions_.end(); ++entry) {
+        if (entry->second.accountId == accountId)
+            own.push_back(entry);
+    }
+    if (own.size() >= kLiveSessionsPerAccount) {
+        const std::size_t surplus = own.size() - kLiveSessionsPerAccount + 1;
+        std::partial_sort(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(surplus), own.end(),
+                          [](const auto& a, const auto& b) { return a->second.expires < b->second.expires; });
+        for (std::size_t index = 0; index < surplus; ++index)
+            sessions_.erase(own[index]);
+    }
     const std::string token = randomHex(16);
-    sessions_[token] = {accountId, childId, region, now() + settings_.tokenLifetime};
+    sessions_[token] = {std::move(accountId), std::move(childId), region, now + settings_.tokenLifetime};
     return token;
 }
 
@@ -393,7 +435,7 @@ const AccountStore::Session* AccountStore::findSession(int region, const std::st
     if (found == sessions_.end()) {
         return nullptr;
     }
-    if (now() >= found->second.expires) {
+    if (clockNow() >= found->second.expires) {
         sessions_.erase(found);
         return nullptr;
     }
@@ -492,14 +534,14 @@ ServiceAnswer AccountStore::getIconBase(int region, const JsonDocument& body)
     if (findSession(region, jsonGetString(body, "tokenId"), TokenKind::Any) == nullptr)
         return expired();
     const std::string key = jsonGetString(body, "ico");
-    std::string bytes;
+    std::optional<std::string> bytes;
     if (key.empty() || key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos ||
-        !readWholeFile(settings_.dataFolder + "/pictures/" + key + ".png", bytes)) {
+        !(bytes = os::readWholeFile(settings_.dataFolder + "/pictures/" + key + ".png"))) {
         return ServiceAnswer::failure(kCodeNoAccount, "no such picture");
     }
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
-    const std::string encoded = base64Encode(bytes);
+    const std::string encoded = base64Encode(*bytes);
     writer.String(encoded.c_str(), static_cast<rapidjson::SizeType>(encoded.size()));
     return ServiceAnswer::success(buffer.GetString());
 }
@@ -516,6 +558,9 @@ ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body)
     const std::string realName = jsonGetString(body, "realName");
     if (realName.empty())
         return invalid("realName");
+    const std::optional<std::string> picture = sentPicture(body);
+    if (!picture)
+        return badPicture();
     const Account* account = nullptr;
     for (const Account& candidate : accounts_) {
         if (candidate.id == session->accountId)
@@ -537,10 +582,7 @@ ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body)
     child.realName = realName;
     child.sex = jsonGetString(body, "sex") == "0" ? "0" : "1";
     child.birthday = jsonGetString(body, "birthday");
-    child.ico = storePicture(jsonGetString(body, "ico"));
-    if (child.ico.empty()) {
-        child.ico = storePicture(base64Encode(demoPicturePng(children_.size())));
-    }
+    child.ico = storePicture(picture->empty() ? demoPicturePng(children_.size()) : *picture);
     auto before = std::pair(accounts_, children_);
     children_.push_back(child);
     saveOrUndo(std::move(before.first), std::move(before.second));
@@ -560,12 +602,15 @@ ServiceAnswer AccountStore::updateChild(int region, const JsonDocument& body)
     const std::string realName = jsonGetString(body, "realName");
     if (realName.empty())
         return invalid("realName");
+    const std::optional<std::string> picture = sentPicture(body);
+    if (!picture)
+        return badPicture();
     auto before = std::pair(accounts_, children_);
     child->realName = realName;
     child->sex = jsonGetString(body, "sex") == "0" ? "0" : "1";
     child->birthday = jsonGetString(body, "birthday");
-    if (const std::string picture = storePicture(jsonGetString(body, "ico")); !picture.empty()) {
-        child->ico = picture;
+    if (!picture->empty()) {
+        child->ico = storePicture(*picture);
     }
     saveOrUndo(std::move(before.first), std::move(before.second));
     return ServiceAnswer::success(childJson(*child));
@@ -672,12 +717,12 @@ ServiceAnswer AccountStore::requestCode(int region, const std::string& address, 
     if (smsType != "1" && smsType != "6" && smsType != "8")
         return invalid("smsType");
     const std::string key = std::to_string(region) + "|" + address;
-    const auto sentAt = now();
+    const auto now = clockNow();
     if (const auto earlier = codes_.find(key);
-        earlier != codes_.end() && sentAt - earlier->second.sent < settings_.codeInterval) {
+        earlier != codes_.end() && now - earlier->second.sent < settings_.codeInterval) {
         return ServiceAnswer::failure(isPhone ? kCodePhoneTooFrequent : kCodeMailTooFrequent, "too frequent");
     }
-    codes_[key] = {smsType, sentAt};
+    codes_[key] = {smsType, now};
     std::fprintf(stderr, "standin: verification code %s for %s (region %d)\n",
                  settings_.verificationCode.c_str(), address.c_str(), region);
     return ServiceAnswer::success({});
@@ -692,7 +737,7 @@ int AccountStore::checkCode(int region, const std::vector<std::string>& addresse
     for (const std::string& address : addresses) {
         const auto found = codes_.find(std::to_string(region) + "|" + address);
         if (!address.empty() && found != codes_.end() && found->second.smsType == smsType &&
-            now() - found->second.sent < settings_.codeLifetime) {
+            clockNow() - found->second.sent < settings_.codeLifetime) {
             codes_.erase(found);
             return kCodeOk;
         }

@@ -73,6 +73,9 @@ struct StoreSettings {
 
 class AccountStore {
 public:
+    // Live tokens of one account (sign-ins and child choices together); the oldest go first.
+    static constexpr std::size_t kLiveSessionsPerAccount = 20;
+
     // Loads the data folder's state, or fills a new data folder with the demo content.
     // Throws std::runtime_error when the state cannot be read or written.
     explicit AccountStore(StoreSettings settings);
@@ -120,15 +123,18 @@ private:
     int checkCode(int region, const std::vector<std::string>& addresses, const std::string& smsType,
                   const std::string& code);
     const Session* findSession(int region, const std::string& token, TokenKind kind);
-    std::string openSession(const std::string& accountId, const std::string& childId, int region);
-    std::chrono::steady_clock::time_point now() const
+    // Ends expired sessions and, beyond kLiveSessionsPerAccount, the account's oldest; a caller's
+    // Session pointer may be gone afterwards (hence the copies).
+    std::string openSession(std::string accountId, std::string childId, int region);
+    // The real clock plus what tests moved it forward by.
+    std::chrono::steady_clock::time_point clockNow() const
     {
         return std::chrono::steady_clock::now() + clockAdvance_;
     }
     Account* findAccount(int region, const std::string& name);
     ChildProfile* findChild(const std::string& childId);
     std::vector<const ChildProfile*> childrenOf(const std::string& accountId) const;
-    std::string storePicture(const std::string& base64);  // picture key; empty when not base64
+    std::string storePicture(const std::string& bytes);  // the picture's key
     std::string newId(const char* prefix);
     void seedDemoContent();
     void load(const std::string& text);

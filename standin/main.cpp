@@ -5,7 +5,7 @@
 
 #include "platform/os/program_path.h"
 #include "standin/account_store.h"
-#include "standin/internal/atomic_file.h"
+#include "standin/internal/stored_file.h"
 #include "standin/server_options.h"
 #include "standin/song_library.h"
 #include "standin/standin_server.h"
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         const std::string settings = settingsJson(
             addresses, std::filesystem::absolute(tls.certificatePath).string(), options.verificationCode);
         if (!options.portsFile.empty()) {
-            writeFileAtomically(options.portsFile, settings + "\n");
+            storeFile(options.portsFile, settings + "\n");
         }
         std::printf("KV_Standin: demo verification code %s\nKV_Standin: serving %s\n",
                     options.verificationCode.c_str(), settings.c_str());

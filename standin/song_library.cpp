@@ -9,7 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "standin/internal/atomic_file.h"
+#include "platform/os/whole_file.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ void packSong(const LibrarySong& song, const std::string& songsFolder, const std
     const std::string base = song.midName.substr(0, song.midName.find('.'));
     bool ok = true;
     for (const std::string& suffix : kSongFileSuffixes) {
-        std::string bytes;
-        if (!readWholeFile(songsFolder + "/" + song.score + suffix, bytes)) {
+        const std::optional<std::string> bytes = os::readWholeFile(songsFolder + "/" + song.score + suffix);
+        if (!bytes) {
             continue;
         }
         zip_fileinfo info{};
@@ -98,7 +98,7 @@ void packSong(const LibrarySong& song, const std::string& songsFolder, const std
         ok = ok &&
             zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                 Z_DEFAULT_COMPRESSION) == ZIP_OK &&
-            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+            zipWriteInFileInZip(zip, bytes->data(), static_cast<unsigned>(bytes->size())) == ZIP_OK &&
             zipCloseFileInZip(zip) == ZIP_OK;
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
@@ -119,12 +119,12 @@ bool hasFiles(const LibrarySong& song, const std::string& songsFolder)
 SongLibrary::SongLibrary(const std::string& libraryFile, const std::string& songsFolder,
                          const std::string& packageFolder)
 {
-    std::string text;
-    if (!readWholeFile(libraryFile, text)) {
+    const std::optional<std::string> text = os::readWholeFile(libraryFile);
+    if (!text) {
         throw std::runtime_error("library: cannot read " + libraryFile);
     }
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
+    document.Parse(text->c_str(), text->size());
     if (document.HasParseError() || !document.IsObject() || !document.HasMember("categories")) {
         throw std::runtime_error("library: " + libraryFile + " is no object with \"categories\"");
     }

@@ -116,6 +116,16 @@ std::optional<long long> requestedOffset(const httplib::Request& request)
     return rangeStart(request.get_header_value("Content-Range"));
 }
 
+// Before binding: the listener's option passes to every connection it accepts. The header
+// and the body go out as two writes, and with Nagle on a kept connection holds the body until
+// the client's delayed acknowledgement (about 40 ms). The library's default closes a kept
+// connection after five requests.
+void keepConnectionsQuick(httplib::Server& server)
+{
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(100);
+}
+
 std::string origin(bool tls, int port)
 {
     return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
@@ -299,6 +309,7 @@ ServedAddresses StandinServer::start()
     const std::string appPrefixes[3] = {"", "", "/piano"};
     for (int region = 0; region < 3; ++region) {
         auto server = std::make_unique<httplib::Server>();
+        keepConnectionsQuick(*server);
         addRoutes(*server, region, appPrefixes[region]);
         int port = settings_.httpPort == 0 ? 0 : settings_.httpPort + region;
         if (port == 0) {
@@ -319,6 +330,7 @@ ServedAddresses StandinServer::start()
     if (!secure->is_valid()) {
         throw std::runtime_error("cannot load the TLS certificate " + settings_.certificateFile);
     }
+    keepConnectionsQuick(*secure);
     addRoutes(*secure, 0, "");
     int securePort = settings_.httpsPort;
     if (securePort == 0) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "standin/internal/atomic_file.h"
+#include "standin/internal/stored_file.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TlsFiles ensureTlsFiles(const std::string& folder)
     const std::string certificatePem =
         toPem([](BIO* bio, void* object) { return PEM_write_bio_X509(bio, static_cast<X509*>(object)) == 1; },
               certificate.get());
-    writeFileAtomically(files.keyPath, keyPem);
-    writeFileAtomically(files.certificatePath, certificatePem);
+    storeFile(files.keyPath, keyPem);
+    storeFile(files.certificatePath, certificatePem);
     return files;
 }

@@ -1,11 +1,12 @@
 #include "upgrader/json_text.h"
 
+#include "platform/os/whole_file.h"
+
 #include <json/reader.h>
 #include <json/writer.h>
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 std::string writeJsonCompact(const Json::Value& value)
 {
@@ -33,17 +34,6 @@ std::optional<Json::Value> readJsonText(std::string_view text)
     return value;
 }
 
-std::string readWholeFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {};
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 bool writeWholeFile(const std::string& path, std::string_view content)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -54,5 +44,5 @@ bool writeWholeFile(const std::string& path, std::string_view content)
 
 Json::Value readJsonFile(const std::string& path)
 {
-    return readJsonText(readWholeFile(path)).value_or(Json::Value());
+    return readJsonText(os::readWholeFile(path).value_or(std::string())).value_or(Json::Value());
 }

@@ -18,8 +18,6 @@ std::string writeJsonLine(const Json::Value& value);
 // does not start with one.
 std::optional<Json::Value> readJsonText(std::string_view text);
 
-// A whole file; empty when it cannot be read.
-std::string readWholeFile(const std::string& path);
 // Replaces a file's content; false when it cannot be written.
 bool writeWholeFile(const std::string& path, std::string_view content);
 // The file's first JSON value; a null value when the file is missing or holds none.

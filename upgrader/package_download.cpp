@@ -9,7 +9,7 @@
 #include "shell/curl_down.h"
 #include "shell/md5.h"
 #include "upgrader/json_text.h"
-#include "upgrader/process_tools.h"
+#include "platform/os/process_tools.h"
 
 #include <filesystem>
 #include <thread>

@@ -6,8 +6,8 @@
 
 #include "platform/os/log.h"
 #include "platform/os/text_encoding.h"
-#include "upgrader/process_tools.h"
-#include "upgrader/zip_front.h"
+#include "platform/os/process_tools.h"
+#include "platform/os/zip_front.h"
 
 #include <filesystem>
 #include <functional>

@@ -4,7 +4,7 @@
 // install downloaded packages, or start the main program with "UpdateSuccess".
 #pragma once
 
-#include "upgrader/disk_info.h"
+#include "platform/os/disk_info.h"
 #include "upgrader/launcher_link.h"
 #include "upgrader/update_endpoints.h"
 #include "upgrader/version_manager.h"

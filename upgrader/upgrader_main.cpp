@@ -1,7 +1,8 @@
 // KV_Upgrader.exe: the update engine. The launcher starts it; it rebuilds the engine argument
 // from its own folder, ignoring its command line.
+#include "platform/os/process_tools.h"
 #include "platform/os/text_encoding.h"
-#include "upgrader/engine_argument.h"
+#include "shell/engine_argument.h"
 #include "upgrader/update_engine.h"
 
 int main()

@@ -1,6 +1,7 @@
 // The version manager's downloads: small files in one plain GET with a 10-second time-out.
 #include "upgrader/version_manager.h"
 
+#include "platform/os/whole_file.h"
 #include "shell/curl_down.h"
 #include "upgrader/json_text.h"
 
@@ -30,7 +31,7 @@ bool VersionManager::downloadVersionFile()
     if (!downloadToFile(mVersionFileUrl, mVersionListPath)) {
         return false;
     }
-    const std::string listText = readWholeFile(mVersionListPath);
+    const std::string listText = os::readWholeFile(mVersionListPath).value_or(std::string());
     const auto listed = readJsonText(listText);
     if (listed && listed->isObject() && versionEntries(listText)) {
         return true;

@@ -1,5 +1,6 @@
 #include "upgrader/version_manager.h"
 
+#include "platform/os/whole_file.h"
 #include "upgrader/json_text.h"
 #include "upgrader/package_cipher.h"
 #include "upgrader/package_passphrase.h"
@@ -132,7 +133,7 @@ std::optional<Json::Value> VersionManager::versionEntries(std::string_view listT
 
 bool VersionManager::buildUpdateList(Waiting rule)
 {
-    const std::string listText = readWholeFile(mVersionListPath);
+    const std::string listText = os::readWholeFile(mVersionListPath).value_or(std::string());
 
     mInstalledVersion = stringOf(readJsonFile(mVersionPath), "id");
     if (mInstalledVersion.empty()) {

@@ -244,7 +244,7 @@ def piano_mascot():
             set_colour(ctx, INK)
             ctx.fill()
 
-    rig.part("body", (300, 280), body)
+    rig.part("body", (260, 240), body)
     rig.part("note", (120, 110), lambda ctx, w, h: eighth_note(ctx, w * 0.3, h * 0.8, h * 0.75, PINK, -0.2))
     rig.part("note2", (120, 110), lambda ctx, w, h: eighth_note(ctx, w * 0.3, h * 0.8, h * 0.75, BLUE, -0.2))
     rig.bone("body", "body", 0, 0, 1)

@@ -67,20 +67,22 @@ for folder in (GAME, STAFF):
 
 HANDS = {"left": BLUE, "right": PINK}
 NOTE_BIG = (60, 60)
-NOTE_SMALL = (40, 60)
+NOTE_SMALL = (42, 60)
 
 
 def note_head(colour):
+    """A rounded gem filling the picture: square over a white key, a tall pill over a black one."""
     def draw(ctx, w, h):
-        d = min(w, h) - 4
-        cx, cy = w / 2, h / 2
-        rounded_rect(ctx, cx - d / 2, cy - d / 2, d, d, d * 0.42)
+        dw, dh = w - 4, h - 4
+        x, y = 2, 2
+        r = min(dw, dh) * 0.42
+        rounded_rect(ctx, x, y, dw, dh, r)
         set_colour(ctx, darker(colour, 0.25))
         ctx.fill()
-        rounded_rect(ctx, cx - d / 2 + 2, cy - d / 2 + 1, d - 4, d - 5, d * 0.4)
-        ctx.set_source(vertical_gradient(cy - d / 2, cy + d / 2, lighter(colour, 0.35), colour))
+        rounded_rect(ctx, x + 2, y + 1, dw - 4, dh - 5, r - 1)
+        ctx.set_source(vertical_gradient(y, y + dh, lighter(colour, 0.35), colour))
         ctx.fill()
-        rounded_rect(ctx, cx - d * 0.3, cy - d * 0.38, d * 0.6, d * 0.22, d * 0.11)
+        rounded_rect(ctx, x + dw * 0.2, y + dh * 0.1, dw * 0.6, dh * 0.2, dh * 0.1)
         set_colour(ctx, (1, 1, 1, 0.5))
         ctx.fill()
     return draw
@@ -116,7 +118,7 @@ def finger(colour, number):
 
 for shade, colour in (("blue", BLUE), ("pink", PINK)):
     for number in range(1, 6):
-        picture(GAME + "gamelayer_finger_%s%d.png" % (shade, number), finger(colour, number), (34, 34))
+        picture(GAME + "gamelayer_finger_%s%d.png" % (shade, number), finger(colour, number), (28, 28))
 
 
 def bar_line(ctx, w, h):

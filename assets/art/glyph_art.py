@@ -8,6 +8,7 @@ anchor their pictures in the middle; note pictures are the exception: the head s
 bottom with the stem above, because the game keeps only the part of the picture as tall as
 the note's cell (see the note head builder)."""
 
+import glob
 import json
 import math
 import os
@@ -19,7 +20,8 @@ from fontTools.ttLib import TTFont
 from catalogue import picture, writer
 from kit import CairoPen, INK, INK_SOFT, caption, rgb, set_colour, text_path
 
-FONT_FOLDER = "/usr/share/lilypond/2.24.1/fonts/otf/"
+# the folder carries lilypond's version: take whichever is installed
+FONT_FOLDER = sorted(glob.glob("/usr/share/lilypond/*/fonts/otf/"))[-1]
 SCALE = 15 / 250
 STAFF_INK = INK
 _fonts = {}

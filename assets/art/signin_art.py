@@ -46,13 +46,27 @@ for board in ("notebook.png", "addUser/notebook.png", "agreement/notebook.png", 
     picture(LOGIN + board, lambda ctx, w, h: notebook(ctx, w, h))
 
 
-def boot_page(ctx, w, h):
-    sky(ctx, w, h, seed=11)
-    logo(ctx, w * 0.5 - 350, h * 0.3 - 130, 700, 260)
+def boot_page(symbol, chinese, english):
+    """The first start's two introductions (region, then language), in both languages since no
+    language is chosen yet; a tap moves on."""
+    def draw(ctx, w, h):
+        sky(ctx, w, h, seed=11)
+        logo(ctx, w * 0.5 - 350, h * 0.08, 700, 260)
+        cw, ch = 1100, 400
+        x, y = (w - cw) / 2, h * 0.42
+        panel(ctx, x, y, cw, ch, 60, CREAM, PAPER_EDGE, 8, shadow=20)
+        circle(ctx, x + 190, y + ch / 2, 120, lighter(BLUE, 0.5))
+        symbol(ctx, x + 190, y + ch / 2, 180, BLUE)
+        caption(ctx, chinese, x + 680, y + 130, 76, INK, max_width=720)
+        caption(ctx, english, x + 680, y + 240, 56, INK_SOFT, kind="latin", max_width=720)
+        caption(ctx, "点击继续  Tap to continue", w / 2, y + ch + 90, 44, WHITE, INK, 3, max_width=w * 0.6)
+    return draw
 
 
-picture("passport/image/bootPage/language.png", boot_page)
-picture("passport/image/bootPage/server.png", boot_page)
+picture("passport/image/bootPage/server.png", boot_page(icons.globe, "选择你所在的地区", "Choose where you live"))
+picture("passport/image/bootPage/language.png",
+        boot_page(lambda ctx, cx, cy, size, colour: caption(ctx, "文A", cx, cy, size * 0.5, colour, kind="cjk"),
+                  "选择你的语言", "Choose your language"))
 
 
 def logo(ctx, x, y, w, h):
@@ -113,7 +127,8 @@ for region, word in (("china", "中国 China"), ("aus", "Australia"), ("my", "Ma
     picture(LOGIN + "login/%sUp.png" % region, region_button("normal"), (860, 130))
     picture(LOGIN + "login/%sDown.png" % region, region_button("pressed"), (860, 130))
 
-button_pair(LOGIN + "login/serverUp.png", LOGIN + "login/serverDown.png", lighter(BLUE, 0.15), radius=50)
+# light, since the list writes the server names in ink
+button_pair(LOGIN + "login/serverUp.png", LOGIN + "login/serverDown.png", lighter(BLUE, 0.6), radius=50)
 
 
 def list_base(ctx, w, h):

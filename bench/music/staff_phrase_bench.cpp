@@ -3,6 +3,7 @@
 // repeated into a staff file of about 1 MB. Glyphs come from the in-memory test sheet, so every
 // cell with a picture becomes a real sprite.
 #include "music/staff_score.h"
+#include "platform/os/whole_file.h"
 
 #include "platform/stage/director.h"
 #include "standin/song_maker/score.h"
@@ -22,10 +23,7 @@ const std::string kDemoSongs = KV_DEMO_SCORES;
 
 std::string readText(const std::string& path)
 {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return os::readWholeFile(path).value_or(std::string());
 }
 
 // The score's part lines repeated until its staff file reaches the size.

@@ -3,7 +3,7 @@
 #include "platform/os/text_encoding.h"
 #include "standin/update_package.h"
 #include "upgrader/package_cipher.h"
-#include "upgrader/zip_front.h"
+#include "platform/os/zip_front.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // touch every byte they are given.
 #include "platform/os/text_encoding.h"
 #include "shell/websocket.h"
-#include "upgrader/zip_front.h"
+#include "platform/os/zip_front.h"
 
 #include <benchmark/benchmark.h>
 

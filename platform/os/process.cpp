@@ -329,7 +329,7 @@ std::optional<FinishedProgram> runAndRead(const std::string& program,
 bool openUrl(const std::string& url)
 {
     if (!findInPath("xdg-open")) {
-        logLine("openUrl: no desktop opener (xdg-open) for " + url);
+        logLine("openUrl: no desktop opener (xdg-open) for " + url.substr(0, url.find('?')));
         return false;
     }
     return startDetached("xdg-open", {url}, "").has_value();

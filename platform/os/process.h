@@ -42,7 +42,8 @@ std::optional<pid_t> startDetached(const std::string& program, const std::vector
                                    const std::string& workingFolder);
 
 // Opens an address with the desktop's opener (xdg-open), the address as one argument.
-// False (and logged) when there is no opener.
+// False (and logged, without the address's query, which may carry a token) when there is
+// no opener.
 bool openUrl(const std::string& url);
 
 struct FinishedProgram {

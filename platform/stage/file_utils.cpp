@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <pwd.h>
 #include <unistd.h>
 
+#include "platform/os/whole_file.h"
 #include "platform/stage/log.h"
 
 namespace stage {
@@ -148,12 +147,12 @@ bool FileUtils::isDirectoryExist(const std::string& path) const
 std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& name) const
 {
     const std::string path = isFileExist(name) ? fullPathForFilename(name) : "";
-    std::ifstream file(path, std::ios::binary);
-    if (path.empty() || !file) {
+    const std::optional<std::string> bytes = path.empty() ? std::nullopt : os::readWholeFile(path);
+    if (!bytes) {
         log("stage: cannot read the file \"%s\"", name.c_str());
         return {};
     }
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return {bytes->begin(), bytes->end()};
 }
 
 std::string FileUtils::getStringFromFile(const std::string& name) const
@@ -164,12 +163,12 @@ std::string FileUtils::getStringFromFile(const std::string& name) const
 
 bool FileUtils::writeStringToFile(const std::string& text, const std::string& fullPath) const
 {
-    std::ofstream file(fullPath, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file)
-        log("stage: cannot write the file \"%s\"", fullPath.c_str());
-    return bool(file);
+    std::string error;
+    if (!os::writeFileAtomically(fullPath, text, 0644, &error)) {
+        log("stage: cannot write the file \"%s\" (%s)", fullPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool FileUtils::writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& fullPath) const

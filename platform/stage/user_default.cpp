@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <pwd.h>
@@ -15,7 +14,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "platform/stage/internal/atomic_file.h"
+#include "platform/os/whole_file.h"
 #include "platform/stage/log.h"
 
 namespace stage {
@@ -72,13 +71,11 @@ struct UserDefault::Store {
 
     void load()
     {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
+        const std::optional<std::string> text = os::readWholeFile(path);
+        if (!text)
             return;  // no file yet: no values
-        std::stringstream text;
-        text << file.rdbuf();
         rapidjson::Document document;
-        document.Parse(text.str().c_str());
+        document.Parse(text->c_str());
         if (document.HasParseError() || !document.IsObject()) {
             // Keep the unreadable file for a person to look at; the store starts empty.
             const std::string aside = path + ".broken";
@@ -139,8 +136,8 @@ struct UserDefault::Store {
                                          std::filesystem::perm_options::replace, folderError);
         }
         std::string error;
-        if (!writeFileAtomically(path, std::string(buffer.GetString(), buffer.GetSize()) + "\n", 0600,
-                                 &error)) {
+        if (!os::writeFileAtomically(path, std::string(buffer.GetString(), buffer.GetSize()) + "\n", 0600,
+                                     &error)) {
             log("stage: UserDefault: cannot write %s (%s)", path.c_str(), error.c_str());
             return false;
         }

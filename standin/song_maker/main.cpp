@@ -2,9 +2,10 @@
 // NAME.kova and the four mp3 files beside them (NAME is the score's file name without ".score").
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <stdexcept>
 
+#include "platform/os/whole_file.h"
 #include "standin/song_maker/recordings.h"
 #include "standin/song_maker/score.h"
 #include "standin/song_maker/song_midi.h"
@@ -14,10 +15,9 @@ namespace {
 
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        throw std::runtime_error("cannot write " + path.string());
+    std::string error;
+    if (!os::writeFileAtomically(path.string(), std::string(bytes.begin(), bytes.end()), 0644, &error)) {
+        throw std::runtime_error(error);
     }
 }
 
@@ -31,13 +31,11 @@ int main(int argc, char** argv)
     }
     try {
         const std::filesystem::path scorePath = argv[1];
-        std::ifstream in(scorePath);
-        if (!in) {
+        const std::optional<std::string> text = os::readWholeFile(scorePath.string());
+        if (!text) {
             throw std::runtime_error("cannot read " + scorePath.string());
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        const Score score = parseScore(text.str());
+        const Score score = parseScore(*text);
         const std::filesystem::path folder = argv[2];
         std::filesystem::create_directories(folder);
         const std::string name = scorePath.stem().string();

@@ -1,10 +1,10 @@
 #include "tests/assets/layout_checker.h"
 
+#include "platform/os/whole_file.h"
+
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace layout_check {
 namespace {
@@ -157,11 +157,9 @@ void collectProblems(const rapidjson::Value& node, const std::string& where, boo
 
 rapidjson::Document readJson(const std::filesystem::path& path)
 {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
+    const std::string text = os::readWholeFile(path.string()).value_or(std::string());
     rapidjson::Document document;
-    document.Parse(text.str().c_str());
+    document.Parse(text.c_str());
     return document;
 }
 

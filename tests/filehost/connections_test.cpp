@@ -7,7 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -119,6 +124,43 @@ TEST_F(Connections, SecondProgramEndsWithAMessageWhenThePortIsTaken)
     std::getline(message, line);
     EXPECT_THAT(line, HasSubstr("cannot listen on port 8124"));
     EXPECT_TRUE(filehost_->isRunning());
+}
+
+// Started with a low soft limit of open files (as many desktops set 1024), the server raises it
+// to the hard limit: hundreds of idle connections do not hold back a normal request.
+TEST(OpenFileLimit, IdleConnectionsBeyondTheSoftLimitDoNotDelayOthers)
+{
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    constexpr rlim_t kLow = 64;
+    constexpr int kIdle = 200;
+    if (own.rlim_max != RLIM_INFINITY && own.rlim_max < 2 * kIdle) {
+        GTEST_SKIP() << "the hard limit of open files is too low for this test";
+    }
+    rlimit low = own;
+    low.rlim_cur = kLow;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    RunningFilehost filehost;  // inherits the low limit
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    writeFile(filehost.web() / "small.txt", "small");
+
+    std::vector<int> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kFilehostPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(socket);
+    }
+    const auto exchange = rawExchange("GET /small.txt HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+                                      std::chrono::seconds(4));
+    for (const int socket : idle) {
+        ::close(socket);
+    }
+    EXPECT_THAT(exchange.received, StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(exchange.received, testing::EndsWith("small"));
 }
 
 }  // namespace

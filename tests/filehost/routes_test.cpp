@@ -68,6 +68,28 @@ TEST_F(Routes, MatchGetAnswersTheDigitsAndLeavesOtherPathsToFiles)
     }
 }
 
+TEST_F(Routes, MatchGetTakesPathsOfAnyLengthUpToTheHeaderLimit)
+{
+    // A pattern matcher that recursed once a character ran out of stack at this length.
+    const std::string digits(8000, '7');
+    expectAnswer(client.get("/match/" + digits), "HTTP/1.1 200 OK", digits);
+}
+
+TEST_F(Routes, HeadAnswersTheHeadersOfItsGetAndNoBody)
+{
+    writeFile(web() / "head.txt", "twelve bytes");
+    for (const std::string path : {"/head.txt", "/missing.txt", "/match/42", "/info"}) {
+        const auto get = rawExchange("GET " + path + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+                                     std::chrono::seconds(10));
+        const auto head = rawExchange("HEAD " + path + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+                                      std::chrono::seconds(10));
+        const auto headerEnd = get.received.find("\r\n\r\n");
+        ASSERT_NE(headerEnd, std::string::npos) << path;
+        EXPECT_EQ(head.received, get.received.substr(0, headerEnd + 4)) << path;
+        EXPECT_TRUE(head.isClosedByServer) << path;
+    }
+}
+
 TEST_F(Routes, InfoGetDescribesTheRequestWithHeadersEscaped)
 {
     const auto answer = client.get("/info?<b>=1", {"X-Probe: <script>alert('x')</script> & \"q\""});

@@ -1,5 +1,7 @@
 #include "tests/filehost/running_filehost.h"
 
+#include "platform/os/whole_file.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -57,10 +59,7 @@ RunningFilehost::~RunningFilehost()
 
 std::string RunningFilehost::errorOutput() const
 {
-    std::ifstream file(folder_ / "stderr.txt");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return os::readWholeFile((folder_ / "stderr.txt").string()).value_or(std::string());
 }
 
 bool RunningFilehost::isRunning()

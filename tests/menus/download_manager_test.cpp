@@ -1,7 +1,9 @@
-#include "menus/download_manager.h"
+#include "shell/download_manager.h"
 #include "menus/song_download.h"
+#include "shell/song_library.h"
 
 #include "platform/os/log.h"
+#include "platform/os/whole_file.h"
 #include "tests/support/package_server/package_server.h"
 #include "tests/support/polling/wait_until.h"
 #include "tests/support/temp_folder/temp_folder.h"
@@ -11,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -21,8 +22,7 @@ namespace {
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return os::readWholeFile(path).value_or(std::string());
 }
 
 class DownloadManagerTest : public ::testing::Test {
@@ -288,6 +288,7 @@ TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart)
             EXPECT_FALSE(makeSongDownloadTask(record, "tok", "http://127.0.0.1:1/x").has_value()) << field;
         }
     }
+    EXPECT_FALSE(isSinglePathPart(std::string("song.mid\0.txt", 13)));  // as a JSON "\u0000" reads
     EXPECT_TRUE(isSinglePathPart("Für Elise (v2)..final"));
 }
 

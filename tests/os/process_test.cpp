@@ -67,17 +67,18 @@ TEST(ListProcesses, ShowsTheCallerUnderItsProgramName)
     EXPECT_EQ(found->name, "test_os");
 }
 
-TEST(OpenUrl, WithoutADesktopOpenerIsLoggedAndFails)
+TEST(OpenUrl, WithoutADesktopOpenerIsLoggedWithoutItsQueryAndFails)
 {
     const TempFolder emptyPath;
     const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     ::setenv("PATH", emptyPath.path().c_str(), 1);
     std::vector<std::string> lines;
     const os::LogSink previous = os::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_FALSE(os::openUrl("http://127.0.0.1:8124/video?a=1&b=2"));
+    EXPECT_FALSE(os::openUrl("http://127.0.0.1:8124/video?a=1&tokenId=secret"));
     os::setLogSink(previous);
     ::setenv("PATH", savedPath.c_str(), 1);
-    EXPECT_EQ(lines,
-              std::vector<std::string>{
-                  "openUrl: no desktop opener (xdg-open) for http://127.0.0.1:8124/video?a=1&b=2"});
+    // Queries carry tokens: the trace names the page only.
+    EXPECT_EQ(
+        lines,
+        std::vector<std::string>{"openUrl: no desktop opener (xdg-open) for http://127.0.0.1:8124/video"});
 }

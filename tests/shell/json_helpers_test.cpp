@@ -88,10 +88,25 @@ TEST(JsonGetters, TakeTheFirstMemberOfANameAndCompareNamesWithTheirCase)
     EXPECT_EQ(jsonGetString(parseJson(R"({"Message":"hi"})"), "message"), "");
 }
 
-TEST(JsonGetters, ReadTextsUpToTheirFirstZeroCharacter)
+TEST(JsonGetters, ReadWholeTextsAndNamesEscapedZeroCharactersIncluded)
 {
-    EXPECT_EQ(jsonGetString(parseJson(R"({"s":"ab\u0000cd"})"), "s"), "ab");
+    // Cut at the zero, "token\u0000garbage" would pass for "token".
+    EXPECT_EQ(jsonGetString(parseJson(R"({"s":"ab\u0000cd"})"), "s"), std::string("ab\0cd", 5));
+    EXPECT_EQ(jsonGetString(parseJson(R"({"s\u0000x":"no"})"), "s"), "");
+    EXPECT_EQ(jsonGetInt(parseJson(R"({"code\u0000x":0})"), "code"), -1);
     EXPECT_EQ(jsonGetString(parseJson(R"({"s":"\u4e2d"})"), "s"), "\xE4\xB8\xAD");
+}
+
+TEST(JsonGetters, ReadObjectsInsideADocumentLikeDocuments)
+{
+    const JsonDocument answer =
+        parseJson(R"({"data":[{"book":2,"type":"teach","type":"x"},[1],{"book":"2"}]})");
+    const rapidjson::Value& songs = answer.document["data"];
+    EXPECT_EQ(jsonGetInt(songs[0], "book"), 2);
+    EXPECT_EQ(jsonGetString(songs[0], "type"), "teach");
+    EXPECT_EQ(jsonGetInt(songs[1], "book"), -1);
+    EXPECT_EQ(jsonGetString(songs[1], "type"), "");
+    EXPECT_EQ(jsonGetInt(songs[2], "book"), -1);
 }
 
 TEST(JsonGetObject, GivesTheMemberAsADocumentOfItsOwn)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/stage/cs_loader.h"
+#include "platform/os/whole_file.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite_frame_cache.h"
 #include "platform/stage/test_driver.h"
@@ -25,8 +26,8 @@ namespace fs = std::filesystem;
 
 bool isSpriteSheet(const std::string& name)
 {
-    std::ifstream file(fs::path(KV_BUILD_DIR) / name);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text =
+        os::readWholeFile((fs::path(KV_BUILD_DIR) / name).string()).value_or(std::string());
     return text.find("\"texture\"") != std::string::npos && text.find("\"frames\"") != std::string::npos;
 }
 
@@ -65,6 +66,18 @@ TEST_P(LayoutShot, DrawsTheLayoutAtItsOwnSize)
     for (const char* board : {"openNotebook", "notebook"}) {
         if (stage::Node* node = root->seekByName(board))
             node->setScale(0.485f);
+    }
+    // Cards and list items are laid out around their root's origin: centre what they show.
+    float left = size.width, bottom = size.height, right = 0, top = 0;
+    for (const stage::Node* child : root->getChildren()) {
+        const stage::Rect box = child->getBoundingBox();
+        left = std::min(left, box.origin.x);
+        bottom = std::min(bottom, box.origin.y);
+        right = std::max(right, box.origin.x + box.size.width);
+        top = std::max(top, box.origin.y + box.size.height);
+    }
+    if ((left < 0 || bottom < 0) && right - left <= size.width + 1 && top - bottom <= size.height + 1) {
+        root->setPosition((size.width - (left + right)) / 2, (size.height - (bottom + top)) / 2);
     }
     scene->addChild(root);
     driver.runScene(scene);

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "shell/curl_down.h"
+#include "platform/os/whole_file.h"
 #include "tests/support/standin_process/standin_process.h"
 
 namespace {
@@ -18,10 +21,7 @@ constexpr const char* kPhoneAccount = "13800138000";
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return os::readWholeFile(path).value_or(std::string());
 }
 
 class AppApi : public ::testing::Test {
@@ -280,6 +280,41 @@ TEST_F(AppApi, ServesTheCourseWareAndVideoPages)
     EXPECT_NE(video.body.find("grade 1, book 3, lesson &lt;b&gt;"), std::string::npos);
 }
 
+// With Nagle on, every answer on a kept connection waits for the client's delayed
+// acknowledgement, about 40 ms; without it an answer takes a millisecond or two. The median
+// keeps a loaded machine's stray slow answer from deciding.
+TEST_F(AppApi, AnswersAKeptConnectionWithoutWaitingForDelayedAcknowledgements)
+{
+    const std::string bases[] = {server_->passportBase(0), server_->passportBase(1), server_->passportBase(2),
+                                 server_->appBase(0)};
+    for (const std::string& base : bases) {
+        const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+        const std::string url = base + "/standin/faults/clear";
+        const std::string caFile = server_->setting("caFile");
+        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "{}");
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 20L);
+        curl_easy_setopt(
+            curl.get(), CURLOPT_WRITEFUNCTION,
+            +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+        std::vector<double> seconds;
+        for (int request = 0; request < 20; ++request) {
+            ASSERT_EQ(curl_easy_perform(curl.get()), CURLE_OK) << base;
+            long connects = 0;
+            double total = 0;
+            curl_easy_getinfo(curl.get(), CURLINFO_NUM_CONNECTS, &connects);
+            curl_easy_getinfo(curl.get(), CURLINFO_TOTAL_TIME, &total);
+            if (request > 0) {
+                EXPECT_EQ(connects, 0) << base << ": the connection was not kept";
+                seconds.push_back(total);
+            }
+        }
+        std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+        EXPECT_LT(seconds[seconds.size() / 2], 0.020) << base;
+    }
+}
+
 TEST(StandinData, KeepsRegistrationsChildrenAndReviewsAcrossRestarts)
 {
     const std::filesystem::path data =
@@ -342,6 +377,25 @@ TEST(StandinData, KeepsRegistrationsChildrenAndReviewsAcrossRestarts)
                                               jsonBody({{"childId", childId}, {"tokenId", token}}));
         EXPECT_NE(reviews.body.find("\"book\":3,\"lesson\":1,\"courseReview\":0,\"songReview\":1"),
                   std::string::npos);
+    }
+    std::filesystem::remove_all(data);
+}
+
+TEST(StandinData, StartsWithoutTheTemporaryFilesOfWritesAKillCut)
+{
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("standin-leftovers-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data / "pictures");
+    const std::filesystem::path leftovers[] = {data / "state.json.tmp-41207",
+                                               data / "pictures/pic-1.png.tmp-Ab3xYz"};
+    for (const std::filesystem::path& leftover : leftovers)
+        std::ofstream(leftover) << "half a write";
+    {
+        const StandinProcess server(data.string());
+        for (const std::filesystem::path& leftover : leftovers)
+            EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+        EXPECT_TRUE(std::filesystem::exists(data / "state.json"));
     }
     std::filesystem::remove_all(data);
 }

@@ -16,7 +16,7 @@
 #include "platform/stage/sprite.h"
 #include "tests/support/staff_sheet/staff_test_sheet.h"
 #include "standin/song_maker/score.h"
-#include "upgrader/zip_front.h"
+#include "platform/os/zip_front.h"
 #include "tests/support/standin_process/standin_process.h"
 
 namespace {

@@ -7,6 +7,10 @@
 #include <thread>
 
 #include "shell/child_list.h"
+#include "platform/os/whole_file.h"
+#include "platform/stage/image.h"
+#include "standin/account_store.h"
+#include "standin/internal/base64.h"
 #include "tests/support/standin_process/standin_process.h"
 
 namespace {
@@ -350,7 +354,7 @@ TEST_F(SigninApi, EditsAChildAndKeepsThePictureWhenNoneIsSent)
     };
     EXPECT_EQ(edit(before[0].id, ""), 0);
     EXPECT_EQ(edit("child-none", ""), 2);
-    EXPECT_EQ(edit(before[0].id, "***not base64***"), 0);
+    EXPECT_EQ(edit(before[0].id, "***not base64***"), -1);
     const std::vector<ChildRecord> after = parseChildList(listChildren(0, session).body);
     EXPECT_EQ(after[0].realName, "Leon");
     EXPECT_EQ(after[0].birthday, "2014-01-02");
@@ -358,14 +362,104 @@ TEST_F(SigninApi, EditsAChildAndKeepsThePictureWhenNoneIsSent)
     EXPECT_EQ(after[0].unlockedBook, before[0].unlockedBook);
 }
 
+// The PNG signature and a header chunk stating the size; no pixels follow.
+std::string pngHead(std::uint32_t width, std::uint32_t height)
+{
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(value >> shift));
+    return bytes + std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+}
+
+// A small picture as the game's own writer makes it, in the format the extension names.
+std::string pictureFile(const char* extension)
+{
+    stage::Image image;
+    EXPECT_TRUE(image.initWithRawData(std::vector<std::uint8_t>(16 * 8 * 4, 200), 16, 8));
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("standin-picture-" + std::to_string(::getpid()) + extension))
+                                 .string();
+    EXPECT_TRUE(image.saveToFile(path));
+    std::string bytes = os::readWholeFile(path).value_or(std::string());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+TEST_F(SigninApi, StoresOnlyHeadPicturesThatThePictureDecoderAccepts)
+{
+    const Session session = signIn(0, kMailAccount);
+    const std::string pictures = server_->dataFolder() + "/pictures";
+    const auto count = [&] {
+        const auto entries = std::filesystem::directory_iterator(pictures);
+        return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+    };
+    std::string noise(5000, '\0');
+    for (std::size_t at = 0; at < noise.size(); ++at)
+        noise[at] = static_cast<char>((at * 7919 + 13) % 251);
+    struct Case {
+        const char* name;
+        std::string ico;
+        int code;
+    };
+    const Case cases[] = {
+        {"random bytes", base64Encode(noise), -1},
+        {"no base64", "***", -1},
+        {"wider than 8192", base64Encode(pngHead(8193, 10)), -1},
+        {"over 16 Mpx", base64Encode(pngHead(4097, 4097)), -1},
+        {"a PNG head without pixels", base64Encode(pngHead(10, 10)), -1},
+        {"a PNG", base64Encode(pictureFile(".png")), 0},
+        {"a JPEG", base64Encode(pictureFile(".jpg")), 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ChildRecord> before = parseChildList(listChildren(0, session).body);
+        ASSERT_FALSE(before.empty());
+        const auto stored = count();
+        EXPECT_EQ(answerCode(call(0, "updateChild",
+                                  {{"id", session.id},
+                                   {"tokenId", session.token},
+                                   {"childrenId", before[0].id},
+                                   {"sex", before[0].sex},
+                                   {"realName", std::string("Named after ") + c.name},
+                                   {"birthday", before[0].birthday},
+                                   {"ico", c.ico},
+                                   {"platformType", kPlatform}})),
+                  c.code)
+            << c.name;
+        const ChildRecord after = parseChildList(listChildren(0, session).body)[0];
+        if (c.code != 0) {
+            EXPECT_EQ(count(), stored) << c.name;
+            EXPECT_EQ(after.ico, before[0].ico) << c.name;
+            EXPECT_EQ(after.realName, before[0].realName) << c.name;
+            EXPECT_EQ(answerCode(call(0, "addChild",
+                                      {{"id", session.id},
+                                       {"tokenId", session.token},
+                                       {"realName", "Another"},
+                                       {"ico", c.ico},
+                                       {"code", "123456"},
+                                       {"platformType", kPlatform}})),
+                      -1)
+                << c.name;
+            EXPECT_EQ(parseChildList(listChildren(0, session).body).size(), before.size()) << c.name;
+        } else {
+            EXPECT_EQ(jsonGetString(jsonGetObject(parseBody(call(0, "getIconBase",
+                                                                 {{"ico", after.ico},
+                                                                  {"tokenId", session.token},
+                                                                  {"platformType", kPlatform}})),
+                                                  "returnData"),
+                                    "data"),
+                      c.ico)
+                << c.name;
+        }
+    }
+}
+
 TEST_F(SigninApi, KeepsOnlySaltedHashesOfPasswords)
 {
-    std::ifstream file(server_->dataFolder() + "/state.json");
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_NE(text.str().find("\"hash\""), std::string::npos);
-    EXPECT_EQ(text.str().find(md5Wire("demo1234")), std::string::npos);
-    EXPECT_EQ(text.str().find("demo1234"), std::string::npos);
+    const std::string text = os::readWholeFile(server_->dataFolder() + "/state.json").value_or(std::string());
+    EXPECT_NE(text.find("\"hash\""), std::string::npos);
+    EXPECT_EQ(text.find(md5Wire("demo1234")), std::string::npos);
+    EXPECT_EQ(text.find("demo1234"), std::string::npos);
 }
 
 TEST(SigninTokens, ExpireAfterTheConfiguredTime)
@@ -381,6 +475,55 @@ TEST(SigninTokens, ExpireAfterTheConfiguredTime)
     EXPECT_EQ(answerCode(server.post(url, body)), 0) << "still valid two seconds before its end";
     server.advanceClock(2);
     EXPECT_EQ(answerCode(server.post(url, body)), 4);
+}
+
+// Sessions otherwise pile up with every sign-in and child choice; the oldest give way.
+TEST(SigninTokens, AnAccountKeepsOnlyItsNewestLiveSessions)
+{
+    const StandinProcess server;
+    const auto signIn = [&] {
+        const JsonDocument answer = server.login(0, kPhoneAccount, "demo1234");
+        return std::pair(jsonGetString(answer, "tokenId"),
+                         jsonGetString(jsonGetObject(jsonGetObject(answer, "returnData"), "data"), "_id"));
+    };
+    const std::string passport = server.passportBase(0) + "/kovaro-passport/user/";
+    const auto first = signIn();
+    const auto listed = [&](const std::pair<std::string, std::string>& session) {
+        return answerCode(server.post(
+            passport + "listSelectChildren",
+            jsonBody({{"id", session.second}, {"tokenId", session.first}, {"platformType", kPlatform}})));
+    };
+    const std::vector<ChildRecord> children = parseChildList(
+        server
+            .post(passport + "listSelectChildren",
+                  jsonBody({{"id", first.second}, {"tokenId", first.first}, {"platformType", kPlatform}}))
+            .body);
+    ASSERT_FALSE(children.empty());
+    const auto choose = [&](const std::string& token) {
+        return jsonGetString(parseBody(server.post(passport + "selectChild",
+                                                   jsonBody({{"childId", children[0].id},
+                                                             {"tokenId", token},
+                                                             {"deviceToken", "861"},
+                                                             {"platformType", kPlatform}}))),
+                             "tokenId");
+    };
+    const auto childIsIn = [&](const std::string& token) {
+        return answerCode(
+            server.post(server.appBase(0) + "/kovaro-app/app/musicLibrary", jsonBody({{"tokenId", token}})));
+    };
+    std::vector<std::string> chosen;
+    while (chosen.size() + 1 < AccountStore::kLiveSessionsPerAccount)
+        chosen.push_back(choose(first.first));
+    EXPECT_EQ(listed(first), 0);
+    EXPECT_EQ(childIsIn(chosen[0]), 0);
+
+    const auto second = signIn();  // one more than the limit: the first sign-in goes
+    EXPECT_EQ(listed(first), 4);
+    EXPECT_EQ(childIsIn(chosen[0]), 0);
+    EXPECT_FALSE(choose(second.first).empty());  // then the oldest child choice
+    EXPECT_EQ(childIsIn(chosen[0]), 4);
+    EXPECT_EQ(childIsIn(chosen[1]), 0);
+    EXPECT_EQ(listed(second), 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "upgrader/package_cipher.h"
 #include "upgrader/package_passphrase.h"
 #include "upgrader/version_manager.h"
-#include "upgrader/zip_front.h"
+#include "platform/os/zip_front.h"
 
 #include "shell/md5.h"
 #include "tests/support/temp_folder/temp_folder.h"

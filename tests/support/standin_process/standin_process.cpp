@@ -1,5 +1,7 @@
 #include "tests/support/standin_process/standin_process.h"
 
+#include "platform/os/whole_file.h"
+
 #include <curl/curl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,10 +35,7 @@ std::string makeTempFolder(const char* prefix)
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return os::readWholeFile(path).value_or(std::string());
 }
 
 size_t collect(char* data, size_t size, size_t count, void* target)

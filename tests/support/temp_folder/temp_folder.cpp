@@ -1,9 +1,10 @@
 #include "tests/support/temp_folder/temp_folder.h"
 
+#include "platform/os/whole_file.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +36,5 @@ std::string TempFolder::write(std::string_view relative, std::string_view conten
 
 std::string TempFolder::read(std::string_view relative) const
 {
-    std::ifstream in(mPath + std::string(relative), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return os::readWholeFile(mPath + std::string(relative)).value_or(std::string());
 }

@@ -1,4 +1,4 @@
-#include "upgrader/zip_front.h"
+#include "platform/os/zip_front.h"
 
 #include "platform/os/text_encoding.h"
 #include "tests/support/temp_folder/temp_folder.h"

@@ -1,6 +1,4 @@
-#include "upgrader/engine_argument.h"
-
-#include "platform/os/program_path.h"
+#include "shell/engine_argument.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +20,4 @@ TEST(EngineArgument, IsCutBeforeTheLastLauncherName)
                           Case{L"KV_Keyplay*/opt/kv_launcher/", L"KV_Keyplay*/opt/kv_launcher/"}}) {
         EXPECT_EQ(cutLauncherName(c.text), c.expected) << c.text;
     }
-}
-
-TEST(EngineArgument, ExeFolderIsTheFolderOfExePath)
-{
-    const std::string folder = exeFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    EXPECT_EQ(folder + "test_upgrader", exePath());
 }

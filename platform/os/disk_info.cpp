@@ -1,4 +1,4 @@
-#include "upgrader/disk_info.h"
+#include "platform/os/disk_info.h"
 
 #include "platform/os/drives.h"
 

@@ -1,6 +1,6 @@
-#include "menus/download_manager.h"
+#include "shell/download_manager.h"
 
-#include "menus/song_package.h"
+#include "shell/game_manager.h"
 #include "platform/os/log.h"
 
 #include <system_error>
@@ -129,7 +129,7 @@ void DownloadManager::runDownloadTask(DownloadTask task)
     SongDownload& download = *task.curlDown;
     download.download(task.savePath, task.url, task.postBody);
     if (download.mDone) {
-        const bool unpacked = unpackSongPackage(task.savePath, task.unzipPath);
+        const bool unpacked = GameManager::unzipAndDelete(task.savePath, task.unzipPath);
         download.mState = unpacked ? DownloadState::Finished : DownloadState::Failed;
         if (!unpacked) {
             os::logLine("song package " + task.key + " could not be unpacked into " + task.unzipPath);

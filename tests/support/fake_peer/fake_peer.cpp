@@ -1,6 +1,6 @@
-// Stands in for KV_Browser.exe and KV_Filehost.exe in the course starter's tests: copied
-// under those names, it writes its arguments, one a line, to "<its own path>.args" and then
-// waits until it is ended.
+// Stands in for KV_Browser.exe and KV_Filehost.exe in the course starter's and the
+// course-ware tests: copied under those names, it writes its arguments, one a line, to
+// "<its own path>.args" and then waits until it is ended.
 #include <cstdio>
 #include <fstream>
 #include <string>

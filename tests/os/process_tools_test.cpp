@@ -1,4 +1,4 @@
-#include "upgrader/process_tools.h"
+#include "platform/os/process_tools.h"
 
 #include "platform/os/process.h"
 #include "tests/support/polling/wait_for_exit.h"
@@ -18,19 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Polls until the condition holds or two seconds pass; a signalled process needs a moment
-// to disappear from the process list.
-template <typename Condition> bool eventually(Condition condition)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 // A copy of sleep(1) under a chosen file name: the process name is the program file's name,
 // which may be longer than the 15 characters the kernel keeps as the command name.
@@ -56,14 +43,14 @@ TEST(ProcessTools, FindAndEndEveryProcessOfALongNameWithoutLetterCase)
 
     const std::string lower = "kv_processtoolslongname" + std::to_string(::getpid()) + ".EXE";
     const std::string upper = "KV_PROCESSTOOLSLONGNAME" + std::to_string(::getpid()) + ".EXE";
-    ASSERT_TRUE(eventually([&] { return isProcessRunning(lower); }));
+    ASSERT_TRUE(waitUntil([&] { return isProcessRunning(lower); })) << "the sleeper never showed up";
     EXPECT_TRUE(killProcessByName(upper));
-    EXPECT_TRUE(eventually([&] { return !isProcessRunning(name); }));
+    EXPECT_TRUE(waitUntil([&] { return !isProcessRunning(name); })) << "the sleeper kept running";
 
     // A name that only contains the wanted one is left alone.
     EXPECT_TRUE(isProcessRunning("x" + name));
     EXPECT_TRUE(killProcessByName("x" + name));
-    EXPECT_TRUE(eventually([&] { return !isProcessRunning("x" + name); }));
+    EXPECT_TRUE(waitUntil([&] { return !isProcessRunning("x" + name); }));
 }
 
 TEST(ProcessTools, EndingANameThatDoesNotRunSucceedsAndEndsNothing)
@@ -95,4 +82,12 @@ TEST(ProcessTools, NeverEndsTheCallingProcess)
     ASSERT_TRUE(waitForExit(child, "the copy of the test program to end", &status));
     ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ProcessTools, ExeFolderIsTheFolderOfExePath)
+{
+    const std::string folder = exeFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(folder + "test_os", exePath());
 }

@@ -1,6 +1,7 @@
-#include "upgrader/process_tools.h"
+#include "platform/os/process_tools.h"
 
 #include "platform/os/process.h"
+#include "platform/os/program_path.h"
 
 bool killProcessByName(std::string_view name)
 {
@@ -10,4 +11,14 @@ bool killProcessByName(std::string_view name)
 bool isProcessRunning(std::string_view name)
 {
     return os::isProcessRunning(name);
+}
+
+std::string exePath()
+{
+    return os::programPath();
+}
+
+std::string exeFolder()
+{
+    return os::installFolder();
 }

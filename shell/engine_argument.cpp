@@ -1,6 +1,4 @@
-#include "upgrader/engine_argument.h"
-
-#include "platform/os/program_path.h"
+#include "shell/engine_argument.h"
 
 std::wstring buildEngineArgument(std::wstring_view folder)
 {
@@ -11,14 +9,4 @@ std::wstring cutLauncherName(std::wstring_view text)
 {
     const auto at = text.rfind(L"KV_Launcher");
     return std::wstring(at == std::wstring_view::npos ? text : text.substr(0, at));
-}
-
-std::string exePath()
-{
-    return os::programPath();
-}
-
-std::string exeFolder()
-{
-    return os::installFolder();
 }
