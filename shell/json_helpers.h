@@ -27,7 +27,7 @@ JsonDocument parseJson(std::string_view text);
 int jsonGetInt(const JsonDocument& document, const std::string& name);
 int jsonGetInt(const rapidjson::Value& object, const std::string& name);
 
-// The first member named `name` as text, up to its first zero character; "" when absent or
+// The first member named `name` as text, escaped zero characters included; "" when absent or
 // not a string.
 std::string jsonGetString(const JsonDocument& document, const std::string& name);
 std::string jsonGetString(const rapidjson::Value& object, const std::string& name);

@@ -18,10 +18,12 @@
 #include "shell/md5.h"
 #include "shell/passport_names.h"
 #include "shell/text_convert.h"
+#include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_boot_page.h"
 #include "signin/kvp_cursor_text_field.h"
 #include "signin/login_settings.h"
+#include "signin/page_conventions.h"
 #include "signin/remembered_password.h"
 
 namespace {
@@ -50,33 +52,6 @@ const std::array<RegionPictures, 3> kRegionPictures{{
     {kServerAus, "ausUp.png", "ausDown.png"},
     {kServerMy, "myUp.png", "myDown.png"},
 }};
-
-void playClick()
-{
-    KVPLoginManager::getInstance()->getPlayEffect()->play(kSoundButtonClick);
-}
-
-// Runs action on the end of a touch.
-void onRelease(Widget* widget, std::function<void()> action)
-{
-    if (widget == nullptr)
-        return;
-    widget->addTouchEventListener([action = std::move(action)](stage::Ref*, TouchType type) {
-        if (type == TouchType::ENDED)
-            action();
-    });
-}
-
-// Cancels a press that the mouse holds on the widget, keeping whether it takes touches.
-void resetPressedLook(Widget* widget)
-{
-    if (widget == nullptr)
-        return;
-    const bool touchable = widget->isTouchEnabled();
-    widget->setTouchEnabled(false);
-    widget->setBright(true);
-    widget->setTouchEnabled(touchable);
-}
 
 }  // namespace
 
@@ -458,7 +433,7 @@ void KVPLoginLayer::closeLists()
 
 void KVPLoginLayer::onRememberChanged(stage::ui::CheckBox::EventType type)
 {
-    playClick();
+    playClickSound();
     const bool remember = type == stage::ui::CheckBox::EventType::SELECTED;
     stage::UserDefault::getInstance()->setBoolForKey(kRememberKey, remember);
     if (!remember) {
@@ -471,7 +446,7 @@ void KVPLoginLayer::onRememberTouched()
 {
     if (rememberBox_ != nullptr)
         rememberBox_->setSelected(!rememberBox_->isSelected());
-    playClick();
+    playClickSound();
 }
 
 // ---- Fields
@@ -591,7 +566,7 @@ void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Even
     const int focus = currentFocus();
     switch (code) {
     case Key::KEY_ESCAPE:
-        playClick();
+        playClickSound();
         stage::Director::getInstance()->end();
         break;
     case Key::KEY_TAB:
@@ -618,7 +593,7 @@ void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Even
         } else if (focus == 6 || focus == 7) {
             closeLists();
             setArrowOpen(false);
-            playClick();
+            playClickSound();
         }
         break;
     default:
@@ -677,7 +652,7 @@ bool KVPLoginLayer::checkAccount()
 
 void KVPLoginLayer::onLoginClicked()
 {
-    playClick();
+    playClickSound();
     if (!checkAccount())
         return;
     setArrowOpen(false);
@@ -692,6 +667,6 @@ void KVPLoginLayer::onLoginClicked()
         remembered = unprotectPassword(stage::UserDefault::getInstance()->getStringForKey(keys.password));
     }
     m_password = remembered ? *remembered : wideToUtf8(md5HexOfWide(utf8ToWide(typed)));
-    stage::NotificationCenter::getInstance()->postNotification(kNoticeCreateLoadingLayer);
+    postNotice(kNoticeCreateLoadingLayer);
     sendLogin();
 }

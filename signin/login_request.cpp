@@ -10,6 +10,7 @@
 #include "shell/passport_names.h"
 #include "shell/screen_makers.h"
 #include "shell/server_answer.h"
+#include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_login_layer.h"
 #include "signin/login_settings.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const std::string kLoginTag = "login";
-const std::string kChildrenListTag = "ChildrenList";
 
 }  // namespace
 
@@ -41,17 +41,9 @@ void KVPLoginLayer::sendLogin()
 
 void KVPLoginLayer::sendChildrenList()
 {
-    KVPLoginManager* signIn = KVPLoginManager::getInstance();
-    JsonBody body;
-    body.addString("id", signIn->getUserId());
-    body.addString("tokenId", signIn->getToken());
-    body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        kPassportListSelectChildren, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kChildrenListTag);
+    requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* response) {
+        onHttpResponse(client, response);
+    });
 }
 
 void KVPLoginLayer::setButtonsTouchable(bool touchable)
@@ -94,7 +86,7 @@ void KVPLoginLayer::onHttpResponse(stage::HttpClient*, stage::HttpResponse* resp
             extra = answer.code;
             break;
         }
-        stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
+        postNotice(kNoticeRemoveLoadingLayer);
         closeAllFields();
         if (auto* dialog = KVPDialogBoard::create(shownCode, extra))
             addChild(dialog);
@@ -146,6 +138,6 @@ void KVPLoginLayer::onChildrenListAnswer(const std::string& body)
     if (!stage::UserDefault::getInstance()->getBoolForKey(kRememberKey))
         emptyPasswordField();
     if (signIn->getChildren().empty()) {
-        stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
+        postNotice(kNoticeRemoveLoadingLayer);
     }
 }

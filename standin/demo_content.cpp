@@ -17,6 +17,14 @@ ChildProfile child(std::string name, std::string sex, int grade, int book, int l
     profile.lesson = lesson;
     profile.gradeName = "Grade " + std::to_string(grade);
     profile.birthday = "2016-05-09";
+    // The child card's chart reads the number after "LV." as the scale of the six rates.
+    const int level = grade + 1;
+    profile.level = "LV." + std::to_string(level);
+    static constexpr std::array<double, 6> kShape{0.9, 0.6, 0.75, 0.5, 0.85, 0.65};
+    const double strength = 1200.0 + 600.0 * static_cast<double>(lesson % 4);
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        profile.rates[i] = kShape[(i + static_cast<std::size_t>(lesson)) % kShape.size()] * strength * level;
+    }
     return profile;
 }
 

@@ -104,3 +104,10 @@ bool ScreenTest::runFramesUntil(const std::function<bool()>& done, std::chrono::
     }
     return true;
 }
+
+stage::Layer* namedLayer(const std::string& name)
+{
+    auto* layer = stage::Layer::create();
+    layer->setName(name);
+    return layer;
+}

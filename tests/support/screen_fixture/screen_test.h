@@ -25,6 +25,9 @@ public:
     std::vector<std::string> played;
 };
 
+// A bare layer with that name, standing in for a screen that a page under test opens.
+stage::Layer* namedLayer(const std::string& name);
+
 class ScreenTest : public ::testing::Test {
 protected:
     ScreenTest();

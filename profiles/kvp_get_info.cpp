@@ -1,0 +1,385 @@
+#include "profiles/kvp_get_info.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/stage/actions.h"
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
+#include "platform/stage/http_response.h"
+#include "platform/stage/label.h"
+#include "platform/stage/notification_center.h"
+#include "platform/stage/ui_helper.h"
+#include "shell/child_list.h"
+#include "shell/kvp_dialog_board.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/passport_names.h"
+#include "shell/server_answer.h"
+#include "shell/triangulate_polygon.h"
+#include "profiles/head_picture.h"
+#include "profiles/kvp_user_select.h"
+#include "profiles/name_ticker.h"
+#include "profiles/profile_notices.h"
+#include "signin/account_requests.h"
+#include "signin/page_conventions.h"
+
+namespace {
+
+using TouchType = stage::ui::Widget::TouchEventType;
+
+const std::string kFont = "passport/fonts/DFPHaiBaoW12-GB.ttf";
+const std::string kHeadTag = "GetHead";
+constexpr float kNameFontSize = 45;
+constexpr float kClassFontSize = 50;
+constexpr float kNameTickerLimit = 180;
+constexpr float kClassTickerLimit = 199;
+constexpr float kHeadScale = 1.71f;
+constexpr float kChartSeconds = 0.1f;
+constexpr int kChartStep = 10;
+constexpr float kChartRotation = 30;
+constexpr int kPointZOrder = 4;
+const stage::Color4F kChartColour(0.345f, 1.0f, 0.9921f, 0.5f);
+
+// Axis indices in the order of the card's arrays.
+enum Axis { kRhythm = 0, kErrorCorrection, kAccuracy, kSynchronization, kCombo, kExpression };
+// The order in which the chart grows its axes and lists its corners.
+constexpr std::array<Axis, 6> kCornerOrder{kErrorCorrection, kCombo,    kRhythm,
+                                           kSynchronization, kAccuracy, kExpression};
+
+// The corner of an axis at drawn length d, before the chart node's rotation.
+stage::Vec2 cornerOf(Axis axis, float d)
+{
+    const float h = std::sqrt(d * d - (d / 2) * (d / 2));
+    switch (axis) {
+    case kErrorCorrection:
+        return {-d / 2, h};
+    case kCombo:
+        return {d / 2, h};
+    case kRhythm:
+        return {d, 0};
+    case kSynchronization:
+        return {d / 2, -h};
+    case kAccuracy:
+        return {-d / 2, -h};
+    case kExpression:
+        return {-d, 0};
+    }
+    return {};
+}
+
+// The number after the level text's first three characters ("LV.3" gives 3); 0 without one.
+double levelScale(const std::string& level)
+{
+    std::size_t start = 0;
+    for (int characters = 0; characters < 3 && start < level.size(); ++characters) {
+        ++start;
+        while (start < level.size() && (static_cast<unsigned char>(level[start]) & 0xC0) == 0x80)
+            ++start;
+    }
+    const std::string rest = level.substr(start);
+    return static_cast<float>(std::strtod(rest.c_str(), nullptr));
+}
+
+}  // namespace
+
+KVPGetInfo* KVPGetInfo::create(int childIndex)
+{
+    return stage::createObject<KVPGetInfo>(childIndex);
+}
+
+KVPGetInfo::~KVPGetInfo()
+{
+    stage::NotificationCenter::getInstance()->removeAllObservers(this);
+}
+
+bool KVPGetInfo::init(int childIndex)
+{
+    if (!Layer::init())
+        return false;
+    childIndex_ = childIndex;
+    const std::vector<ChildRecord> children = KVPLoginManager::getInstance()->getChildren();
+    if (childIndex < 0 || static_cast<std::size_t>(childIndex) >= children.size())
+        return false;
+    child_ = children[static_cast<std::size_t>(childIndex)];
+    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
+    root_ = stage::CSLoader::createNode(chinese ? "passport/GetInfo.csb" : "passport/GetInfoEn.csb");
+    if (root_ == nullptr)
+        return false;
+    addChild(root_);
+    loadLayout();
+    if (namePanel_ == nullptr || classPanel_ == nullptr)
+        return false;
+    fillCard(false);
+
+    auto* mouse = stage::EventListenerMouse::create();
+    mouse->onMouseDown = [this](stage::EventMouse* event) {
+        event->stopPropagation();
+        hideRings();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onRelease(backButton_, [this] {
+        playClickSound();
+        goBack();
+    });
+    onRelease(editButton_, [this] {
+        playClickSound();
+        openEditForm();
+    });
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+        onKeyPressed(code, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+
+    buildChart();
+    pointShown_.fill(false);
+    chartRadius_ = 0;
+    schedule([this](float) { growChart(); }, kChartSeconds, "growChart");
+    return true;
+}
+
+void KVPGetInfo::loadLayout()
+{
+    stage::Node* board = root_->seekByName("openNotebook");
+    headPicture_ = dynamic_cast<stage::Sprite*>(root_->seekByName("headprotrait"));
+    backButton_ = stage::ui::Helper::seekWidgetByName(root_, "back");
+    editButton_ = stage::ui::Helper::seekWidgetByName(root_, "edit");
+    backRing_ = backButton_ != nullptr ? backButton_->getChildByName("tab1") : nullptr;
+    editRing_ = editButton_ != nullptr ? editButton_->getChildByName("tab2") : nullptr;
+    sexText_ = dynamic_cast<stage::ui::Text*>(root_->seekByName("sexualDistinction"));
+    ageText_ = dynamic_cast<stage::ui::Text*>(root_->seekByName("age"));
+    namePanel_ = root_->seekByName("PanelName");
+    classPanel_ = root_->seekByName("PanelClass");
+    hideRings();
+    if (board != nullptr) {
+        const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
+        board->setScale(0.485f);
+        board->setPosition(visible.width / 2, visible.height / 2);
+    }
+    abilityValues_ = {child_.rhythm,          child_.errorCorrection, child_.accuracy,
+                      child_.synchronization, child_.combo,           child_.expression};
+    levelText_ = child_.level;
+    stage::NotificationCenter::getInstance()->addObserver(
+        this, [this](stage::Ref*) { onRefreshInfo(); }, kNoticeRefreshInfo, nullptr);
+}
+
+void KVPGetInfo::fillCard(bool clearClassPanel)
+{
+    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
+    pictureKey_ = child_.ico;
+    requestHeadPicture();
+
+    namePanel_->removeAllChildren();
+    auto* name = stage::Label::createWithTTF(child_.realName, kFont, kNameFontSize);
+    name->setTextColor(kPanelTextColour);
+    showInPanel(this, namePanel_, name, "name1", kNameTickerLimit);
+
+    if (clearClassPanel)
+        classPanel_->removeAllChildren();
+    std::string className = child_.gradeName;
+    if (className.empty())
+        className = chinese ? "未加入班级" : "No Class";
+    auto* classLabel = stage::Label::createWithTTF(className, kFont, kClassFontSize);
+    classLabel->setTextColor(kPanelTextColour);
+    showInPanel(this, classPanel_, classLabel, "class2", kClassTickerLimit);
+
+    if (ageText_ != nullptr)
+        ageText_->setString(std::to_string(child_.age) + (chinese ? "岁" : " years old"));
+    if (sexText_ != nullptr) {
+        std::string sex;
+        if (child_.sex == "1")
+            sex = chinese ? "男" : "male";
+        if (child_.sex == "0")
+            sex = chinese ? "女" : "female";
+        sexText_->setString(sex);
+    }
+}
+
+void KVPGetInfo::buildChart()
+{
+    chartScale_ = levelScale(levelText_);
+    // A level without a positive number gives no scale: the card shows no chart rather than
+    // axes of infinite length.
+    if (!(chartScale_ > 0) || !std::isfinite(chartScale_)) {
+        chartScale_ = 0;
+        return;
+    }
+    for (std::size_t axis = 0; axis < axisLengths_.size(); ++axis) {
+        const double length = abilityValues_[axis] * 0.96 * 0.8 * 0.125 / chartScale_ + 19.2;
+        axisLengths_[axis] = static_cast<float>(length);
+    }
+    stage::Node* board = root_->seekByName("openNotebook");
+    stage::Node* background = root_->seekByName("sixpowerBackground");
+    if (board == nullptr || background == nullptr) {
+        chartScale_ = 0;
+        return;
+    }
+    chartNode_ = stage::DrawNode::create(2);
+    chartNode_->setRotation(kChartRotation);
+    chartNode_->setPosition(background->getPosition());
+    board->addChild(chartNode_);
+}
+
+void KVPGetInfo::growChart()
+{
+    if (chartNode_ == nullptr)
+        return;
+    chartRadius_ += kChartStep;
+    const auto radius = static_cast<float>(chartRadius_);
+    std::vector<stage::Vec2> corners;
+    for (const Axis axis : kCornerOrder) {
+        const float length = axisLengths_[axis];
+        const float drawn = length > radius ? radius : length;
+        const stage::Vec2 corner = cornerOf(axis, drawn);
+        if (!(length > radius) && !pointShown_[axis]) {
+            auto* point = stage::Sprite::create("passport/image/login/getInfo/point.png");
+            point->setPosition(corner);
+            chartNode_->addChild(point, kPointZOrder);
+            point->runAction(
+                stage::Sequence::create({stage::DelayTime::create(0.1f), stage::ScaleTo::create(0.2f, 1.3f),
+                                         stage::ScaleTo::create(0.2f, 1.0f)}));
+            pointShown_[axis] = true;
+        }
+        corners.push_back(corner);
+    }
+    std::vector<stage::Vec2> triangles;
+    triangulatePolygon(corners, triangles);
+    chartNode_->clear();
+    for (std::size_t at = 0; at + 2 < triangles.size(); at += 3) {
+        chartNode_->drawTriangle(triangles[at], triangles[at + 1], triangles[at + 2], kChartColour);
+    }
+}
+
+void KVPGetInfo::hideRings()
+{
+    for (stage::Node* ring : {backRing_, editRing_}) {
+        if (ring != nullptr)
+            ring->setVisible(false);
+    }
+}
+
+void KVPGetInfo::goBack()
+{
+    postNotice(kNoticeCreateLoadingLayer);
+    requestChildList();
+}
+
+void KVPGetInfo::openEditForm()
+{
+    unscheduleAllCallbacks();
+}
+
+int KVPGetInfo::currentFocus()
+{
+    focus_ = 0;
+    if (backRing_ != nullptr && backRing_->isVisible()) {
+        focus_ = 1;
+    } else if (editRing_ != nullptr && editRing_->isVisible()) {
+        focus_ = 2;
+    }
+    return focus_;
+}
+
+void KVPGetInfo::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+{
+    event->stopPropagation();
+    resetPressedLook(backButton_);
+    resetPressedLook(editButton_);
+    using Key = stage::EventKeyboard::KeyCode;
+    switch (code) {
+    case Key::KEY_ESCAPE:
+        playClickSound();
+        goBack();
+        break;
+    case Key::KEY_TAB:
+        hideRings();
+        if (tabState_ == 2) {
+            if (editRing_ != nullptr)
+                editRing_->setVisible(true);
+            tabState_ = 1;
+        } else {
+            if (backRing_ != nullptr)
+                backRing_->setVisible(true);
+            tabState_ = 2;
+        }
+        break;
+    case Key::KEY_KP_ENTER:
+    case Key::KEY_ENTER:
+        playClickSound();
+        if (currentFocus() == 1) {
+            goBack();
+        } else {
+            openEditForm();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void KVPGetInfo::requestHeadPicture()
+{
+    requestChildPicture(
+        pictureKey_, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kHeadTag);
+}
+
+void KVPGetInfo::requestChildList()
+{
+    ::requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* response) {
+        onHttpResponse(client, response);
+    });
+}
+
+void KVPGetInfo::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
+{
+    if (response == nullptr || response->getResponseCode() != 200)
+        return;
+    const ServerAnswer answer = readServerAnswer(response);
+    if (answer.code != 0) {
+        postNotice(kNoticeRemoveLoadingLayer);
+        hideRings();
+        auto* dialog = failedAnswerDialog(answer.code);
+        if (dialog != nullptr)
+            addChild(dialog);
+        return;
+    }
+    if (answer.tag == kHeadTag) {
+        postNotice(kNoticeRemoveLoadingLayer);
+        const std::string picture = jsonGetString(jsonGetObject(answer.document, "returnData"), "data");
+        KVPLoginManager::getInstance()->setChildHead(picture);
+        // The picture stays where the layout puts its frame: in our card the middle of the
+        // holder is taken by the name and class.
+        if (headPicture_ != nullptr)
+            showHeadPicture(headPicture_, picture, kHeadScale);
+    } else if (answer.tag == kChildrenListTag) {
+        const std::vector<char>& data = response->getResponseData();
+        KVPLoginManager::getInstance()->setChildren(
+            parseChildList(std::string(data.data(), data.size()).c_str()));
+        stage::Node* page = getParent();
+        stage::Node* login = page != nullptr ? page->getParent() : nullptr;
+        if (login == nullptr)
+            return;
+        const stage::RefPtr<KVPGetInfo> keep(this);
+        if (auto* choice = KVPUserSelect::create())
+            login->addChild(choice);
+        page->removeFromParent();
+    }
+}
+
+void KVPGetInfo::onRefreshInfo()
+{
+    const std::vector<ChildRecord> children = KVPLoginManager::getInstance()->getChildren();
+    if (childIndex_ < 0 || static_cast<std::size_t>(childIndex_) >= children.size()) {
+        // The child is no longer in the list: the card closes instead of showing another one.
+        removeFromParent();
+        return;
+    }
+    child_ = children[static_cast<std::size_t>(childIndex_)];
+    fillCard(true);
+}

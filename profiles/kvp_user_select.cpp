@@ -1,0 +1,459 @@
+#include "profiles/kvp_user_select.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
+#include "platform/stage/http_response.h"
+#include "platform/stage/label.h"
+#include "platform/stage/log.h"
+#include "platform/stage/notification_center.h"
+#include "platform/stage/scene.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/ui_helper.h"
+#include "shell/base_implement.h"
+#include "shell/kvp_dialog_board.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/passport_names.h"
+#include "shell/screen_makers.h"
+#include "shell/server_answer.h"
+#include "profiles/head_picture.h"
+#include "profiles/kvp_get_info.h"
+#include "profiles/name_ticker.h"
+#include "signin/account_requests.h"
+#include "signin/page_conventions.h"
+
+namespace {
+
+using stage::ui::Widget;
+using TouchType = stage::ui::Widget::TouchEventType;
+
+const std::string kNameFont = "passport/fonts/DFPHaiBaoW12-GB.ttf";
+const std::string kLogoutTag = "UserLogout";
+const std::string kSelectTag = "ChildrenSelect";
+const std::string kHeadTagPrefix = "GetHead";
+constexpr float kFirstCardX = 250;
+constexpr float kCardPitch = 464;
+constexpr float kCardY = 385;
+constexpr float kNameFontSize = 40;
+constexpr float kNameTickerLimit = 180;
+constexpr float kDragSlack = 20;
+constexpr float kHeadScale = 1.92f;
+constexpr std::uint8_t kScrollBarOpacity = 30;
+
+// The card index of a picture answer's tag "GetHead<i>"; -1 for any other tag.
+int headIndexOf(const std::string& tag)
+{
+    if (tag.rfind(kHeadTagPrefix, 0) != 0 || tag.size() == kHeadTagPrefix.size())
+        return -1;
+    int index = 0;
+    for (std::size_t at = kHeadTagPrefix.size(); at < tag.size(); ++at) {
+        if (tag[at] < '0' || tag[at] > '9' || index > 100000)
+            return -1;
+        index = index * 10 + (tag[at] - '0');
+    }
+    return index;
+}
+
+}  // namespace
+
+KVPUserSelect* KVPUserSelect::create()
+{
+    return stage::createObject<KVPUserSelect>();
+}
+
+KVPUserSelect::~KVPUserSelect()
+{
+    stage::NotificationCenter::getInstance()->removeAllObservers(this);
+}
+
+bool KVPUserSelect::init()
+{
+    if (!Layer::init())
+        return false;
+    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
+    root_ = stage::CSLoader::createNode(chinese ? "passport/UserSelect.csb" : "passport/UserSelectEn.csb");
+    if (root_ == nullptr)
+        return false;
+    addChild(root_);
+    loadLayout();
+    if (childView_ == nullptr)
+        return false;
+    buildCards();
+
+    auto* mouse = stage::EventListenerMouse::create();
+    mouse->onMouseDown = [this](stage::EventMouse* event) {
+        event->stopPropagation();
+        clearHighlights();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onRelease(backButton_, [this] {
+        playClickSound();
+        postNotice(kNoticeCreateLoadingLayer);
+        requestLogout();
+    });
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+        onKeyPressed(code, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    auto* touches = stage::EventListenerTouchOneByOne::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [](stage::Touch*, stage::Event*) { return true; };
+    touches->onTouchEnded = [](stage::Touch*, stage::Event*) {};
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, this);
+    return true;
+}
+
+void KVPUserSelect::loadLayout()
+{
+    backButton_ = stage::ui::Helper::seekWidgetByName(root_, "back");
+    backHighlight_ = backButton_ != nullptr ? backButton_->getChildByName("tab0") : nullptr;
+    childView_ = dynamic_cast<stage::ui::ScrollView*>(root_->seekByName("userView"));
+    addCard_ = stage::CSLoader::createNode("passport/AddAccount.csb");
+    if (addCard_ != nullptr) {
+        addButton_ = stage::ui::Helper::seekWidgetByName(addCard_, "button");
+        addHighlight_ = addCard_->seekByName("tab1");
+    }
+    for (stage::Node* highlight : {addHighlight_, backHighlight_}) {
+        if (highlight != nullptr)
+            highlight->setVisible(false);
+    }
+    stage::NotificationCenter::getInstance()->addObserver(
+        this, [this](stage::Ref*) { onRefreshLanguage(); }, kNoticeRefreshLanguage, nullptr);
+    if (stage::Node* board = root_->seekByName("openNotebook")) {
+        const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
+        board->setScale(0.485f);
+        board->setPosition(visible.width / 2, visible.height / 2);
+    }
+}
+
+void KVPUserSelect::buildCards()
+{
+    const std::vector<ChildRecord> children = KVPLoginManager::getInstance()->getChildren();
+    const auto count = static_cast<int>(children.size());
+    if (count > 0)
+        postNotice(kNoticeCreateLoadingLayer);
+    childView_->setDirection(stage::ui::ScrollView::Direction::HORIZONTAL);
+    childView_->setBounceEnabled(true);
+    childView_->setScrollBarOpacity(kScrollBarOpacity);
+    childView_->setScrollBarAutoHideEnabled(count < 3);
+    childView_->setInnerContainerSize(stage::Size((count + 1) * kCardPitch, kCardY));
+
+    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
+    for (int index = 0; index < count; ++index) {
+        stage::Node* card =
+            stage::CSLoader::createNode(chinese ? "passport/UserAccount.csb" : "passport/UserAccountEn.csb");
+        if (card == nullptr)
+            continue;
+        card->setTag(index);
+        card->setPosition(kFirstCardX + index * kCardPitch, kCardY);
+        childView_->addChild(card);
+        cards_.push_back(card);
+        for (const char* highlight : {"tab1", "tab2"}) {
+            if (stage::Node* found = card->seekByName(highlight))
+                found->setVisible(false);
+        }
+        if (stage::Node* panel = card->findByPath("background/nameground/Panel")) {
+            auto* name = stage::Label::createWithTTF(children[index].realName, kNameFont, kNameFontSize);
+            name->setTextColor(kPanelTextColour);
+            showInPanel(this, panel, name, "name" + std::to_string(index), kNameTickerLimit);
+        }
+        requestHeadPicture(children[index].ico, index);
+
+        if (auto* check = stage::ui::Helper::seekWidgetByName(card, "check")) {
+            check->setSwallowTouches(false);
+            check->addTouchEventListener([this, check, index](stage::Ref*, TouchType type) {
+                onCardTouch(type, check, [this, index] { showInformation(index); });
+            });
+        }
+        if (auto* background = stage::ui::Helper::seekWidgetByName(card, "background")) {
+            background->setSwallowTouches(false);
+            background->setTouchEnabled(true);
+            background->addTouchEventListener([this, background, index](stage::Ref*, TouchType type) {
+                onCardTouch(type, background, [this, background, index] {
+                    background->setTouchEnabled(false);
+                    chooseChild(index);
+                });
+            });
+        }
+    }
+    if (addCard_ != nullptr) {
+        addCard_->setPosition(kFirstCardX + count * kCardPitch, kCardY);
+        childView_->addChild(addCard_);
+    }
+    if (addButton_ != nullptr) {
+        addButton_->setSwallowTouches(false);
+        addButton_->setEnabled(true);
+        addButton_->addTouchEventListener([this](stage::Ref*, TouchType type) {
+            onCardTouch(type, addButton_, [this] {
+                addButton_->setTouchEnabled(false);
+                openAddChild();
+                addButton_->setTouchEnabled(true);
+            });
+        });
+    }
+}
+
+void KVPUserSelect::onCardTouch(TouchType type, Widget* widget, const std::function<void()>& action)
+{
+    if (type == TouchType::MOVED) {
+        const stage::Vec2 from = widget->getTouchBeganPosition();
+        const stage::Vec2 to = widget->getTouchMovePosition();
+        if (std::fabs(to.x - from.x) > kDragSlack || std::fabs(to.y - from.y) > kDragSlack)
+            dragged_ = true;
+    } else if (type == TouchType::ENDED) {
+        if (dragged_) {
+            dragged_ = false;
+        } else {
+            action();
+        }
+    }
+}
+
+void KVPUserSelect::chooseChild(int index)
+{
+    playClickSound();
+    postNotice(kNoticeCreateLoadingLayer);
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    chosenChildId_ = signIn->getChildren().at(static_cast<std::size_t>(index)).id;
+    signIn->setChildId(chosenChildId_);
+    signIn->setChildIndex(index);
+    requestSelectChild();
+}
+
+void KVPUserSelect::showInformation(int index)
+{
+    playClickSound();
+    postNotice(kNoticeCreateLoadingLayer);
+    chosenChildId_ = KVPLoginManager::getInstance()->getChildren().at(static_cast<std::size_t>(index)).id;
+    KVPLoginManager::getInstance()->setChildId(chosenChildId_);
+    if (auto* card = KVPGetInfo::create(index))
+        addChild(card);
+}
+
+void KVPUserSelect::openAddChild()
+{
+    playClickSound();
+    if (stage::Layer* form = makeScreen(screenMakers().addChild, "addChild"))
+        addChild(form);
+}
+
+// ---- Highlights and keys
+
+stage::Node* KVPUserSelect::highlightOf(stage::Node* card, const std::string& name) const
+{
+    return card != nullptr ? card->seekByName(name) : nullptr;
+}
+
+void KVPUserSelect::clearHighlights()
+{
+    for (stage::Node* highlight : {addHighlight_, backHighlight_}) {
+        if (highlight != nullptr)
+            highlight->setVisible(false);
+    }
+    for (stage::Node* card : cards_) {
+        for (const char* name : {"tab1", "tab2"}) {
+            if (stage::Node* highlight = highlightOf(card, name))
+                highlight->setVisible(false);
+        }
+    }
+}
+
+void KVPUserSelect::resetButtonLook()
+{
+    resetPressedLook(backButton_);
+    resetPressedLook(addButton_);
+    for (stage::Node* card : cards_) {
+        resetPressedLook(stage::ui::Helper::seekWidgetByName(card, "check"));
+        resetPressedLook(stage::ui::Helper::seekWidgetByName(card, "background"));
+    }
+}
+
+int KVPUserSelect::currentFocus()
+{
+    const auto count = static_cast<int>(cards_.size());
+    focusIndex_ = -2;
+    if (backHighlight_ != nullptr && backHighlight_->isVisible()) {
+        focusIndex_ = -1;
+    } else if (addHighlight_ != nullptr && addHighlight_->isVisible()) {
+        focusIndex_ = 2 * count + 2;
+    } else {
+        for (int index = 0; index < count; ++index) {
+            const stage::Node* choose = highlightOf(cards_[index], "tab1");
+            const stage::Node* information = highlightOf(cards_[index], "tab2");
+            if (choose != nullptr && choose->isVisible())
+                focusIndex_ = 2 * index;
+            if (information != nullptr && information->isVisible())
+                focusIndex_ = 2 * index + 1;
+        }
+    }
+    return focusIndex_;
+}
+
+void KVPUserSelect::focusNext()
+{
+    const auto count = static_cast<int>(cards_.size());
+    const int position = tabCounter_;
+    if (position < 2 * count) {
+        clearHighlights();
+        const int card = position / 2;
+        if (stage::Node* highlight = highlightOf(cards_[card], position % 2 == 1 ? "tab2" : "tab1"))
+            highlight->setVisible(true);
+        if (position % 2 == 0) {
+            const float percent = static_cast<float>(card) / static_cast<float>(count) * 100;
+            stage::log("================percentage is %f", percent);
+            childView_->scrollToPercentHorizontal(percent, 1, true);
+        }
+        ++tabCounter_;
+    } else if (position == 2 * count) {
+        const float percent = count == 0 ? 0 : 100;
+        stage::log("===============percentage is %f", percent);
+        childView_->scrollToPercentHorizontal(percent, 1, true);
+        clearHighlights();
+        if (addHighlight_ != nullptr)
+            addHighlight_->setVisible(true);
+        ++tabCounter_;
+    } else {
+        clearHighlights();
+        if (backHighlight_ != nullptr)
+            backHighlight_->setVisible(true);
+        tabCounter_ = 0;
+    }
+}
+
+void KVPUserSelect::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+{
+    event->stopPropagation();
+    resetButtonLook();
+    using Key = stage::EventKeyboard::KeyCode;
+    if (code == Key::KEY_ESCAPE) {
+        playClickSound();
+        requestLogout();
+        return;
+    }
+    if (code == Key::KEY_TAB) {
+        focusNext();
+        return;
+    }
+    if (code != Key::KEY_KP_ENTER && code != Key::KEY_ENTER)
+        return;
+    const auto count = static_cast<int>(cards_.size());
+    const int focus = currentFocus();
+    if (focus == -1) {
+        playClickSound();
+        requestLogout();
+    } else if (focus == 2 * count + 2) {
+        openAddChild();
+    } else if (focus >= 0 && focus < 2 * count) {
+        if (focus % 2 == 0) {
+            chooseChild(focus / 2);
+        } else {
+            showInformation(focus / 2);
+        }
+    }
+}
+
+// ---- Requests and answers
+
+void KVPUserSelect::requestLogout()
+{
+    if (backButton_ != nullptr)
+        backButton_->setTouchEnabled(false);
+    JsonBody body;
+    body.addString("tokenId", KVPLoginManager::getInstance()->getToken());
+    sendPassportRequest(
+        kPassportLoginOut, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kLogoutTag);
+}
+
+void KVPUserSelect::requestSelectChild()
+{
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    JsonBody body;
+    body.addString("childId", chosenChildId_);
+    body.addString("tokenId", signIn->getToken());
+    body.addString("deviceToken", "861");
+    body.addString("platformType", signIn->getPlatformType());
+    sendPassportRequest(
+        kPassportSelectChild, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kSelectTag);
+}
+
+void KVPUserSelect::requestHeadPicture(const std::string& pictureKey, int cardIndex)
+{
+    requestChildPicture(
+        pictureKey, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kHeadTagPrefix + std::to_string(cardIndex));
+}
+
+void KVPUserSelect::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
+{
+    if (response == nullptr)
+        return;
+    if (response->getResponseCode() != 200) {
+        stage::log("response failed");
+        stage::log("error buffer:%s", response->getErrorBuffer().c_str());
+        return;
+    }
+    const ServerAnswer answer = readServerAnswer(response);
+    if (answer.code != 0) {
+        postNotice(kNoticeRemoveLoadingLayer);
+        clearHighlights();
+        auto* dialog = failedAnswerDialog(answer.code);
+        if (dialog != nullptr)
+            addChild(dialog);
+        return;
+    }
+    BaseImplement* host = KVPLoginManager::getInstance()->getImplement();
+    if (answer.tag == kLogoutTag) {
+        const stage::RefPtr<KVPUserSelect> keep(this);
+        if (backButton_ != nullptr)
+            backButton_->setTouchEnabled(true);
+        if (host != nullptr)
+            host->onLogout();
+        postNotice(kNoticeRemoveLoadingLayer);
+        if (stage::Node* login = getParent()) {
+            if (stage::Node* notebook = login->findByPath("RootNode/Panel/notebook"))
+                notebook->setVisible(true);
+        }
+        removeFromParent();
+    } else if (answer.tag == kSelectTag) {
+        const std::string token = jsonGetString(answer.document, "tokenId");
+        KVPLoginManager::getInstance()->setToken(token);
+        if (host != nullptr)
+            host->onChildSelected(token);
+    } else if (const int index = headIndexOf(answer.tag);
+               index >= 0 && index < static_cast<int>(cards_.size())) {
+        const std::string picture = jsonGetString(jsonGetObject(answer.document, "returnData"), "data");
+        if (auto* head = dynamic_cast<stage::Sprite*>(cards_[index]->findByPath("background/head")))
+            showHeadPicture(head, picture, kHeadScale);
+        if (index == static_cast<int>(cards_.size()) - 1)
+            postNotice(kNoticeRemoveLoadingLayer);
+    }
+}
+
+void KVPUserSelect::onRefreshLanguage()
+{
+    const stage::RefPtr<KVPUserSelect> keep(this);
+    stage::Scene* scene = stage::Director::getInstance()->getRunningScene();
+    stage::Layer* login = makeScreen(screenMakers().loginPage, "loginPage");
+    if (scene == nullptr || login == nullptr)
+        return;
+    scene->addChild(login);
+    if (auto* page = KVPUserSelect::create())
+        login->addChild(page);
+    if (stage::Node* oldLogin = getParent())
+        oldLogin->removeFromParent();
+}

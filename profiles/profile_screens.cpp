@@ -1,0 +1,8 @@
+#include "profiles/profile_screens.h"
+
+#include "profiles/kvp_user_select.h"
+
+void registerProfileScreens(ScreenMakers& makers)
+{
+    makers.childChoice = [] { return KVPUserSelect::create(); };
+}

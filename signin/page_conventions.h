@@ -1,0 +1,14 @@
+// What every account page does the same way: the click sound before a control acts, actions
+// on the release of a touch, and the reset of a held button's look when a key is pressed.
+#pragma once
+
+#include <functional>
+
+#include "platform/stage/ui_widget.h"
+
+// Plays "passport/audio/Buttonclick.mp3" through KVPLoginManager's player.
+void playClickSound();
+// Runs action when a touch on widget ends (nothing for a null widget).
+void onRelease(stage::ui::Widget* widget, std::function<void()> action);
+// Cancels a press held on the widget and shows it bright, keeping whether it takes touches.
+void resetPressedLook(stage::ui::Widget* widget);
