@@ -27,11 +27,7 @@ bool KVPAgreement::init()
     if (root == nullptr)
         return false;
     addChild(root);
-    if (stage::Node* board = root->seekByName("openNotebook")) {
-        const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
-        board->setScale(0.485f);
-        board->setPosition(visible.width / 2, visible.height / 2);
-    }
+    centreBoard(root->seekByName("openNotebook"));
     view_ = dynamic_cast<stage::ui::ScrollView*>(root->seekByName("wordScrollView"));
     back_ = stage::ui::Helper::seekWidgetByName(root, "back");
     if (view_ == nullptr)

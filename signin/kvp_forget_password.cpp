@@ -86,11 +86,7 @@ void KVPForgetPassword::loadLayout()
         passwordHint_ =
             showScrollingHint(this, panel, "passport/image/login/forgetPasswordEn/point.png", 25, "point1");
     }
-    if (stage::Node* board = root_->seekByName("openNotebook")) {
-        const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
-        board->setScale(0.485f);
-        board->setPosition(visible.width / 2, visible.height / 2);
-    }
+    centreBoard(root_->seekByName("openNotebook"));
 }
 
 void KVPForgetPassword::createFields()
@@ -311,12 +307,7 @@ void KVPForgetPassword::leave()
 {
     playClickSound();
     active_ = false;
-    const stage::RefPtr<KVPForgetPassword> keep(this);
-    if (stage::Node* login = getParent()) {
-        if (stage::Node* notebook = login->findByPath("RootNode/Panel/notebook"))
-            notebook->setVisible(true);
-    }
-    removeFromParent();
+    returnToLoginPage(this);
 }
 
 // ---- Requests and answers
@@ -389,12 +380,7 @@ void KVPForgetPassword::onHttpResponse(stage::HttpClient*, stage::HttpResponse* 
                 marks_[step]->setVisible(false);
         }
         postNotice(kNoticeRemoveLoadingLayer);
-        const stage::RefPtr<KVPForgetPassword> keep(this);
-        if (stage::Node* login = getParent()) {
-            if (stage::Node* notebook = login->findByPath("RootNode/Panel/notebook"))
-                notebook->setVisible(true);
-        }
-        removeFromParent();
+        returnToLoginPage(this);
     } else if (answer.tag == kCodeTag) {
         codeSent_ = true;
         if (marks_[kCode] != nullptr)

@@ -167,9 +167,7 @@ void KVPLoginLayer::buildPage()
         rememberBox_->addEventListener(
             [this](stage::Ref*, stage::ui::CheckBox::EventType type) { onRememberChanged(type); });
     }
-    const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
-    notebook_->setScale(0.485f);
-    notebook_->setPosition(visible.width / 2, visible.height / 2);
+    centreBoard(notebook_);
     if (auto* panel = dynamic_cast<stage::ui::Layout*>(node("Panel"))) {
         panel->setBackGroundImage("passport/image/login/ground.png");
         panel->setAnchorPoint(stage::Vec2(0, 0));

@@ -91,11 +91,7 @@ void KVPUserRegister::loadLayout()
     existingAccount_ = stage::ui::Helper::seekWidgetByName(root_, "existingAcount");
     agreement_ = stage::ui::Helper::seekWidgetByName(root_, "agreement");
     countdown_ = std::make_unique<VerificationCountdown>(this, message_, false);
-    if (board != nullptr) {
-        const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
-        board->setScale(0.485f);
-        board->setPosition(visible.width / 2, visible.height / 2);
-    }
+    centreBoard(board);
     if (stage::Node* panel = root_->seekByName("panelPoint"); english_ && panel != nullptr) {
         passwordHint_ =
             showScrollingHint(this, panel, "passport/image/login/userRegisterEn/point.png", 20, "point1");
@@ -401,12 +397,7 @@ void KVPUserRegister::leave()
 {
     playClickSound();
     active_ = false;
-    const stage::RefPtr<KVPUserRegister> keep(this);
-    if (stage::Node* login = getParent()) {
-        if (stage::Node* notebook = login->findByPath("RootNode/Panel/notebook"))
-            notebook->setVisible(true);
-    }
-    removeFromParent();
+    returnToLoginPage(this);
 }
 
 // ---- Requests and answers
@@ -462,17 +453,10 @@ void KVPUserRegister::requestRegister()
 void KVPUserRegister::requestLogin()
 {
     password_ = md5Hex(password_);
-    JsonBody body;
-    body.addString("userName", overseas_ ? mail_ : account_);
-    body.addString("password", password_);
-    body.addString("platformType", KVPLoginManager::getInstance()->getPlatformType());
-    body.addString("role", "2");
-    sendPassportRequest(
-        kPassportLogin, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kLoginTag, PassportTimeouts::SignIn);
+    requestSignIn(overseas_ ? mail_ : account_, password_, this,
+                  [this](stage::HttpClient* client, stage::HttpResponse* response) {
+                      onHttpResponse(client, response);
+                  });
 }
 
 void KVPUserRegister::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)

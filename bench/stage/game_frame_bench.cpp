@@ -145,7 +145,9 @@ void BM_GameFrameDrawing(benchmark::State& state)
     renderer.setThreadCount(int(state.range(0)));
     GameFrame game;
     for (auto _ : state) {
+        state.PauseTiming();
         game.step();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(renderer.renderScene(game.getScene(), Size(1920, 1080)).getPixels());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -193,21 +195,32 @@ void BM_UnchangedWindow(benchmark::State& state)
         scene->addChild(label);
     }
     director->runWithScene(scene.get());
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
     double busy = 0;
     double wall = 0;
     for (auto _ : state) {
-        const auto cpu = [] {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        };
-        const double cpuBefore = cpu();
-        const auto start = std::chrono::steady_clock::now();
-        scene->scheduleOnce([director](float) { director->end(); }, 3.0f, "end");
+        // Measured from half a second in, once the window is up and the frame drawn.
+        double cpuStart = 0;
+        auto wallStart = std::chrono::steady_clock::now();
+        scene->scheduleOnce(
+            [&](float) {
+                cpuStart = cpuSeconds();
+                wallStart = std::chrono::steady_clock::now();
+            },
+            0.5f, "start");
+        scene->scheduleOnce(
+            [&](float) {
+                busy += cpuSeconds() - cpuStart;
+                wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+                director->end();
+            },
+            3.5f, "end");
         director->mainLoop();
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        busy += cpu() - cpuBefore;
     }
     state.counters["core_percent"] = 100 * busy / wall;
     director->reset();

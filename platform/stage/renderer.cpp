@@ -135,7 +135,7 @@ void Renderer::endTarget()
     Target target = std::move(targets_.back());
     targets_.pop_back();
     if (target.canvas)
-        replay(*target.list, *target.canvas);
+        replay(*target.list, *target.canvas, false);
 }
 
 Canvas* Renderer::getTarget() const
@@ -147,7 +147,7 @@ void Renderer::flush()
 {
     if (targets_.empty() || !targets_.back().canvas)
         return;
-    replay(*targets_.back().list, *targets_.back().canvas);
+    replay(*targets_.back().list, *targets_.back().canvas, false);
     targets_.back().list->clear();
 }
 
@@ -159,33 +159,44 @@ const Canvas& Renderer::renderScene(Node* root, const Size& size)
     if (resized)
         screen_.resize(width, height);
     placeholders_.clear();
-    beginTarget(&screen_);
+    // The screen's lists are kept and reused: a frame allocates nothing once the scene settles.
+    std::unique_ptr<DisplayList> list =
+        spareScreenList_ ? std::move(spareScreenList_) : std::make_unique<DisplayList>();
+    targets_.push_back(Target{&screen_, std::move(list)});
     if (root)
         root->visit(*this, AffineTransform::IDENTITY);
-    std::unique_ptr<DisplayList> list = std::move(targets_.back().list);
+    list = std::move(targets_.back().list);
     targets_.pop_back();
     screenChanged_ = resized || !lastScreenList_ || !list->isSameDrawing(*lastScreenList_);
-    if (screenChanged_) {
-        screen_.clear({0, 0, 0, 255});
-        replay(*list, screen_);
-    }
+    if (screenChanged_)
+        replay(*list, screen_, true);
+    spareScreenList_ = std::move(lastScreenList_);
+    if (spareScreenList_)
+        spareScreenList_->clear();
     lastScreenList_ = std::move(list);
     return screen_;
 }
 
-void Renderer::replay(const DisplayList& list, Canvas& canvas)
+void Renderer::replay(const DisplayList& list, Canvas& canvas, bool clearToBlack)
 {
+    const int width = canvas.getWidth();
     const int height = canvas.getHeight();
-    if (list.commands.empty() || canvas.getWidth() == 0 || height == 0)
+    if ((list.commands.empty() && !clearToBlack) || width == 0 || height == 0)
         return;
-    if (canvas.getWidth() * height < kParallelPixels) {
-        internal::replayBand(list, canvas, 0, height);
+    const auto drawRows = [&](int rowStart, int rowEnd) {
+        if (clearToBlack) {
+            std::fill(canvas.getPixels() + std::size_t(rowStart) * std::size_t(width),
+                      canvas.getPixels() + std::size_t(rowEnd) * std::size_t(width), packPixel(0, 0, 0, 255));
+        }
+        internal::replayBand(list, canvas, rowStart, rowEnd);
+    };
+    if (width * height < kParallelPixels) {
+        drawRows(0, height);
         return;
     }
     const int bands = (height + kBandRows - 1) / kBandRows;
-    workers_->run(bands, [&](int band) {
-        internal::replayBand(list, canvas, band * kBandRows, std::min(height, (band + 1) * kBandRows));
-    });
+    workers_->run(bands,
+                  [&](int band) { drawRows(band * kBandRows, std::min(height, (band + 1) * kBandRows)); });
 }
 
 DisplayList* Renderer::recording()

@@ -124,11 +124,13 @@ private:
     // Masks and clips: commands that touch no pixel themselves.
     void recordState(const internal::Command& command);
     AffineTransform toPixels(const AffineTransform& transform) const;
-    void replay(const internal::DisplayList& list, Canvas& canvas);
+    // clearToBlack: each band first clears its rows to opaque black.
+    void replay(const internal::DisplayList& list, Canvas& canvas, bool clearToBlack);
 
     Canvas screen_;
     std::vector<Target> targets_;
     std::unique_ptr<internal::DisplayList> lastScreenList_;
+    std::unique_ptr<internal::DisplayList> spareScreenList_;
     bool screenChanged_ = true;
     std::unique_ptr<internal::BandWorkers> workers_;
     std::vector<std::string> placeholders_;

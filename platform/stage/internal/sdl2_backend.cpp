@@ -171,8 +171,10 @@ Vec2 Sdl2Backend::toDesignPoint(int windowX, int windowY) const
 
 void Sdl2Backend::pollEvents()
 {
+    // One look at the window system a frame, then what it brought.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle(event);
 }
 
