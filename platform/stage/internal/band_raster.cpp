@@ -79,11 +79,15 @@ inline void blendAdd(std::uint32_t& destination, std::uint32_t source)
 {
     if (source == 0)
         return;
-    std::uint32_t result = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        result |= std::min<std::uint32_t>(255, ((destination >> shift) & 0xffu) + ((source >> shift) & 0xffu))
-            << shift;
-    }
+    // Two channels at a time: a carry out of a channel fills that channel with ones.
+    const auto saturatedSum = [](std::uint32_t first, std::uint32_t second) {
+        const std::uint32_t sum = first + second;  // channels in the low bytes of each half
+        const std::uint32_t carries = sum & 0x01000100u;
+        return (sum | (carries - (carries >> 8))) & 0x00ff00ffu;
+    };
+    const std::uint32_t redBlue = saturatedSum(destination & 0x00ff00ffu, source & 0x00ff00ffu);
+    const std::uint32_t green = saturatedSum((destination >> 8) & 0xffu, (source >> 8) & 0xffu);
+    const std::uint32_t result = redBlue | (green << 8);
     const std::uint32_t alpha = destination >> 24;
     const std::uint32_t sourceAlpha = source >> 24;
     destination = result | ((alpha + sourceAlpha - (alpha * sourceAlpha + 127) / 255) << 24);
