@@ -55,8 +55,8 @@ TEST_F(GameStart, ATakenCoursePortIsSaidOnceAndTheLoginPageStillShows)
     AppDelegate second(first.courseServer().port());
     ASSERT_TRUE(second.applicationDidFinishLaunching());
     driver.advanceFrames(1);
-    EXPECT_EQ(std::count_if(
-                  driver.logLines().begin(), driver.logLines().end(),
+    EXPECT_EQ(std::ranges::count_if(
+                  driver.logLines(),
                   [](const std::string& line) { return line.find("提示异常（w0）") != std::string::npos; }),
               1);
     EXPECT_NE(driver.find("loginPage"), nullptr);

@@ -68,13 +68,13 @@ protected:
     }
     int requestsTo(const std::string& path) const
     {
-        return static_cast<int>(
-            std::count_if(driver.logLines().begin(), driver.logLines().end(),
-                          [&](const std::string& line) { return line.find(path) != std::string::npos; }));
+        return static_cast<int>(std::ranges::count_if(driver.logLines(), [&](const std::string& line) {
+            return line.find(path) != std::string::npos;
+        }));
     }
     bool answered(const std::string& tag) const
     {
-        return std::any_of(driver.logLines().begin(), driver.logLines().end(), [&](const std::string& line) {
+        return std::ranges::any_of(driver.logLines(), [&](const std::string& line) {
             return line.rfind(tag + " answered code 0", 0) == 0;
         });
     }
