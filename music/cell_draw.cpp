@@ -220,8 +220,7 @@ CellDraw* CellDraw::create(const Cell* cell, std::shared_ptr<GlyphProblems> prob
 {
     std::unique_ptr<CellDraw> draw(new CellDraw(cell, std::move(problems)));
     draw->init();
-    draw->autorelease();
-    return draw.release();
+    return stage::autoreleased(std::move(draw));
 }
 
 bool CellDraw::init()

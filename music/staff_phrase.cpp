@@ -45,8 +45,7 @@ StaffPianoPhrase* StaffPianoPhrase::create(Cell* treble, Cell* bass, std::shared
     std::unique_ptr<StaffPianoPhrase> phrase(new StaffPianoPhrase(treble, bass, std::move(problems)));
     if (!phrase->init())
         return nullptr;
-    phrase->autorelease();
-    return phrase.release();
+    return stage::autoreleased(std::move(phrase));
 }
 
 bool StaffPianoPhrase::init()

@@ -12,16 +12,10 @@
 namespace stage {
 namespace {
 
-template <typename T> T* autoreleased(std::unique_ptr<T> object)
-{
-    object->autorelease();
-    return object.release();
-}
-
-template <typename T> std::vector<T*> copiesOf(const std::vector<T*>& actions)
+template <typename T> std::vector<T*> copiesOf(const std::vector<RefPtr<T>>& actions)
 {
     std::vector<T*> copies;
-    for (T* action : actions)
+    for (const RefPtr<T>& action : actions)
         copies.push_back(action->clone());
     return copies;
 }
@@ -51,18 +45,11 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions)
     auto sequence = std::make_unique<Sequence>();
     float duration = 0;
     for (FiniteTimeAction* action : actions) {
-        action->retain();
-        sequence->actions_.push_back(action);
+        sequence->actions_.emplace_back(action);
         duration += action->getDuration();
     }
     sequence->initWithDuration(duration);
     return autoreleased(std::move(sequence));
-}
-
-Sequence::~Sequence()
-{
-    for (FiniteTimeAction* action : actions_)
-        action->release();
 }
 
 void Sequence::startWithTarget(Node* target)
@@ -87,7 +74,7 @@ void Sequence::update(float t)
     for (std::size_t index = 0; index < current_; ++index)
         start += actions_[index]->getDuration();
     while (current_ < actions_.size()) {
-        FiniteTimeAction* action = actions_[current_];
+        FiniteTimeAction* action = actions_[current_].get();
         if (!currentStarted_) {
             action->startWithTarget(target_);
             currentStarted_ = true;
@@ -129,25 +116,18 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions)
     auto spawn = std::make_unique<Spawn>();
     float duration = 0;
     for (FiniteTimeAction* action : actions) {
-        action->retain();
-        spawn->actions_.push_back(action);
+        spawn->actions_.emplace_back(action);
         duration = std::max(duration, action->getDuration());
     }
     spawn->initWithDuration(duration);
     return autoreleased(std::move(spawn));
 }
 
-Spawn::~Spawn()
-{
-    for (FiniteTimeAction* action : actions_)
-        action->release();
-}
-
 void Spawn::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
     finished_.assign(actions_.size(), false);
-    for (FiniteTimeAction* action : actions_)
+    for (const RefPtr<FiniteTimeAction>& action : actions_)
         action->startWithTarget(target);
 }
 
@@ -191,17 +171,10 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times)
         return nullptr;
     }
     auto repeat = std::make_unique<Repeat>();
-    action->retain();
     repeat->inner_ = action;
     repeat->times_ = times;
     repeat->initWithDuration(action->getDuration() * float(times));
     return autoreleased(std::move(repeat));
-}
-
-Repeat::~Repeat()
-{
-    if (inner_)
-        inner_->release();
 }
 
 void Repeat::startWithTarget(Node* target)
@@ -253,15 +226,8 @@ RepeatForever* RepeatForever::create(ActionInterval* action)
         return nullptr;
     }
     auto repeat = std::make_unique<RepeatForever>();
-    action->retain();
     repeat->inner_ = action;
     return autoreleased(std::move(repeat));
-}
-
-RepeatForever::~RepeatForever()
-{
-    if (inner_)
-        inner_->release();
 }
 
 void RepeatForever::startWithTarget(Node* target)
@@ -545,43 +511,29 @@ Animate* Animate::create(Animation* animation)
         return nullptr;
     }
     auto animate = std::make_unique<Animate>();
-    animation->retain();
     animate->animation_ = animation;
     animate->initWithDuration(animation->getDuration());
     return autoreleased(std::move(animate));
 }
 
-Animate::~Animate()
-{
-    if (originalFrame_)
-        originalFrame_->release();
-    if (animation_)
-        animation_->release();
-}
+Animate::~Animate() = default;
 
 void Animate::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
     shownIndex_ = -1;
-    if (originalFrame_)
-        originalFrame_->release();
-    originalFrame_ = nullptr;
+    originalFrame_.reset();
     auto* display = dynamic_cast<FrameDisplay*>(target);
-    if (display && animation_->getRestoreOriginalFrame()) {
+    if (display && animation_->getRestoreOriginalFrame())
         originalFrame_ = display->getSpriteFrame();
-        if (originalFrame_)
-            originalFrame_->retain();
-    }
 }
 
 void Animate::stop()
 {
     auto* display = dynamic_cast<FrameDisplay*>(target_);
     if (display && originalFrame_ && animation_->getRestoreOriginalFrame())
-        display->setSpriteFrame(originalFrame_);
-    if (originalFrame_)
-        originalFrame_->release();
-    originalFrame_ = nullptr;
+        display->setSpriteFrame(originalFrame_.get());
+    originalFrame_.reset();
     ActionInterval::stop();
 }
 
@@ -610,19 +562,12 @@ Animate* Animate::clone() const
 
 // ---- Easing
 
-ActionEase::~ActionEase()
-{
-    if (inner_)
-        inner_->release();
-}
-
 bool ActionEase::initWithAction(ActionInterval* action)
 {
     if (!action) {
         log("stage: easing of a null action");
         return false;
     }
-    action->retain();
     inner_ = action;
     return initWithDuration(action->getDuration());
 }

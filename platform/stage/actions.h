@@ -9,6 +9,7 @@
 
 #include "platform/stage/action.h"
 #include "platform/stage/geometry.h"
+#include "platform/stage/ref.h"
 
 namespace stage {
 
@@ -22,14 +23,13 @@ class Sequence : public ActionInterval {
 public:
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
-    ~Sequence() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
     Sequence* clone() const override;
 
 private:
-    std::vector<FiniteTimeAction*> actions_;  // retained
+    std::vector<RefPtr<FiniteTimeAction>> actions_;
     std::size_t current_ = 0;
     bool currentStarted_ = false;
 };
@@ -39,14 +39,13 @@ class Spawn : public ActionInterval {
 public:
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
-    ~Spawn() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
     Spawn* clone() const override;
 
 private:
-    std::vector<FiniteTimeAction*> actions_;  // retained
+    std::vector<RefPtr<FiniteTimeAction>> actions_;
     std::vector<bool> finished_;
 };
 
@@ -54,14 +53,13 @@ private:
 class Repeat : public ActionInterval {
 public:
     static Repeat* create(FiniteTimeAction* action, unsigned int times);
-    ~Repeat() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
     Repeat* clone() const override;
 
 private:
-    FiniteTimeAction* inner_ = nullptr;  // retained
+    RefPtr<FiniteTimeAction> inner_;
     unsigned int times_ = 0;
     unsigned int completed_ = 0;
 };
@@ -70,7 +68,6 @@ private:
 class RepeatForever : public Action {
 public:
     static RepeatForever* create(ActionInterval* action);
-    ~RepeatForever() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void step(float dt) override;
@@ -78,7 +75,7 @@ public:
     RepeatForever* clone() const override;
 
 private:
-    ActionInterval* inner_ = nullptr;  // retained
+    RefPtr<ActionInterval> inner_;
 };
 
 // ---- Time and calls
@@ -208,11 +205,11 @@ public:
     void stop() override;
     void update(float t) override;
     Animate* clone() const override;
-    Animation* getAnimation() const { return animation_; }
+    Animation* getAnimation() const { return animation_.get(); }
 
 private:
-    Animation* animation_ = nullptr;        // retained
-    SpriteFrame* originalFrame_ = nullptr;  // retained while running
+    RefPtr<Animation> animation_;
+    RefPtr<SpriteFrame> originalFrame_;  // while running
     int shownIndex_ = -1;
 };
 
@@ -220,17 +217,16 @@ private:
 
 class ActionEase : public ActionInterval {
 public:
-    ~ActionEase() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
-    ActionInterval* getInnerAction() const { return inner_; }
+    ActionInterval* getInnerAction() const { return inner_.get(); }
 
 protected:
     bool initWithAction(ActionInterval* action);
     virtual float curve(float t) const = 0;
 
-    ActionInterval* inner_ = nullptr;  // retained
+    RefPtr<ActionInterval> inner_;
 };
 
 // Power curves: t^rate at the start (In), at the end (Out), or both halves (InOut).

@@ -9,15 +9,13 @@ SpriteFrame* SpriteFrame::create(const std::string& fileName, const Rect& rect)
     std::unique_ptr<SpriteFrame> frame(new SpriteFrame());
     frame->fileName_ = fileName;
     frame->rect_ = rect;
-    frame->autorelease();
-    return frame.release();
+    return autoreleased(std::move(frame));
 }
 
 Animation* Animation::create()
 {
     std::unique_ptr<Animation> animation(new Animation());
-    animation->autorelease();
-    return animation.release();
+    return autoreleased(std::move(animation));
 }
 
 Animation* Animation::createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit,

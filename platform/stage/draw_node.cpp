@@ -47,8 +47,7 @@ DrawNode* DrawNode::create(float defaultLineWidth)
     auto node = std::make_unique<DrawNode>(defaultLineWidth);
     if (!node->init())
         return nullptr;
-    node->autorelease();
-    return node.release();
+    return autoreleased(std::move(node));
 }
 
 void DrawNode::drawTriangle(const Vec2& first, const Vec2& second, const Vec2& third, const Color4F& color)

@@ -13,12 +13,6 @@
 namespace stage {
 namespace {
 
-template <typename T> T* autoreleased(std::unique_ptr<T> object)
-{
-    object->autorelease();
-    return object.release();
-}
-
 // Drawing order of the running scene: children below zero, the node, the other children.
 void numberInDrawingOrder(const Node* node, std::unordered_map<const Node*, int>& order)
 {

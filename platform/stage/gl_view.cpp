@@ -28,8 +28,7 @@ GLView* GLView::createWithRect(const std::string& title, const Rect& rect, float
     view->designSize_ = rect.size;
     view->backend_ = std::move(backend);
     view->updateScale();
-    view->autorelease();
-    return view.release();
+    return autoreleased(std::move(view));
 }
 
 namespace {

@@ -102,8 +102,7 @@ Image::Image() = default;
 Image* Image::create()
 {
     auto image = std::make_unique<Image>();
-    image->autorelease();
-    return image.release();
+    return autoreleased(std::move(image));
 }
 
 bool Image::initWithImageData(const std::uint8_t* data, std::size_t length)

@@ -19,8 +19,7 @@ template <typename Init> Label* makeLabel(Init&& init)
     auto label = std::make_unique<Label>();
     if (!init(*label))
         return nullptr;
-    label->autorelease();
-    return label.release();
+    return autoreleased(std::move(label));
 }
 
 std::uint8_t scaled(std::uint8_t first, std::uint8_t second)
@@ -89,8 +88,7 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
     if (!label->initWithTTF(text, installed ? fontName : kFallbackFontPath, fontSize, dimensions, hAlignment,
                             vAlignment))
         return nullptr;
-    label->autorelease();
-    return label.release();
+    return autoreleased(std::move(label));
 }
 
 bool Label::init()

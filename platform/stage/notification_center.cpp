@@ -11,8 +11,7 @@ String* String::create(const std::string& text)
 {
     std::unique_ptr<String> string(new String());
     string->text_ = text;
-    string->autorelease();
-    return string.release();
+    return autoreleased(std::move(string));
 }
 
 namespace {

@@ -103,6 +103,13 @@ template <typename T, typename... Args> RefPtr<T> makeRef(Args&&... args)
     return RefPtr<T>::adopt(new T(std::forward<Args>(args)...));
 }
 
+// Hands a new object's one reference to the pool and returns it the way create() functions do.
+template <typename T> T* autoreleased(std::unique_ptr<T> object)
+{
+    object->autorelease();
+    return object.release();
+}
+
 // The engine's two-step creation: construct, init(arguments...), autorelease. When init
 // fails the object is deleted and the result is null.
 template <typename T, typename... InitArgs> T* createObject(InitArgs&&... initArgs)
@@ -110,8 +117,7 @@ template <typename T, typename... InitArgs> T* createObject(InitArgs&&... initAr
     std::unique_ptr<T> object(new T());
     if (!object->init(std::forward<InitArgs>(initArgs)...))
         return nullptr;
-    object->autorelease();
-    return object.release();
+    return autoreleased(std::move(object));
 }
 
 }  // namespace stage

@@ -38,8 +38,7 @@ RenderTexture* RenderTexture::create(int width, int height, Texture2D::PixelForm
     auto texture = std::make_unique<RenderTexture>();
     if (!texture->initWithWidthAndHeight(width, height, format))
         return nullptr;
-    texture->autorelease();
-    return texture.release();
+    return autoreleased(std::move(texture));
 }
 
 bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::PixelFormat)

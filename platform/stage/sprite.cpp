@@ -20,8 +20,7 @@ template <typename Init> Sprite* makeSprite(Init&& init)
     auto sprite = std::make_unique<Sprite>();
     if (!init(*sprite))
         return nullptr;
-    sprite->autorelease();
-    return sprite.release();
+    return autoreleased(std::move(sprite));
 }
 
 Rect wholeTexture(const Texture2D* texture)
