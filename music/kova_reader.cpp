@@ -1,6 +1,6 @@
 #include "music/kova_reader.h"
 
-#include "music/internal/byte_cursor.h"
+#include "platform/os/byte_cursor.h"
 #include "music/internal/parse_pool.h"
 #include "platform/stage/log.h"
 
@@ -14,6 +14,8 @@
 #include <optional>
 #include <span>
 #include <thread>
+
+using os::ByteCursor;
 
 namespace {
 

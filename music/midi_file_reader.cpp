@@ -7,8 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "music/internal/byte_cursor.h"
+#include "platform/os/byte_cursor.h"
 #include "music/midi_error.h"
+
+using os::ByteCursor;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "shell/websocket.h"
 
 #include "platform/os/base64.h"
+#include "platform/os/byte_cursor.h"
 #include "platform/os/text_tools.h"
 
 #include <algorithm>
@@ -75,33 +76,6 @@ std::string plainAnswer(std::string_view status)
 {
     return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
-
-// Reads big-endian values from the front of a frame; a short read gives nothing.
-class FrameCursor {
-public:
-    explicit FrameCursor(std::span<const std::uint8_t> bytes)
-        : mBytes(bytes)
-    {
-    }
-    std::optional<std::uint64_t> readBigEndian(size_t width)
-    {
-        if (mBytes.size() - mPosition < width) {
-            return std::nullopt;
-        }
-        std::uint64_t value = 0;
-        for (size_t i = 0; i < width; ++i) {
-            value = (value << 8) | mBytes[mPosition + i];
-        }
-        mPosition += width;
-        return value;
-    }
-    size_t position() const { return mPosition; }
-    size_t remaining() const { return mBytes.size() - mPosition; }
-
-private:
-    std::span<const std::uint8_t> mBytes;
-    size_t mPosition = 0;
-};
 
 }  // namespace
 
@@ -194,7 +168,7 @@ void Websocket_Request::reset()
 
 FrameResult decodeFrame(std::span<const std::uint8_t> bytes, Websocket_Request& request)
 {
-    FrameCursor cursor(bytes);
+    os::ByteCursor cursor(bytes);
     const auto first = cursor.readBigEndian(1);
     const auto second = cursor.readBigEndian(1);
     if (!first || !second) {

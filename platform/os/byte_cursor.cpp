@@ -1,4 +1,6 @@
-#include "music/internal/byte_cursor.h"
+#include "platform/os/byte_cursor.h"
+
+namespace os {
 
 std::uint64_t ByteCursor::readVarLenOrPartial()
 {
@@ -13,7 +15,17 @@ std::optional<std::uint64_t> ByteCursor::readBigEndian(std::size_t count)
         return std::nullopt;
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < count; ++i)
-        value = value << 8 | m_bytes[m_position++];
+        value = value << 8 | bytes_[position_++];
+    return value;
+}
+
+std::optional<std::uint64_t> ByteCursor::readLittleEndian(std::size_t count)
+{
+    if (count > 8 || count > remaining())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value |= std::uint64_t{bytes_[position_++]} << (8 * i);
     return value;
 }
 
@@ -21,14 +33,16 @@ std::optional<std::span<const std::uint8_t>> ByteCursor::readSpan(std::uint64_t 
 {
     if (count > remaining())
         return std::nullopt;
-    const auto span = m_bytes.subspan(m_position, static_cast<std::size_t>(count));
-    m_position += static_cast<std::size_t>(count);
+    const auto span = bytes_.subspan(position_, static_cast<std::size_t>(count));
+    position_ += static_cast<std::size_t>(count);
     return span;
 }
 
 std::size_t ByteCursor::skipAtMost(std::size_t count)
 {
     const std::size_t skipped = count < remaining() ? count : remaining();
-    m_position += skipped;
+    position_ += skipped;
     return skipped;
 }
+
+}  // namespace os

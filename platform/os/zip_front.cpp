@@ -1,4 +1,5 @@
 #include "platform/os/zip_front.h"
+#include "platform/os/byte_cursor.h"
 
 #include "platform/os/drives.h"
 #include "platform/os/text_encoding.h"
@@ -70,55 +71,23 @@ std::uint64_t fileTimeOfDos(unsigned long dosDate)
     return seconds == static_cast<std::time_t>(-1) ? 0 : fileTimeOfUnix(seconds);
 }
 
-// Reads little-endian values from the extra field; a short read gives nothing.
-class ByteCursor {
-public:
-    explicit ByteCursor(std::span<const unsigned char> bytes)
-        : mBytes(bytes)
-    {
-    }
-    std::optional<std::uint32_t> readLittleEndian(size_t width)
-    {
-        if (mBytes.size() - mPosition < width) {
-            return std::nullopt;
-        }
-        std::uint32_t value = 0;
-        for (size_t i = 0; i < width; ++i) {
-            value |= static_cast<std::uint32_t>(mBytes[mPosition + i]) << (8 * i);
-        }
-        mPosition += width;
-        return value;
-    }
-    std::span<const unsigned char> take(size_t count)
-    {
-        count = std::min(count, mBytes.size() - mPosition);
-        const auto part = mBytes.subspan(mPosition, count);
-        mPosition += count;
-        return part;
-    }
-
-private:
-    std::span<const unsigned char> mBytes;
-    size_t mPosition = 0;
-};
-
 // The extended-timestamp field ("UT"): flag bits 0, 1, 2 announce last-write, last-access
 // and creation times, each present only when the field is long enough.
 void applyExtendedTimes(std::span<const unsigned char> extra, ZipItem& item)
 {
-    ByteCursor cursor(extra);
+    os::ByteCursor cursor(extra);
     while (true) {
         const auto id = cursor.readLittleEndian(2);
         const auto size = cursor.readLittleEndian(2);
         if (!id || !size) {
             return;
         }
-        const auto data = cursor.take(*size);
+        const auto data = *cursor.readSpan(std::min<std::uint64_t>(*size, cursor.remaining()));
         if (*id != 0x5455 || data.empty()) {
             continue;
         }
-        ByteCursor field(data);
-        const std::uint32_t flags = *field.readLittleEndian(1);
+        os::ByteCursor field(data);
+        const std::uint64_t flags = *field.readLittleEndian(1);
         for (auto [bit, target] : {std::pair{1U, &item.writeTime}, std::pair{2U, &item.accessTime},
                                    std::pair{4U, &item.creationTime}}) {
             if ((flags & bit) == 0) {

@@ -2,6 +2,8 @@
 // file ends in an error, never in a read past the buffer.
 #include "platform/stage/internal/pcm_buffer.h"
 
+#include "platform/os/byte_cursor.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,44 +12,7 @@
 namespace stage {
 namespace {
 
-class ByteCursor {
-public:
-    explicit ByteCursor(std::span<const uint8_t> bytes)
-        : bytes_(bytes)
-    {
-    }
-
-    size_t remaining() const { return bytes_.size() - offset_; }
-
-    std::optional<std::span<const uint8_t>> take(size_t count)
-    {
-        if (count > remaining())
-            return std::nullopt;
-        auto part = bytes_.subspan(offset_, count);
-        offset_ += count;
-        return part;
-    }
-    std::optional<uint16_t> readLittleEndian16()
-    {
-        auto part = take(2);
-        if (!part)
-            return std::nullopt;
-        return static_cast<uint16_t>((*part)[0] | ((*part)[1] << 8));
-    }
-    std::optional<uint32_t> readLittleEndian32()
-    {
-        auto part = take(4);
-        if (!part)
-            return std::nullopt;
-        return static_cast<uint32_t>((*part)[0]) | (static_cast<uint32_t>((*part)[1]) << 8) |
-            (static_cast<uint32_t>((*part)[2]) << 16) | (static_cast<uint32_t>((*part)[3]) << 24);
-    }
-    bool skip(size_t count) { return take(count).has_value(); }
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t offset_ = 0;
-};
+using os::ByteCursor;
 
 bool hasTag(std::span<const uint8_t> part, const char* tag)
 {
@@ -70,20 +35,20 @@ std::optional<WavFormat> readFormat(std::span<const uint8_t> chunk)
 {
     ByteCursor cursor(chunk);
     WavFormat format;
-    auto code = cursor.readLittleEndian16();
-    auto channels = cursor.readLittleEndian16();
-    auto rate = cursor.readLittleEndian32();
-    bool bytesPerSecond = cursor.skip(4);
-    auto blockAlign = cursor.readLittleEndian16();
-    auto bits = cursor.readLittleEndian16();
+    auto code = cursor.readLittleEndian<uint16_t>();
+    auto channels = cursor.readLittleEndian<uint16_t>();
+    auto rate = cursor.readLittleEndian<uint32_t>();
+    bool bytesPerSecond = cursor.readSpan(4).has_value();
+    auto blockAlign = cursor.readLittleEndian<uint16_t>();
+    auto bits = cursor.readLittleEndian<uint16_t>();
     if (!code || !channels || !rate || !bytesPerSecond || !blockAlign || !bits)
         return std::nullopt;
     format = WavFormat{*code, *channels, *rate, *blockAlign, *bits};
     if (format.code == kFormatExtensible) {
         // cbSize, valid bits, channel mask, then the sub-format GUID whose first two bytes are the code.
-        if (!cursor.skip(8))
+        if (!cursor.readSpan(8))
             return std::nullopt;
-        auto subFormat = cursor.readLittleEndian16();
+        auto subFormat = cursor.readLittleEndian<uint16_t>();
         if (!subFormat)
             return std::nullopt;
         format.code = *subFormat;
@@ -119,32 +84,32 @@ int16_t toSample16(std::span<const uint8_t> sample, const WavFormat& format)
 PcmLoad decodeWav(std::span<const uint8_t> bytes)
 {
     ByteCursor cursor(bytes);
-    auto riff = cursor.take(4);
-    bool riffSize = cursor.skip(4);
-    auto wave = cursor.take(4);
+    auto riff = cursor.readSpan(4);
+    bool riffSize = cursor.readSpan(4).has_value();
+    auto wave = cursor.readSpan(4);
     if (!riff || !riffSize || !wave || !hasTag(*riff, "RIFF") || !hasTag(*wave, "WAVE"))
         return PcmLoad::failure("not a RIFF/WAVE file");
 
     std::optional<WavFormat> format;
     std::optional<std::span<const uint8_t>> data;
     while (cursor.remaining() >= 8) {
-        auto tag = *cursor.take(4);
-        uint32_t size = *cursor.readLittleEndian32();
+        auto tag = *cursor.readSpan(4);
+        uint32_t size = *cursor.readLittleEndian<uint32_t>();
         // A cut data chunk keeps the frames that are there; any other cut chunk is an error.
         size_t available = std::min<size_t>(size, cursor.remaining());
         if (hasTag(tag, "data")) {
-            data = cursor.take(available);
+            data = cursor.readSpan(available);
         } else if (available < size) {
             return PcmLoad::failure("WAVE chunk cut short");
         } else if (hasTag(tag, "fmt ")) {
-            format = readFormat(*cursor.take(size));
+            format = readFormat(*cursor.readSpan(size));
             if (!format)
                 return PcmLoad::failure("WAVE format chunk too short");
         } else {
-            cursor.skip(size);
+            cursor.skipAtMost(size);
         }
         if (size % 2 == 1)
-            cursor.skip(1);  // chunks are padded to even sizes
+            cursor.skipAtMost(1);  // chunks are padded to even sizes
     }
     if (!format)
         return PcmLoad::failure("WAVE file without a format chunk");
