@@ -196,7 +196,7 @@ bool CurlDown::runAttempts(const Request& request, bool giveUpOnRefusal)
         if ((outcome == Outcome::Refused && giveUpOnRefusal) || mAbort) {
             return false;
         }
-        std::this_thread::sleep_for(kRetryPause);
+        pauseBeforeRetry();
     }
 }
 
@@ -228,7 +228,7 @@ bool CurlDown::downloadWithProgress(const std::function<void(double)>& progress,
             mFileLenth = length;
             break;
         }
-        std::this_thread::sleep_for(kRetryPause);
+        pauseBeforeRetry();
     }
     const bool complete = !mAbort && runAttempts(Request{nullptr, 0, true}, false);
     if (complete) {
@@ -457,6 +457,18 @@ int CurlDown::progressCallback(void* user, double dltotal, double dlnow, double,
     self->onProgress(percent);
     self->notifyProgress();
     return 0;
+}
+
+void CurlDown::giveUp()
+{
+    mAbort = true;
+    notifyProgress();
+}
+
+void CurlDown::pauseBeforeRetry()
+{
+    std::unique_lock lock(mProgressMutex);
+    mProgressChanged.wait_for(lock, kRetryPause, [this] { return mAbort.load(); });
 }
 
 void CurlDown::notifyProgress()

@@ -80,6 +80,10 @@ public:
     std::atomic<bool> mAbort{false};  // give up: the running attempt ends at its next progress call
     std::atomic<bool> mDone{false};
 
+    // Sets mAbort and cuts short the pause before the next attempt, so that the download
+    // thread ends within one progress call.
+    void giveUp();
+
 private:
     enum class Outcome { Complete, Retry, Refused };
     struct Request;
@@ -88,8 +92,11 @@ private:
     // with giveUpOnRefusal, the server refuses.
     bool runAttempts(const Request& request, bool giveUpOnRefusal);
     bool acceptAnswer();
-    // Wakes the progress thread of downloadWithProgress: the percent or the done flag changed.
+    // Wakes the progress thread of downloadWithProgress and the pause between attempts: the
+    // percent, the done or the abort flag changed.
     void notifyProgress();
+    // The pause between attempts; ends early when the download is given up.
+    void pauseBeforeRetry();
 
     long mOffset = 0;                 // bytes on disk when the attempt began
     long mStatus = 0;                 // HTTP status of the attempt's answer, once its first bytes came

@@ -4,7 +4,6 @@
 #include "platform/os/log.h"
 
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -37,12 +36,31 @@ void DownloadManager::destroyAll()
 
 DownloadManager::~DownloadManager()
 {
-    const std::lock_guard lock(mMutex);
-    for (const DownloadTask& task : mTasks) {
-        if (task.curlDown != nullptr) {
-            task.curlDown->mAbort = true;
+    std::vector<Worker> workers;
+    {
+        const std::lock_guard lock(mMutex);
+        for (const DownloadTask& task : mTasks) {
+            if (task.curlDown != nullptr) {
+                task.curlDown->giveUp();
+            }
         }
+        workers.swap(mWorkers);
     }
+    for (Worker& worker : workers) {
+        worker.thread.join();
+    }
+}
+
+void DownloadManager::joinEndedThreads()
+{
+    // A task's state leaves Running as its thread's last step, so these joins return at once.
+    std::erase_if(mWorkers, [](Worker& worker) {
+        if (worker.download->mState == DownloadState::Running) {
+            return false;
+        }
+        worker.thread.join();
+        return true;
+    });
 }
 
 void DownloadManager::add(DownloadTask task)
@@ -57,10 +75,13 @@ void DownloadManager::add(DownloadTask task)
             break;
         }
     }
+    joinEndedThreads();
     task.curlDown = std::make_shared<SongDownload>();
     mTasks.push_back(task);
+    mWorkers.reserve(mWorkers.size() + 1);  // nothing can fail once the thread runs
     try {
-        std::thread(runDownloadTask, std::move(task)).detach();
+        std::shared_ptr<SongDownload> download = task.curlDown;
+        mWorkers.push_back(Worker{std::move(download), std::thread(runDownloadTask, std::move(task))});
     } catch (const std::system_error& error) {
         mTasks.back().curlDown->mState = DownloadState::Failed;
         os::logLine(std::string("cannot start a download thread: ") + error.what());

@@ -1,5 +1,5 @@
-// The song downloads of the running session: one detached thread per package, which
-// downloads it with a CurlDown and unpacks the finished zip into the song's folder. The song
+// The song downloads of the running session: one thread per package, owned by the manager,
+// which downloads it with a CurlDown and unpacks the finished zip into the song's folder. The song
 // items ask it whether a song is being downloaded, paused, failed, and how far it has got.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum class DownloadState { Running, Finished, Failed, Abandoned };
@@ -33,8 +34,8 @@ class DownloadManager {
 public:
     // The process-wide manager, made empty on first use. Main thread only.
     static DownloadManager* getInstance();
-    // Gives every download up, drops the list and the manager; the next getInstance makes a
-    // new, empty one. Running threads end after their current attempt and unpack nothing.
+    // Gives every download up, waits until no download thread runs, and drops the list and the
+    // manager; the next getInstance makes a new, empty one. Given-up downloads unpack nothing.
     static void destroyAll();
 
     DownloadManager() = default;
@@ -60,7 +61,14 @@ public:
 
 private:
     const DownloadTask* lastLive(const std::string& key) const;  // under mMutex
+    void joinEndedThreads();                                     // under mMutex
+
+    struct Worker {
+        std::shared_ptr<SongDownload> download;
+        std::thread thread;
+    };
 
     mutable std::mutex mMutex;
     std::vector<DownloadTask> mTasks;  // in the order they were added
+    std::vector<Worker> mWorkers;      // threads not joined yet
 };

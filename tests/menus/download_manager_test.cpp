@@ -211,12 +211,12 @@ TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyMan
 
     DownloadManager::destroyAll();
 
+    // No download thread runs any more: each has ended and let go of its download.
     for (const auto& download : downloads) {
         EXPECT_TRUE(download->mAbort);
-        ASSERT_TRUE(waitUntil("the given-up download to end",
-                              [&] { return download->mState != DownloadState::Running; }));
         EXPECT_EQ(download->mState, DownloadState::Abandoned);
         EXPECT_FALSE(download->mDone);
+        EXPECT_EQ(download.use_count(), 1);
     }
     EXPECT_GT(fs::file_size(songFolder() + "Twinkle.zip"), 0u) << "the partial zip stays";
     EXPECT_FALSE(fs::exists(songFolder() + "twinkle.mid"));
