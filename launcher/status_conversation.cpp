@@ -301,10 +301,11 @@ bool StatusConversation::sendReply(SocketHandle connection, const std::vector<Re
     return m_server.send(connection, text.data(), text.size());
 }
 
-bool StatusConversation::waitFor(std::initializer_list<const std::atomic<bool>*> choices) const
+bool StatusConversation::waitFor(std::initializer_list<const UpdateFlag*> choices) const
 {
     for (;;) {
-        for (const std::atomic<bool>* choice : choices) {
+        const std::uint32_t seen = m_flags.changes;
+        for (const UpdateFlag* choice : choices) {
             if (*choice) {
                 return true;
             }
@@ -312,7 +313,7 @@ bool StatusConversation::waitFor(std::initializer_list<const std::atomic<bool>*>
         if (m_stopping) {
             return false;
         }
-        std::this_thread::sleep_for(m_hooks.choicePoll);
+        m_flags.waitForChange(seen);
     }
 }
 

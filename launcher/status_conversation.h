@@ -38,7 +38,6 @@ struct ConversationHooks {
     // Ends the launcher with the exit code (the normal end of a conversation that asks for it).
     std::function<void(int)> exitProcess;
     std::chrono::milliseconds receivePause{200};
-    std::chrono::milliseconds choicePoll{500};
     std::chrono::milliseconds afterSuccess{500};
 
     // The real process tools and an immediate process exit.
@@ -68,9 +67,14 @@ public:
     // fails or stop() is called. Ends the launcher when the conversation asks for it.
     void onEngineConnection(SocketHandle connection);
 
-    // Makes every running and later conversation return at its next poll, without ending the
-    // launcher and without touching the screen again (the screen is going away).
-    void stop() { m_stopping = true; }
+    // Makes every running and later conversation return at its next receive or at once from a
+    // wait for a choice, without ending the launcher and without touching the screen again (the
+    // screen is going away).
+    void stop()
+    {
+        m_stopping = true;
+        m_flags.wake();
+    }
 
     // Shows the error panel with the text; waits for the acknowledgement unless it came
     // already. False when the wait was given up by stop().
@@ -90,8 +94,8 @@ private:
     Step onUpdateSuccess(SocketHandle connection, std::string_view line);
 
     bool sendReply(SocketHandle connection, const std::vector<ReplyMember>& members);
-    // Polls until one of the flags is set; false when stop() came first.
-    bool waitFor(std::initializer_list<const std::atomic<bool>*> choices) const;
+    // Sleeps until one of the flags is set; false when stop() came first.
+    bool waitFor(std::initializer_list<const UpdateFlag*> choices) const;
     void endEngine();
     void rememberVersions(std::string localVersion, std::string newVersion, UpdatePanel panel);
 

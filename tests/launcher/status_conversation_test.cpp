@@ -108,7 +108,6 @@ protected:
             mExited.notify_all();
         };
         hooks.receivePause = 1ms;
-        hooks.choicePoll = 2ms;
         hooks.afterSuccess = 1ms;
         mFailing = std::make_unique<FailingSends>(mServer);
         ScoketComm& link = failSends ? static_cast<ScoketComm&>(*mFailing) : mServer;

@@ -59,7 +59,6 @@ protected:
             mExitCodes.push_back(code);
         };
         options.conversation.receivePause = 1ms;
-        options.conversation.choicePoll = 2ms;
         options.conversation.afterSuccess = 1ms;
         options.startUpgrader = [this](const std::string& parameters) { mStarted.push_back(parameters); };
         return UpdateScene::create(std::move(options));
