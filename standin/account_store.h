@@ -5,62 +5,17 @@
 // Thread-safe: the HTTP server calls it from several threads.
 #pragma once
 
-#include <array>
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/json_helpers.h"
-#include "standin/password_hash.h"
+#include "standin/account_state_file.h"
 #include "standin/service_answer.h"
-
-// A course package of a child ("KVPK-BT-JR" junior, "KVPK-BT-SR" senior).
-struct CoursePackage {
-    int grade = 1;
-    int book = 1;
-    int lesson = 1;
-    int courseIndex = 1;
-};
-
-struct LessonReview {
-    int book = 1;
-    int lesson = 1;
-    int courseReview = 0;
-    int songReview = 0;
-    int videoReview = 0;
-};
-
-struct ChildProfile {
-    std::string id;
-    std::string parentId;
-    std::string sex = "1";
-    std::string realName;
-    std::string ico;  // picture key: pictures/<ico>.png in the data folder
-    std::string birthday;
-    std::string gradeName;
-    std::string level = "1";
-    std::string state = "1";
-    int age = 6;
-    int grade = 0;
-    int book = 1;
-    int lesson = 1;
-    int courseIndex = 1;
-    std::array<double, 6> rates{0.5, 0.5, 0.5, 0.5, 0.5, 0.5};  // rhythm ... errorCorrection
-    std::optional<CoursePackage> junior;
-    std::optional<CoursePackage> senior;
-    std::vector<LessonReview> reviews;
-};
-
-struct Account {
-    std::string id;
-    int region = 0;
-    std::string phone;
-    std::string mail;
-    PasswordHash password;  // of the wire form: lower-case hex MD5 of the typed password
-};
+#include "standin/sessions.h"
+#include "standin/verification_codes.h"
 
 struct StoreSettings {
     std::string dataFolder;
@@ -74,7 +29,7 @@ struct StoreSettings {
 class AccountStore {
 public:
     // Live tokens of one account (sign-ins and child choices together); the oldest go first.
-    static constexpr std::size_t kLiveSessionsPerAccount = 20;
+    static constexpr std::size_t kLiveSessionsPerAccount = Sessions::kLivePerAccount;
 
     // Loads the data folder's state, or fills a new data folder with the demo content.
     // Throws std::runtime_error when the state cannot be read or written.
@@ -105,31 +60,16 @@ public:
     void advanceClock(std::chrono::seconds by);
 
 private:
-    struct Session {
-        std::string accountId;
-        std::string childId;  // empty for the account's sign-in token
-        int region = 0;
-        std::chrono::steady_clock::time_point expires;
-    };
-    struct RequestedCode {
-        std::string smsType;
-        std::chrono::steady_clock::time_point sent;
-    };
-
     ServiceAnswer requestCode(int region, const std::string& address, bool isPhone, const JsonDocument& body);
-    // Sign-in operations take either token; the application takes only a chosen child's.
-    enum class TokenKind { Any, Child };
-    // Consumes the code asked for one of the addresses (empty ones skipped).
-    int checkCode(int region, const std::vector<std::string>& addresses, const std::string& smsType,
-                  const std::string& code);
-    const Session* findSession(int region, const std::string& token, TokenKind kind);
-    // Ends expired sessions and, beyond kLiveSessionsPerAccount, the account's oldest; a caller's
-    // Session pointer may be gone afterwards (hence the copies).
-    std::string openSession(std::string accountId, std::string childId, int region);
     // The real clock plus what tests moved it forward by.
     std::chrono::steady_clock::time_point clockNow() const
     {
         return std::chrono::steady_clock::now() + clockAdvance_;
+    }
+    // The session of the body's "tokenId".
+    const Session* sessionOf(int region, const JsonDocument& body, TokenKind kind)
+    {
+        return sessions_.find(region, jsonGetString(body, "tokenId"), kind, clockNow());
     }
     Account* findAccount(int region, const std::string& name);
     ChildProfile* findChild(const std::string& childId);
@@ -137,20 +77,14 @@ private:
     std::string storePicture(const std::string& bytes);  // the picture's key
     std::string newId(const char* prefix);
     void seedDemoContent();
-    void load(const std::string& text);
     void save();
     // Saves; when that fails, puts the state back as it was before the change and rethrows.
-    void saveOrUndo(std::vector<Account> accounts, std::vector<ChildProfile> children);
+    void saveOrUndo(StoreState before);
 
     StoreSettings settings_;
     std::mutex mutex_;
-    std::vector<Account> accounts_;
-    std::vector<ChildProfile> children_;
-    long nextId_ = 1;
-    std::map<std::string, Session> sessions_;
-    std::map<std::string, RequestedCode> codes_;  // key: region "|" address
+    StoreState state_;
+    Sessions sessions_;
+    VerificationCodes codes_;
     std::chrono::seconds clockAdvance_{0};
 };
-
-// A child as the child-list answer carries it (the members parseChildList reads).
-std::string childJson(const ChildProfile& child);
