@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/os/whole_file.h"
 #include "platform/stage/base64.h"
 #include "platform/stage/log.h"
 #include "platform/stage/user_default.h"
@@ -41,8 +42,8 @@ std::optional<Key> readKey(const std::string& path)
     return key;
 }
 
-// Writes a new random key beside the target and renames it over, so a crash leaves either
-// the old key or the new one.
+// Writes a new random key, readable by the user only; a crash leaves either the old key or the
+// new one.
 std::optional<Key> makeKey(const std::string& path)
 {
     Key key{};
@@ -50,18 +51,9 @@ std::optional<Key> makeKey(const std::string& path)
     random.GenerateBlock(key.data(), key.size());
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const std::string temporary = path + ".new";
-    ::unlink(temporary.c_str());
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0)
+    const std::string_view bytes(reinterpret_cast<const char*>(key.data()), key.size());
+    if (!os::writeFileAtomically(path, bytes, 0600))
         return std::nullopt;
-    const bool written =
-        ::write(file, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(file) == 0;
-    ::close(file);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return std::nullopt;
-    }
     return key;
 }
 
