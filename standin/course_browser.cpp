@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/os/log.h"
 #include "shell/deployment_settings.h"
 #include "standin/course_pages.h"
 #include "standin/internal/websocket_client.h"
@@ -47,7 +48,7 @@ int openOnDesktop(const std::string& url)
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) {
-        std::fprintf(stderr, "KV_Browser: cannot start xdg-open\n");
+        os::logFormat("KV_Browser: cannot start xdg-open");
         return 1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
@@ -80,8 +81,8 @@ std::string fetchPage(const std::string& url, const std::string& caFile)
     curl_easy_cleanup(curl);
     if (result != CURLE_OK || status != 200) {
         // The query carries the sign-in token: only the path is logged.
-        std::fprintf(stderr, "KV_Browser: %s: %s (HTTP %ld)\n", url.substr(0, url.find('?')).c_str(),
-                     curl_easy_strerror(result), status);
+        os::logFormat("KV_Browser: %s: %s (HTTP %ld)", url.substr(0, url.find('?')).c_str(),
+                      curl_easy_strerror(result), status);
         return {};
     }
     return page;
@@ -105,13 +106,13 @@ int runHeadless(const std::string& url, const BrowserSettings& settings)
     }
     const std::optional<EndButton> button = findEndButton(page);
     if (!button) {
-        std::fprintf(stderr, "KV_Browser: %s has no end button\n", url.substr(0, url.find('?')).c_str());
+        os::logFormat("KV_Browser: %s has no end button", url.substr(0, url.find('?')).c_str());
         return 1;
     }
     std::this_thread::sleep_for(settings.endDelay);
     const std::string error = sendWebSocketText(button->host, button->port, originOf(url), button->message);
     if (!error.empty()) {
-        std::fprintf(stderr, "KV_Browser: %s\n", error.c_str());
+        os::logFormat("KV_Browser: %s", error.c_str());
         return 1;
     }
     return 0;
@@ -129,8 +130,7 @@ BrowserSettings browserSettings(const DeploymentSettings& settings)
     if (end != delay.c_str() && *end == '\0' && milliseconds >= 0 && milliseconds <= 3600000) {
         browser.endDelay = std::chrono::milliseconds(milliseconds);
     } else {
-        std::fprintf(stderr, "KV_Browser: browserEndDelayMs \"%s\" is no delay; 3000 ms apply\n",
-                     delay.c_str());
+        os::logFormat("KV_Browser: browserEndDelayMs \"%s\" is no delay; 3000 ms apply", delay.c_str());
     }
     browser.caFile = settings.value("caFile", "KV_CA_FILE", "");
     return browser;
@@ -142,7 +142,7 @@ int runCourseBrowser(const std::string& url, const BrowserSettings& settings)
         return openOnDesktop(url);
     }
     if (settings.mode != "auto" && settings.mode != "headless") {
-        std::fprintf(stderr, "KV_Browser: unknown browserMode \"%s\"\n", settings.mode.c_str());
+        os::logFormat("KV_Browser: unknown browserMode \"%s\"", settings.mode.c_str());
         return 2;
     }
     return runHeadless(url, settings);

@@ -12,6 +12,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "platform/os/log.h"
 #include "standin/course_pages.h"
 
 namespace {
@@ -85,7 +86,7 @@ ServiceAnswer runOperation(const std::function<ServiceAnswer(const JsonDocument&
     try {
         return operation(document);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "standin: %s\n", error.what());
+        os::logFormat("standin: %s", error.what());
         return ServiceAnswer::failure(kCodeSystemError, "system error");
     }
 }
