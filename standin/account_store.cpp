@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "platform/os/base64.h"
 #include "platform/os/whole_file.h"
