@@ -7,8 +7,8 @@
 #include "platform/stage/sprite_frame_cache.h"
 #include "shell/kvp_dialog_board.h"
 #include "tests/play/game_fixture.h"
-#include "tests/support/kova_writer/kova_writer.h"
-#include "tests/support/midi_writer/midi_file_writer.h"
+#include "standin/song_maker/kova_writer.h"
+#include "standin/song_maker/midi_file_writer.h"
 
 #include <gtest/gtest.h>
 
