@@ -6,6 +6,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "shell/json_helpers.h"
+
 namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
@@ -99,12 +101,6 @@ void writeChild(Writer& writer, const ChildProfile& child, bool withReviews)
 }
 
 // Readers of the persisted state: a missing or mistyped member keeps the default.
-std::string textOf(const rapidjson::Value& object, const char* name)
-{
-    const auto found = object.FindMember(name);
-    return found != object.MemberEnd() && found->value.IsString() ? found->value.GetString() : std::string();
-}
-
 int intOf(const rapidjson::Value& object, const char* name, int fallback)
 {
     const auto found = object.FindMember(name);
@@ -125,15 +121,15 @@ std::optional<CoursePackage> packageOf(const rapidjson::Value& progress, const c
 ChildProfile readChild(const rapidjson::Value& object)
 {
     ChildProfile child;
-    child.id = textOf(object, "_id");
-    child.parentId = textOf(object, "parentId");
-    child.sex = textOf(object, "sex");
-    child.realName = textOf(object, "realName");
-    child.ico = textOf(object, "ico");
-    child.birthday = textOf(object, "birthday");
-    child.gradeName = textOf(object, "gradeName");
-    child.level = textOf(object, "level");
-    child.state = textOf(object, "state");
+    child.id = jsonGetString(object, "_id");
+    child.parentId = jsonGetString(object, "parentId");
+    child.sex = jsonGetString(object, "sex");
+    child.realName = jsonGetString(object, "realName");
+    child.ico = jsonGetString(object, "ico");
+    child.birthday = jsonGetString(object, "birthday");
+    child.gradeName = jsonGetString(object, "gradeName");
+    child.level = jsonGetString(object, "level");
+    child.state = jsonGetString(object, "state");
     child.age = intOf(object, "age", child.age);
     child.grade = intOf(object, "grade", child.grade);
     child.book = intOf(object, "book", child.book);
@@ -180,11 +176,11 @@ StoreState readStoreState(std::string_view text)
             if (!object.IsObject())
                 continue;
             Account account;
-            account.id = textOf(object, "_id");
+            account.id = jsonGetString(object, "_id");
             account.region = intOf(object, "region", 0);
-            account.phone = textOf(object, "phone");
-            account.mail = textOf(object, "mail");
-            account.password = {textOf(object, "salt"), textOf(object, "hash"),
+            account.phone = jsonGetString(object, "phone");
+            account.mail = jsonGetString(object, "mail");
+            account.password = {jsonGetString(object, "salt"), jsonGetString(object, "hash"),
                                 intOf(object, "iterations", 0)};
             state.accounts.push_back(std::move(account));
         }
