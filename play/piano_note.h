@@ -12,7 +12,7 @@ public:
     enum KeyKind : int { WhiteKey = 2, BlackKey = 3 };
     enum Hand : int { LeftHand = 0, RightHand = 1 };
     // The falling-notes game's judging state.
-    enum State : int { Waiting = 1, Done = 2, Missed = 3, Held = 4 };
+    enum State : int { Automatic = 0, Waiting = 1, Done = 2, Missed = 3, Held = 4 };
 
     PianoNote() = default;
     // Set the fields first: init chooses the pictures from them. False only when the sprite

@@ -161,12 +161,11 @@ void countShortNoteHit(ScoreRecord& record, std::int64_t time)
 
 void collectMissedPositions(ScoreRecord& record, std::int64_t now)
 {
-    std::erase_if(record.groups, [&](std::int64_t start) {
-        if (start > now - kMissedAfter)
-            return false;
+    // In order of start: the passed ones lead.
+    while (!record.groups.empty() && *record.groups.begin() <= now - kMissedAfter) {
+        record.groups.erase(record.groups.begin());
         ++record.counters[kWrongRun];
-        return true;
-    });
+    }
 }
 
 float evennessRate(const ScoreRecord& record)

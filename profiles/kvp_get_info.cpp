@@ -153,11 +153,7 @@ void KVPGetInfo::loadLayout()
     namePanel_ = root_->seekByName("PanelName");
     classPanel_ = root_->seekByName("PanelClass");
     hideRings();
-    if (board != nullptr) {
-        const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
-        board->setScale(0.485f);
-        board->setPosition(visible.width / 2, visible.height / 2);
-    }
+    centreBoard(board);
     abilityValues_ = {child_.rhythm,          child_.errorCorrection, child_.accuracy,
                       child_.synchronization, child_.combo,           child_.expression};
     levelText_ = child_.level;

@@ -123,11 +123,7 @@ void KVPUserSelect::loadLayout()
     }
     stage::NotificationCenter::getInstance()->addObserver(
         this, [this](stage::Ref*) { onRefreshLanguage(); }, kNoticeRefreshLanguage, nullptr);
-    if (stage::Node* board = root_->seekByName("openNotebook")) {
-        const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
-        board->setScale(0.485f);
-        board->setPosition(visible.width / 2, visible.height / 2);
-    }
+    centreBoard(root_->seekByName("openNotebook"));
 }
 
 void KVPUserSelect::buildCards()
@@ -424,11 +420,7 @@ void KVPUserSelect::onHttpResponse(stage::HttpClient*, stage::HttpResponse* resp
         if (host != nullptr)
             host->onLogout();
         postNotice(kNoticeRemoveLoadingLayer);
-        if (stage::Node* login = getParent()) {
-            if (stage::Node* notebook = login->findByPath("RootNode/Panel/notebook"))
-                notebook->setVisible(true);
-        }
-        removeFromParent();
+        returnToLoginPage(this);
     } else if (answer.tag == kSelectTag) {
         const std::string token = jsonGetString(answer.document, "tokenId");
         KVPLoginManager::getInstance()->setToken(token);

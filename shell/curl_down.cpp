@@ -18,6 +18,9 @@
 namespace {
 
 constexpr auto kRetryPause = std::chrono::milliseconds(500);
+// How long the progress thread of downloadWithProgress waits for a change before it reports
+// the same percent again.
+constexpr auto kIdleReportPause = std::chrono::milliseconds(250);
 // A length answer is a short decimal text; anything longer is no length.
 constexpr std::size_t kMaxLengthAnswer = 1024;
 
@@ -221,10 +224,14 @@ bool CurlDown::downloadWithProgress(const std::function<void(double)>& progress,
     mCountFileWhenIdle = true;
     std::thread reporter([this, &progress] {
         for (;;) {
-            progress(mPercent);
+            const double reported = mPercent;
+            progress(reported);
             if (mDone || mAbort) {
                 return;
             }
+            std::unique_lock lock(mProgressMutex);
+            mProgressChanged.wait_for(lock, kIdleReportPause,
+                                      [&] { return mDone || mAbort || mPercent != reported; });
         }
     });
     while (!mAbort) {
@@ -241,6 +248,7 @@ bool CurlDown::downloadWithProgress(const std::function<void(double)>& progress,
         onProgress(100);
         onFinished(true);
     }
+    notifyProgress();
     reporter.join();
     return complete;
 }
@@ -384,6 +392,9 @@ CurlDown::Outcome CurlDown::transfer(const Request& request)
         if (status != 0) {
             logFormat("%s answered with status %ld", mUrl.c_str(), status);
         }
+        if (!exists && localFileLength(mLocalPath) == 0) {
+            std::remove(mLocalPath.c_str());  // a refused download leaves no file behind
+        }
         return isRefusal(status) ? Outcome::Refused : Outcome::Retry;
     }
     if (result != CURLE_OK) {
@@ -456,7 +467,16 @@ int CurlDown::progressCallback(void* user, double dltotal, double dlnow, double,
     }
     self->mPercent = percent;
     self->onProgress(percent);
+    self->notifyProgress();
     return 0;
+}
+
+void CurlDown::notifyProgress()
+{
+    {
+        const std::lock_guard lock(mProgressMutex);
+    }
+    mProgressChanged.notify_all();
 }
 
 std::string formatSpeed(double bytesPerSecond)

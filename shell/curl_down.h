@@ -5,10 +5,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 typedef void CURL;
@@ -32,7 +34,9 @@ public:
     // url, asked every 500 ms until it is above 0; then plain GETs resume from the file's end
     // every 500 ms until the file is complete; only mAbort gives up. A progress thread calls
     // progress with the percent (counting the bytes on disk while none arrive) until the
-    // download is done; it is joined before this returns. True once the file is complete.
+    // download is done, each time the percent changes and at least every 250 ms while it does
+    // not (a paused download still reports, so that its owner can resume it); it is joined
+    // before this returns. True once the file is complete.
     bool downloadWithProgress(const std::function<void(double)>& progress, const std::string& url,
                               const std::string& localPath);
 
@@ -84,11 +88,15 @@ private:
     // with giveUpOnRefusal, the server refuses.
     bool runAttempts(const Request& request, bool giveUpOnRefusal);
     bool acceptAnswer();
+    // Wakes the progress thread of downloadWithProgress: the percent or the done flag changed.
+    void notifyProgress();
 
     long mOffset = 0;                 // bytes on disk when the attempt began
     long mStatus = 0;                 // HTTP status of the attempt's answer, once its first bytes came
     bool mRestarted = false;          // the answer is the whole file: the local file was emptied
     bool mCountFileWhenIdle = false;  // percent from the file's length while no bytes arrive
+    std::mutex mProgressMutex;
+    std::condition_variable mProgressChanged;
 };
 
 // The speed as the progress log writes it: "1.50KB" for 1536 bytes a second. Units change

@@ -133,7 +133,7 @@ bool KVPDialogBoard::init(int code, int extra)
     }
     auto* label = stage::Label::createWithTTF(text, kDialogFont, kDialogFontSize, stage::Size::ZERO,
                                               stage::TextHAlignment::CENTER, stage::TextVAlignment::TOP);
-    label->setColor(stage::Color3B(243, 93, 93));
+    label->setColor(stage::Color3B{243, 93, 93});
     label->setHorizontalAlignment(stage::TextHAlignment::LEFT);
     label->setName("message");
 

@@ -31,6 +31,17 @@ void requestChildPicture(const std::string& pictureKey, stage::Ref* target,
     sendPassportRequest(kPassportGetIconBase, body, target, callback, tag);
 }
 
+void requestSignIn(const std::string& userName, const std::string& passwordWireForm, stage::Ref* target,
+                   const stage::HttpResponseCallback& callback)
+{
+    JsonBody body;
+    body.addString("userName", userName);
+    body.addString("password", passwordWireForm);
+    body.addString("platformType", KVPLoginManager::getInstance()->getPlatformType());
+    body.addString("role", "2");
+    sendPassportRequest(kPassportLogin, body, target, callback, "login", PassportTimeouts::SignIn);
+}
+
 KVPDialogBoard* failedAnswerDialog(int code)
 {
     return code == kSessionEndedCode ? KVPDialogBoard::create(kSessionEndedCode, -1)

@@ -15,6 +15,10 @@ void requestChildList(stage::Ref* target, const stage::HttpResponseCallback& cal
 // The picture of the key ("ico", "tokenId", "platformType") under tag.
 void requestChildPicture(const std::string& pictureKey, stage::Ref* target,
                          const stage::HttpResponseCallback& callback, const std::string& tag);
+// The student sign-in ("userName", the password's wire form, "platformType", role "2"), tag
+// "login"; the shared client's time-outs become the sign-in ones.
+void requestSignIn(const std::string& userName, const std::string& passwordWireForm, stage::Ref* target,
+                   const stage::HttpResponseCallback& callback);
 // The message box of a failed child-page answer: code 4 (the sign-in ended) as itself, every
 // other code as "Validation error" with the code.
 KVPDialogBoard* failedAnswerDialog(int code);

@@ -22,6 +22,8 @@
 #include "signin/account_rules.h"
 #include "signin/kvp_boot_page.h"
 #include "signin/kvp_cursor_text_field.h"
+#include "signin/kvp_forget_password.h"
+#include "signin/kvp_user_register.h"
 #include "signin/login_settings.h"
 #include "signin/page_conventions.h"
 #include "signin/remembered_password.h"
@@ -165,9 +167,7 @@ void KVPLoginLayer::buildPage()
         rememberBox_->addEventListener(
             [this](stage::Ref*, stage::ui::CheckBox::EventType type) { onRememberChanged(type); });
     }
-    const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
-    notebook_->setScale(0.485f);
-    notebook_->setPosition(visible.width / 2, visible.height / 2);
+    centreBoard(notebook_);
     if (auto* panel = dynamic_cast<stage::ui::Layout*>(node("Panel"))) {
         panel->setBackGroundImage("passport/image/login/ground.png");
         panel->setAnchorPoint(stage::Vec2(0, 0));
@@ -266,6 +266,11 @@ void KVPLoginLayer::createFields()
 void KVPLoginLayer::registerTouchHandlers()
 {
     onRelease(login_, [this] { onLoginClicked(); });
+    onRelease(register_, [this] { openAccountPage(KVPUserRegister::create()); });
+    for (const char* name : {"forgetPassword", "ForgetPasswordTouchButton"}) {
+        onRelease(dynamic_cast<Widget*>(node(name)),
+                  [this] { openAccountPage(KVPForgetPassword::create()); });
+    }
     onRelease(countryButton_, [this] {
         const bool open = countryList_ != nullptr && !countryList_->isVisible();
         if (countryList_ != nullptr)
@@ -427,6 +432,17 @@ void KVPLoginLayer::closeLists()
     }
     if (languageList_ != nullptr)
         languageList_->setVisible(false);
+}
+
+void KVPLoginLayer::openAccountPage(stage::Layer* page)
+{
+    playClickSound();
+    closeLists();
+    setArrowOpen(false);
+    if (page == nullptr)
+        return;
+    addChild(page);
+    notebook_->setVisible(false);
 }
 
 // ---- Remember box

@@ -77,6 +77,8 @@ private:
 
     void onRememberChanged(stage::ui::CheckBox::EventType type);
     void onRememberTouched();
+    // Click sound, lists closed, page (registration or reset) over the hidden notebook.
+    void openAccountPage(stage::Layer* page);
 
     void onAccountFocus();
     void onAccountBlur();

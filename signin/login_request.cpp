@@ -25,18 +25,10 @@ const std::string kLoginTag = "login";
 void KVPLoginLayer::sendLogin()
 {
     login_->setTouchEnabled(false);
-    KVPLoginManager* signIn = KVPLoginManager::getInstance();
-    JsonBody body;
-    body.addString("userName", m_userName);
-    body.addString("password", m_password);
-    body.addString("platformType", signIn->getPlatformType());
-    body.addString("role", "2");
-    sendPassportRequest(
-        kPassportLogin, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kLoginTag, PassportTimeouts::SignIn);
+    requestSignIn(m_userName, m_password, this,
+                  [this](stage::HttpClient* client, stage::HttpResponse* response) {
+                      onHttpResponse(client, response);
+                  });
 }
 
 void KVPLoginLayer::sendChildrenList()

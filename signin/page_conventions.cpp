@@ -1,5 +1,6 @@
 #include "signin/page_conventions.h"
 
+#include "platform/stage/director.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 
@@ -27,4 +28,23 @@ void resetPressedLook(stage::ui::Widget* widget)
     widget->setTouchEnabled(false);
     widget->setBright(true);
     widget->setTouchEnabled(touchable);
+}
+
+void centreBoard(stage::Node* board)
+{
+    if (board == nullptr)
+        return;
+    const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
+    board->setScale(0.485f);
+    board->setPosition(visible.width / 2, visible.height / 2);
+}
+
+void returnToLoginPage(stage::Node* page)
+{
+    const stage::RefPtr<stage::Node> keep(page);  // the page may be in its own handler
+    if (stage::Node* login = page->getParent()) {
+        if (stage::Node* notebook = login->findByPath("RootNode/Panel/notebook"))
+            notebook->setVisible(true);
+    }
+    page->removeFromParent();
 }

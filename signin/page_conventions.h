@@ -10,5 +10,10 @@
 void playClickSound();
 // Runs action when a touch on widget ends (nothing for a null widget).
 void onRelease(stage::ui::Widget* widget, std::function<void()> action);
+// Scales the page's board ("openNotebook" below root, or the node itself) to 0.485 and puts it
+// at the centre of the visible area.
+void centreBoard(stage::Node* board);
+// Shows the login page's notebook again (the page's parent) and removes the page from it.
+void returnToLoginPage(stage::Node* page);
 // Cancels a press held on the widget and shows it bright, keeping whether it takes touches.
 void resetPressedLook(stage::ui::Widget* widget);

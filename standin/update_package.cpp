@@ -1,9 +1,12 @@
 #include "standin/update_package.h"
 
+#include "platform/os/log.h"
+#include "platform/os/whole_file.h"
 #include "shell/md5.h"
 #include "upgrader/json_text.h"
 #include "upgrader/package_cipher.h"
 #include "upgrader/package_passphrase.h"
+#include "upgrader/package_signature.h"
 #include "upgrader/version_manager.h"
 
 #include <minizip/zip.h>
@@ -44,10 +47,10 @@ bool addFile(zipFile archive, const fs::path& file, const std::string& name)
     return zipCloseFileInZip(archive) == ZIP_OK && ok;
 }
 
-void writeMakingFolders(const std::string& path, const std::string& content)
+bool writeMakingFolders(const std::string& path, const std::string& content)
 {
     fs::create_directories(fs::path(path).parent_path());
-    writeWholeFile(path, content);
+    return os::writeFileAtomically(path, content);
 }
 
 std::string nowText()
@@ -98,8 +101,8 @@ bool zipFolder(const std::string& folder, const std::string& zipPath)
 void ensureNetworkTestFile(const std::string& serverRoot)
 {
     const std::string path = serverRoot + "/KV_Beat/KVPK-BT-JR.json";
-    if (!fs::exists(path)) {
-        writeMakingFolders(path, "{\"network\":\"ok\"}\n");
+    if (!fs::exists(path) && !writeMakingFolders(path, "{\"network\":\"ok\"}\n")) {
+        os::logLine("update server: cannot write " + path);
     }
 }
 
@@ -127,6 +130,11 @@ std::optional<PublishedPackage> publishUpdatePackage(const PackageRequest& reque
         error = "cannot encrypt the package";
         return std::nullopt;
     }
+    if (!request.signingKeyHex.empty() &&
+        !signPackageFile(published.packagePath, request.code, request.version, request.signingKeyHex)) {
+        error = "cannot sign the package";
+        return std::nullopt;
+    }
     published.md5 = md5HexOfFile(published.packagePath).value_or("");
 
     Json::Value download(Json::objectValue);
@@ -142,7 +150,10 @@ std::optional<PublishedPackage> publishUpdatePackage(const PackageRequest& reque
     lists["Remove"].append(groups);
     Json::Value updateList(Json::objectValue);
     updateList[request.version] = lists;
-    writeMakingFolders(versionFolder + "update_list.json", writeJsonLine(updateList));
+    if (!writeMakingFolders(versionFolder + "update_list.json", writeJsonLine(updateList))) {
+        error = "cannot write the update list";
+        return std::nullopt;
+    }
     published.updateListUrl = folderUrl + request.version + "/update_list.json";
 
     const std::string versionListPath =
@@ -168,7 +179,10 @@ std::optional<PublishedPackage> publishUpdatePackage(const PackageRequest& reque
     wrapped["updateJson"] = entry;
     kept.append(wrapped);
     versionList["update"] = kept;
-    writeMakingFolders(versionListPath, writeJsonLine(versionList));
+    if (!writeMakingFolders(versionListPath, writeJsonLine(versionList))) {
+        error = "cannot write the version list";
+        return std::nullopt;
+    }
     ensureNetworkTestFile(request.serverRoot);
     return published;
 }

@@ -1,7 +1,8 @@
 // Making an update: zips a folder laid out as the install folder (files for the engine's own
 // folder below "exe/"), encrypts it into a ".kv" package with the installation's passphrase,
-// and publishes it in an update server's folder tree: the package, its update list (download
-// entry with the package's MD5, remove groups) and the version's entry in the version list.
+// signs it when a publisher key is given, and publishes it in an update server's folder tree:
+// the package, its update list (download entry with the package's MD5, remove groups) and the
+// version's entry in the version list.
 #pragma once
 
 #include <optional>
@@ -20,6 +21,7 @@ struct PackageRequest {
     std::vector<std::string> removeExe;
     std::vector<std::string> removeRes;
     std::string description;
+    std::string signingKeyHex;  // the publisher's private key; empty: unsigned
 };
 
 struct PublishedPackage {

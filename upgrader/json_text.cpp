@@ -5,7 +5,6 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <fstream>
 #include <memory>
 
 std::string writeJsonCompact(const Json::Value& value)
@@ -32,14 +31,6 @@ std::optional<Json::Value> readJsonText(std::string_view text)
         return std::nullopt;
     }
     return value;
-}
-
-bool writeWholeFile(const std::string& path, std::string_view content)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.close();
-    return !file.fail();
 }
 
 Json::Value readJsonFile(const std::string& path)

@@ -16,9 +16,7 @@ std::string writeJsonLine(const Json::Value& value);
 
 // The first JSON value of the text (anything after it is ignored); nothing when the text
 // does not start with one.
-std::optional<Json::Value> readJsonText(std::string_view text);
+[[nodiscard]] std::optional<Json::Value> readJsonText(std::string_view text);
 
-// Replaces a file's content; false when it cannot be written.
-bool writeWholeFile(const std::string& path, std::string_view content);
 // The file's first JSON value; a null value when the file is missing or holds none.
-Json::Value readJsonFile(const std::string& path);
+[[nodiscard]] Json::Value readJsonFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "upgrader/package_cipher.h"
 
 #include "platform/os/log.h"
+#include "upgrader/package_signature.h"
 
 #include <cryptopp/aes.h>
 #include <cryptopp/default.h>
@@ -37,11 +38,18 @@ bool encryptPackageFile(const std::string& plainPath, const std::string& package
 bool decryptPackageFile(const std::string& packagePath, const std::string& plainPath,
                         const std::string& passphrase)
 {
+    const auto length = packageContentLength(packagePath);
+    if (!length) {
+        os::logLine("package decryption failed: " + packagePath + " cannot be read");
+        return false;
+    }
     try {
         CryptoPP::FileSource source(
-            packagePath.c_str(), true,
+            packagePath.c_str(), false,
             new PackageDecryptor(passphrase.c_str(), new CryptoPP::FileSink(plainPath.c_str(), true), true),
             true);
+        source.Pump(*length);  // a signature block after the encrypted bytes is not theirs
+        source.AttachedTransformation()->MessageEnd();
         return true;
     } catch (const CryptoPP::Exception& error) {
         os::logLine(std::string("package decryption failed: ") + error.what());

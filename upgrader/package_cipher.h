@@ -6,10 +6,11 @@
 #include <string>
 
 // Encrypts the file; false (logged, without the passphrase) when it fails.
-bool encryptPackageFile(const std::string& plainPath, const std::string& packagePath,
-                        const std::string& passphrase);
+[[nodiscard]] bool encryptPackageFile(const std::string& plainPath, const std::string& packagePath,
+                                      const std::string& passphrase);
 
-// Decrypts the file and checks its MAC; false (logged) when the passphrase is wrong, the MAC
-// differs or a file fails. A partial output may remain; the caller deletes it.
-bool decryptPackageFile(const std::string& packagePath, const std::string& plainPath,
-                        const std::string& passphrase);
+// Decrypts the file (without a signature block at its end) and checks its MAC; false
+// (logged) when the passphrase is wrong, the MAC differs or a file fails. A partial output may
+// remain; the caller deletes it.
+[[nodiscard]] bool decryptPackageFile(const std::string& packagePath, const std::string& plainPath,
+                                      const std::string& passphrase);

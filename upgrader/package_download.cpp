@@ -38,29 +38,54 @@ std::string pendingId(const Json::Value& pending, Json::ArrayIndex index)
 
 }  // namespace
 
-bool UpdateEngine::downloadPackages()
+UpdateEngine::Stage UpdateEngine::downloadPackages()
 {
-    mVersions->buildUpdateList();
-    if (!mVersions->downloadUpdateList()) {
+    if (!versions_->buildUpdateList()) {
+        reportStateNotWritten();
+        return Stage::End;
+    }
+    if (!versions_->downloadUpdateList()) {
         os::logLine("download pass: the update list could not be fetched");
     }
-    mDownloadList = readJsonFile(mVersions->pendingListPath());
-    const std::string id = pendingId(mDownloadList, 0);
+    downloadList_ = readJsonFile(versions_->pendingListPath());
+    const std::string id = pendingId(downloadList_, 0);
+    std::string updateState;
+    const DownloadResult result = downloadPackage(id, updateState);
+    if (result == DownloadResult::StateNotWritten) {
+        reportStateNotWritten();
+    }
+    if (result != DownloadResult::Verified) {
+        return Stage::End;
+    }
+    if (updateState == "remove") {
+        startSelfUpdater();
+        return Stage::End;
+    }
+    const Json::Value& versions = member(downloadList_, "update");
+    const bool lastVersion = !versions.isArray() || versions.size() < 2 || updateState == "remove_self";
+    return lastVersion ? Stage::Step : Stage::DownloadPass;
+}
+
+UpdateEngine::DownloadResult UpdateEngine::downloadPackage(const std::string& id, std::string& updateState)
+{
     if (!isSafeVersionId(id)) {
         os::logLine("download pass: no waiting version");
-        return false;
+        return DownloadResult::NothingWaiting;
     }
-    mVersions->writeUpdateState(id, "false", "false");
-    mVersions->setProcessedVersion(id);
+    if (!versions_->writeUpdateState(id, "false", "false")) {
+        return DownloadResult::StateNotWritten;
+    }
+    versions_->setProcessedVersion(id);
     writeLog("StartDownload", id);
 
-    const Json::Value updateList = readJsonFile(mVersions->updateListPath());
+    const Json::Value updateList = readJsonFile(versions_->updateListPath());
     const Json::Value& lists = member(updateList, id.c_str());
-    mVersions->addRemoveEntry(id, member(lists, "Remove"));
+    if (!versions_->addRemoveEntry(id, member(lists, "Remove"))) {
+        return DownloadResult::StateNotWritten;
+    }
 
     const std::string packagePath = packageFolder() + id + ".kv";
     std::string fileCode;
-    std::string updateState;
     bool downloaded = false;
     const Json::Value& entries = member(lists, "Add");
     for (Json::ArrayIndex i = 0; entries.isArray() && i < entries.size(); ++i) {
@@ -70,16 +95,14 @@ bool UpdateEngine::downloadPackages()
         std::error_code ignored;
         std::filesystem::create_directories(packageFolder(), ignored);
         CurlDown download;
-        mCurrentDownload = &download;
+        currentDownload_ = &download;
         downloaded = download.downloadWithProgress([this](double percent) { sendDownloadProgress(percent); },
                                                    url, packagePath);
-        mCurrentDownload = nullptr;
-        std::this_thread::sleep_for(mOptions.afterDownloadPause);
+        currentDownload_ = nullptr;
+        std::this_thread::sleep_for(options_.afterDownloadPause);
     }
-    if (downloaded) {
-        const Json::Value& versions = member(mDownloadList, "update");
-        mLastVersion = !versions.isArray() || versions.size() < 2;
-        mVersions->dropFirstPending();
+    if (downloaded && !versions_->dropFirstPending()) {
+        return DownloadResult::StateNotWritten;
     }
 
     if (md5HexOfFile(packagePath) != std::optional<std::string>(fileCode)) {
@@ -87,45 +110,34 @@ bool UpdateEngine::downloadPackages()
         std::error_code ignored;
         std::filesystem::remove(packagePath, ignored);
         reportError(launcher_errors::kPackageDamaged);
-        return true;
+        return DownloadResult::Damaged;
     }
-    mVersions->writeUpdateState(id, "true", updateState);
+    if (!versions_->writeUpdateState(id, "true", updateState)) {
+        return DownloadResult::StateNotWritten;
+    }
     writeLog("EndDownload", id);
-    if (updateState == "remove") {
-        startSelfUpdater();
-        mHandedOver = true;
-        return true;
-    }
-    if (updateState == "remove_self") {
-        mLastVersion = true;
-    }
-    if (mLastVersion) {
-        step();
-    } else {
-        downloadPackages();
-    }
-    return true;
+    return DownloadResult::Verified;
 }
 
 void UpdateEngine::sendDownloadProgress(double percent)
 {
-    const Json::Value& versions = member(mDownloadList, "update");
+    const Json::Value& versions = member(downloadList_, "update");
     const std::string last =
-        versions.isArray() && !versions.empty() ? pendingId(mDownloadList, versions.size() - 1) : "";
-    const Json::Value message = downloadProgressMessage(mVersions->processedVersion(), percent, last);
+        versions.isArray() && !versions.empty() ? pendingId(downloadList_, versions.size() - 1) : "";
+    const Json::Value message = downloadProgressMessage(versions_->processedVersion(), percent, last);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    mLink->send(message);
+    link_->send(message);
     if (!progressWantsReply(percent)) {
         return;
     }
-    const LauncherReply reply = mLink->readReply();
+    const LauncherReply reply = link_->readReply();
     if (reply.has("DownloadPause")) {
         const Json::Value& pause = reply.value["DownloadPause"];
-        mPaused = pause.isConvertibleTo(Json::booleanValue) && pause.asBool();
-        if (mCurrentDownload != nullptr) {
-            mCurrentDownload->mStop = mPaused.load();
+        paused_ = pause.isConvertibleTo(Json::booleanValue) && pause.asBool();
+        if (CurlDown* download = currentDownload_.load(); download != nullptr) {
+            download->mStop = paused_.load();
         }
-    } else if (reply.has("OpenSoftware") && !isProcessRunning(mSoftwareName + ".exe")) {
+    } else if (reply.has("OpenSoftware") && !isProcessRunning(softwareName_ + ".exe")) {
         startMainProgram();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/os/log.h"
 #include "platform/os/process.h"
+#include "upgrader/install_swap.h"
 #include "upgrader/update_log.h"
 
 #include <algorithm>
@@ -42,12 +43,58 @@ bool isPlainProgramName(const std::string& name)
 }
 
 UpdateEngine::UpdateEngine(UpdateEngineOptions options)
-    : mOptions(std::move(options))
+    : options_(std::move(options))
 {
-    if (!mOptions.startProgram) {
-        mOptions.startProgram = startDetachedProgram;
+    if (!options_.startProgram) {
+        options_.startProgram = startDetachedProgram;
     }
 }
+
+UpdateEngine::~UpdateEngine() = default;
+
+int UpdateEngine::run(const std::string& argument)
+{
+    if (argument.empty() || !start(argument)) {
+        return 0;
+    }
+    Stage stage = Stage::CheckVersionFile;
+    while (stage != Stage::End) {
+        stage = runStage(stage);
+    }
+    if (versionChecked_) {
+        pause(std::chrono::milliseconds(500));
+    }
+    return 0;
+}
+
+UpdateEngine::Stage UpdateEngine::runStage(Stage stage)
+{
+    switch (stage) {
+    case Stage::CheckVersionFile:
+        return checkVersionFile();
+    case Stage::Step:
+        return step();
+    case Stage::FinishEdition:
+        return finishEdition();
+    case Stage::OpenNextEdition:
+        return openNextEdition();
+    case Stage::OfferUpdate:
+        return offerUpdate();
+    case Stage::DownloadPass:
+        return downloadPackages();
+    case Stage::OfferInstall:
+        return offerInstall();
+    case Stage::Install:
+        return installPackages();
+    case Stage::ReportSuccess:
+        return reportUpdateSuccess();
+    case Stage::End:
+        break;
+    }
+    return Stage::End;
+}
+
+// Start
 
 bool UpdateEngine::start(const std::string& argument)
 {
@@ -57,20 +104,22 @@ bool UpdateEngine::start(const std::string& argument)
         return false;
     }
     const std::string edition = argument.substr(0, star);
-    mArgument = argument;
-    mInstallFolder = argument.substr(star + 1);
-    if (!mInstallFolder.empty() && mInstallFolder.back() != '/') {
-        mInstallFolder += '/';
+    argument_ = argument;
+    installFolder_ = argument.substr(star + 1);
+    if (!installFolder_.empty() && installFolder_.back() != '/') {
+        installFolder_ += '/';
     }
-    mWorkFolder = mInstallFolder;
+    workFolder_ = installFolder_;
+    // Before anything can start the main program, the files must be one version.
+    InstallSwap::recover(installFolder_);
     loadNetworkConfig();
     return connectAndIdentify(edition);
 }
 
 void UpdateEngine::loadNetworkConfig()
 {
-    mEndpoints =
-        readNetworkConfig(mWorkFolder + "res/Version/network.json").value_or(UpdateEndpoints::builtIn());
+    endpoints_ =
+        readNetworkConfig(workFolder_ + "res/Version/network.json").value_or(UpdateEndpoints::builtIn());
 }
 
 bool UpdateEngine::connectAndIdentify(const std::string& edition)
@@ -92,25 +141,25 @@ bool UpdateEngine::connectAndIdentify(const std::string& edition)
         return false;
     }
     const Edition found = editionFor(edition);
-    mEditionIndex = found.index;
-    mServerFolderUrl = editionFolder(mEndpoints, found.index);
-    mEditions = {found.code};
+    editionIndex_ = found.index;
+    serverFolderUrl_ = editionFolder(endpoints_, found.index);
+    editions_ = {found.code};
     openVersionManager(found.code);
     return true;
 }
 
 bool UpdateEngine::connectLauncher()
 {
-    mLink = std::make_unique<LauncherLink>(mOptions.launcherPort);
-    return mLink->connect();
+    link_ = std::make_unique<LauncherLink>(options_.launcherPort);
+    return link_->connect();
 }
 
 bool UpdateEngine::requestSoftwareInfo()
 {
-    if (!mLink->send(softwareInfoMessage())) {
+    if (!link_->send(softwareInfoMessage())) {
         return false;
     }
-    const LauncherReply reply = mLink->readReply();
+    const LauncherReply reply = link_->readReply();
     if (!reply.has("SoftwareName") || !reply.value["SoftwareName"].isString()) {
         return false;
     }
@@ -119,251 +168,240 @@ bool UpdateEngine::requestSoftwareInfo()
         os::logLine("update engine: the launcher's software name is no plain file name");
         return false;
     }
-    mSoftwareName = name;
+    softwareName_ = name;
     return true;
 }
 
 bool UpdateEngine::testNetwork()
 {
-    const std::string testFile = mWorkFolder + "res/test.json";
+    const std::string testFile = workFolder_ + "res/test.json";
     removeFile(testFile);
     std::error_code ignored;
-    std::filesystem::create_directories(mWorkFolder + "res", ignored);
-    return VersionManager::downloadToFile(mEndpoints.networkTestFile, testFile);
+    std::filesystem::create_directories(workFolder_ + "res", ignored);
+    return VersionManager::downloadToFile(endpoints_.networkTestFile, testFile);
 }
 
 void UpdateEngine::openVersionManager(const std::string& code)
 {
-    mVersions = std::make_unique<VersionManager>(mWorkFolder, std::string(), code);
-    mLastVersion = false;
-    mPaused = false;
+    versions_ = std::make_unique<VersionManager>(workFolder_, std::string(), code);
+    paused_ = false;
 }
 
-bool UpdateEngine::checkVersionFile()
+// Stages
+
+UpdateEngine::Stage UpdateEngine::checkVersionFile()
 {
-    mVersions->setVersionFileUrl(mServerFolderUrl + mVersions->code() + ".json");
-    if (mVersions->downloadVersionFile()) {
-        return true;
+    versions_->setVersionFileUrl(serverFolderUrl_ + versions_->code() + ".json");
+    if (versions_->downloadVersionFile()) {
+        versionChecked_ = true;
+        return Stage::Step;
     }
     if (logsNetworkFailures()) {
         writeLog("error = download versionck", kFallbackVersion);
     }
     reportNetworkFailure();
     pause(std::chrono::milliseconds(200));
-    return false;
+    return Stage::End;
 }
 
-bool UpdateEngine::step()
+UpdateEngine::Stage UpdateEngine::step()
 {
-    mVersions->buildUpdateList();
-    mPackagesReady = scanPackages();
-    if (mHandedOver) {
-        return true;
+    if (!versions_->buildUpdateList()) {
+        reportStateNotWritten();
+        return Stage::End;
     }
-    if (mVersions->installedVersion() == mVersions->targetVersion()) {
-        mPackagesReady = false;
+    const Scan scan = scanPackages();
+    if (scan == Scan::HandedOver) {
+        return Stage::End;
     }
-    return mPackagesReady ? offerInstall() : finishEdition();
+    const bool ready = scan == Scan::Ready && versions_->installedVersion() != versions_->targetVersion();
+    return ready ? Stage::OfferInstall : Stage::FinishEdition;
 }
 
-bool UpdateEngine::finishEdition()
+UpdateEngine::Stage UpdateEngine::finishEdition()
 {
-    if (mVersions->installedVersion() != mVersions->targetVersion()) {
-        return offerUpdate();
+    if (versions_->installedVersion() != versions_->targetVersion()) {
+        return Stage::OfferUpdate;
     }
-    mEditions.erase(mEditions.begin());
-    if (mEditions.empty()) {
+    editions_.erase(editions_.begin());
+    if (!editions_.empty()) {
+        return Stage::OpenNextEdition;
+    }
+    startMainProgram();
+    reportExit();
+    return Stage::End;
+}
+
+UpdateEngine::Stage UpdateEngine::openNextEdition()
+{
+    openVersionManager(editions_.front());
+    return Stage::CheckVersionFile;
+}
+
+UpdateEngine::Stage UpdateEngine::offerUpdate()
+{
+    link_->send(
+        versionInfoMessage(versions_->installedVersion(), versions_->targetVersion(), VersionOffer::Update));
+    return link_->readReply().has("IsUpdate") ? Stage::DownloadPass : Stage::End;
+}
+
+UpdateEngine::Stage UpdateEngine::offerInstall()
+{
+    link_->send(
+        versionInfoMessage(versions_->installedVersion(), versions_->targetVersion(), VersionOffer::Install));
+    const LauncherReply reply = link_->readReply();
+    pause(options_.installOfferWait);
+    return reply.has("IsInstall") ? Stage::Install : Stage::End;
+}
+
+UpdateEngine::Stage UpdateEngine::afterInstall()
+{
+    return versions_->installedVersion() == versions_->targetVersion() ? Stage::ReportSuccess : Stage::Step;
+}
+
+UpdateEngine::Stage UpdateEngine::reportUpdateSuccess()
+{
+    editions_.erase(editions_.begin());
+    if (!editions_.empty()) {
+        return Stage::OpenNextEdition;
+    }
+    const Json::Value message = updateSuccessMessage(versions_->installedVersion());
+    if (!link_->send(message)) {
+        reportError(launcher_errors::kSuccessFirstSendFailed);
+        return Stage::End;
+    }
+    if (!link_->send(message)) {
+        reportError(launcher_errors::kSuccessSecondSendFailed);
+        return Stage::End;
+    }
+    const LauncherReply reply = link_->readReply();
+    if (reply.status == ReplyStatus::RecvFailed) {
+        reportError(launcher_errors::kSuccessRecvFailed);
+    } else if (reply.status == ReplyStatus::NotJson) {
+        reportError(launcher_errors::kSuccessReplyNotJson);
+    } else if (!reply.has("OpenSoftware")) {
+        reportError(launcher_errors::kSuccessNotOpened);
+    } else {
         startMainProgram();
-        return reportExit();
     }
-    openNextEdition();
-    return true;
+    return Stage::End;
 }
 
-bool UpdateEngine::offerUpdate()
-{
-    mLink->send(
-        versionInfoMessage(mVersions->installedVersion(), mVersions->targetVersion(), VersionOffer::Update));
-    if (!mLink->readReply().has("IsUpdate")) {
-        return false;
-    }
-    return downloadPackages();
-}
-
-bool UpdateEngine::offerInstall()
-{
-    mLink->send(
-        versionInfoMessage(mVersions->installedVersion(), mVersions->targetVersion(), VersionOffer::Install));
-    const LauncherReply reply = mLink->readReply();
-    pause(mOptions.installOfferWait);
-    if (!reply.has("IsInstall")) {
-        return false;
-    }
-    return installPackages();
-}
-
-void UpdateEngine::openNextEdition()
-{
-    openVersionManager(mEditions.front());
-    runEdition();
-}
-
-void UpdateEngine::runEdition()
-{
-    if (checkVersionFile()) {
-        step();
-        pause(std::chrono::milliseconds(500));
-    }
-}
+// Packages
 
 std::string UpdateEngine::packageFolder() const
 {
-    return mWorkFolder + mVersions->code() + "/";
+    return workFolder_ + versions_->code() + "/";
 }
 
 void UpdateEngine::collectPackages()
 {
-    mPackages.clear();
-    mDiskSearch.search(packageFolder(), "*.kv");
-    for (const std::string& path : mDiskSearch.foundFiles()) {
+    packages_.clear();
+    diskSearch_.search(packageFolder(), "*.kv");
+    for (const std::string& path : diskSearch_.foundFiles()) {
         const std::string fileName = path.substr(path.rfind('/') + 1);
         const auto ending = fileName.rfind(".kv");
         if (ending == std::string::npos || ending + 3 != fileName.size()) {
             continue;  // "*.kv" also matches "a.kv.old" and "1.0.2.KV": not packages
         }
-        mPackages.push_back({fileName.substr(0, ending), path});
+        packages_.push_back({fileName.substr(0, ending), path});
     }
     const auto dropIf = [this](auto condition) {
         const auto kept =
-            std::stable_partition(mPackages.begin(), mPackages.end(),
+            std::stable_partition(packages_.begin(), packages_.end(),
                                   [&](const PackageFile& package) { return !condition(package); });
-        for (auto it = kept; it != mPackages.end(); ++it) {
+        for (auto it = kept; it != packages_.end(); ++it) {
             removeFile(it->path);
         }
-        mPackages.erase(kept, mPackages.end());
+        packages_.erase(kept, packages_.end());
     };
-    const std::string target = mVersions->targetVersion();
-    const std::string installed = mVersions->installedVersion();
+    const std::string target = versions_->targetVersion();
+    const std::string installed = versions_->installedVersion();
     dropIf([&](const PackageFile& package) { return !isSafeVersionId(package.name); });
-    std::stable_sort(mPackages.begin(), mPackages.end(),
+    std::stable_sort(packages_.begin(), packages_.end(),
                      [](const PackageFile& a, const PackageFile& b) { return packageLess(a.name, b.name); });
     dropIf([&](const PackageFile& package) { return !versionLess(package.name, target); });
     dropIf([&](const PackageFile& package) { return versionLess(package.name, installed); });
 }
 
-bool UpdateEngine::scanPackages()
+UpdateEngine::Scan UpdateEngine::scanPackages()
 {
     collectPackages();
-    if (!mPackages.empty()) {
-        const UpdateState state = mVersions->readUpdateState(mPackages.back().name);
+    if (!packages_.empty()) {
+        const UpdateState state = versions_->readUpdateState(packages_.back().name);
         if (state.state == "false") {
-            mPackages.pop_back();
+            packages_.pop_back();
         } else if (state.update == "true") {
             startSelfUpdater();
-            mHandedOver = true;
-            return false;
+            return Scan::HandedOver;
         }
     }
-    return !mPackages.empty();
+    return packages_.empty() ? Scan::NoneReady : Scan::Ready;
 }
 
-bool UpdateEngine::reportUpdateSuccess()
-{
-    mEditions.erase(mEditions.begin());
-    if (!mEditions.empty()) {
-        openNextEdition();
-        return true;
-    }
-    const Json::Value message = updateSuccessMessage(mVersions->installedVersion());
-    if (!mLink->send(message)) {
-        reportError(launcher_errors::kSuccessFirstSendFailed);
-        return false;
-    }
-    if (!mLink->send(message)) {
-        reportError(launcher_errors::kSuccessSecondSendFailed);
-        return false;
-    }
-    const LauncherReply reply = mLink->readReply();
-    if (reply.status == ReplyStatus::RecvFailed) {
-        reportError(launcher_errors::kSuccessRecvFailed);
-        return false;
-    }
-    if (reply.status == ReplyStatus::NotJson) {
-        reportError(launcher_errors::kSuccessReplyNotJson);
-        return false;
-    }
-    if (!reply.has("OpenSoftware")) {
-        reportError(launcher_errors::kSuccessNotOpened);
-        return false;
-    }
-    startMainProgram();
-    return true;
-}
+// Reports
 
-bool UpdateEngine::reportNetworkFailure()
+void UpdateEngine::reportNetworkFailure()
 {
-    if (!mLink->send(networkAnomaliesMessage())) {
+    if (!link_->send(networkAnomaliesMessage())) {
         reportError(launcher_errors::kAnomalySendFailed);
-        return false;
+        return;
     }
-    const LauncherReply reply = mLink->readReply();
+    const LauncherReply reply = link_->readReply();
     if (reply.status == ReplyStatus::RecvFailed) {
         reportError(launcher_errors::kAnomalyRecvFailed);
-        return false;
-    }
-    if (reply.status == ReplyStatus::NotJson) {
+    } else if (reply.status == ReplyStatus::NotJson) {
         reportError(launcher_errors::kAnomalyReplyNotJson);
-        return false;
-    }
-    if (reply.has("OpenSoftware")) {
+    } else if (reply.has("OpenSoftware")) {
         startMainProgram();
     }
-    return true;
+}
+
+void UpdateEngine::reportStateNotWritten()
+{
+    os::logLine("update engine: a state file under " + versions_->updateInfoFolder() + " cannot be written");
+    reportError(launcher_errors::kMoveFailed);
 }
 
 void UpdateEngine::reportError(std::string_view utf8Text)
 {
-    if (mLink) {
-        mLink->reportError(utf8Text);
+    if (link_) {
+        link_->reportError(utf8Text);
     }
 }
 
-bool UpdateEngine::reportExit()
+void UpdateEngine::reportExit()
 {
-    return mLink->send(exitMessage());
+    link_->send(exitMessage());
 }
 
 void UpdateEngine::writeLog(std::string_view stepText, std::string_view version)
 {
-    appendUpdateLog(mOptions.engineFolder, mOptions.programWord,
-                    mVersions ? mVersions->installedVersion() : "", version, stepText);
+    appendUpdateLog(options_.engineFolder, options_.programWord,
+                    versions_ ? versions_->installedVersion() : "", version, stepText);
+}
+
+// Programs
+
+void UpdateEngine::startProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    if (!options_.startProgram(installFolder_ + program, arguments, installFolder_)) {
+        os::logLine("update engine: " + program + " could not be started");
+    }
 }
 
 void UpdateEngine::startMainProgram()
 {
-    if (!mOptions.startProgram(mInstallFolder + mSoftwareName + ".exe", {"UpdateSuccess"}, mInstallFolder)) {
-        os::logLine("update engine: the main program could not be started");
-    }
+    startProgram(softwareName_ + ".exe", {"UpdateSuccess"});
 }
 
 void UpdateEngine::startSelfUpdater()
 {
-    if (!mOptions.startProgram(mInstallFolder + "KV_UpgraderSelf.exe", {mArgument}, mInstallFolder)) {
-        os::logLine("update engine: KV_UpgraderSelf.exe could not be started");
-    }
-}
-
-int runEngine(UpdateEngine& engine, const std::string& argument)
-{
-    if (!argument.empty() && engine.start(argument) && engine.checkVersionFile()) {
-        engine.step();
-        pause(std::chrono::milliseconds(500));
-    }
-    return 0;
+    startProgram("KV_UpgraderSelf.exe", {argument_});
 }
 
 int runUpdateEngine(const std::string& argument, UpdateEngineOptions options)
 {
     UpdateEngine engine(std::move(options));
-    return runEngine(engine, argument);
+    return engine.run(argument);
 }

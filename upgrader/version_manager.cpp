@@ -1,5 +1,6 @@
 #include "upgrader/version_manager.h"
 
+#include "platform/os/log.h"
 #include "platform/os/whole_file.h"
 #include "upgrader/json_text.h"
 #include "upgrader/package_cipher.h"
@@ -56,10 +57,15 @@ void ensureParentFolder(const std::string& path)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
 }
 
-void writeFileMakingFolders(const std::string& path, std::string_view content)
+// State files are replaced whole: a kill while one is written leaves the old file.
+bool writeStateFile(const std::string& path, std::string_view content)
 {
     ensureParentFolder(path);
-    writeWholeFile(path, content);
+    if (!os::writeFileAtomically(path, content)) {
+        os::logLine("version manager: cannot write " + path);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -136,8 +142,9 @@ bool VersionManager::buildUpdateList(Waiting rule)
     const std::string listText = os::readWholeFile(mVersionListPath).value_or(std::string());
 
     mInstalledVersion = stringOf(readJsonFile(mVersionPath), "id");
-    if (mInstalledVersion.empty()) {
-        writeIdFile(kDefaultVersion);
+    if (mInstalledVersion.empty() && !writeIdFile(kDefaultVersion)) {
+        mInstalledVersion = kDefaultVersion;
+        return false;
     }
     if (rule == Waiting::AfterProcessed && versionLess(mProcessedVersion, mInstalledVersion)) {
         mProcessedVersion = mInstalledVersion;
@@ -168,19 +175,17 @@ bool VersionManager::buildUpdateList(Waiting rule)
         wrapped["updateJson"] = kept;
         oldestFirst.append(wrapped);
     }
-    writePendingList(oldestFirst);
-    return true;
+    return writePendingList(oldestFirst);
 }
 
-void VersionManager::writePendingList(const Json::Value& versions)
+bool VersionManager::writePendingList(const Json::Value& versions)
 {
     if (versions.empty()) {
-        writeFileMakingFolders(pendingListPath(), "");
-        return;
+        return writeStateFile(pendingListPath(), "");
     }
     Json::Value root(Json::objectValue);
     root["update"] = versions;
-    writeFileMakingFolders(pendingListPath(), writeJsonLine(root));
+    return writeStateFile(pendingListPath(), writeJsonLine(root));
 }
 
 std::string VersionManager::firstPendingLink()
@@ -192,28 +197,31 @@ std::string VersionManager::firstPendingLink()
     return mFirstLink;
 }
 
-void VersionManager::dropFirstPending()
+bool VersionManager::dropFirstPending()
 {
     const auto versions = updateArray(readJsonFile(pendingListPath()));
     if (!versions) {
-        return;
+        return true;
     }
     Json::Value rest(Json::arrayValue);
     for (Json::ArrayIndex i = 1; i < versions->size(); ++i) {
         rest.append((*versions)[i]);
     }
-    writePendingList(rest);
+    return writePendingList(rest);
 }
 
-void VersionManager::writeIdFile(const std::string& version)
+bool VersionManager::writeIdFile(const std::string& version)
 {
     Json::Value root(Json::objectValue);
     root["id"] = version;
-    writeFileMakingFolders(mVersionPath, writeJsonCompact(root));
+    if (!writeStateFile(mVersionPath, writeJsonCompact(root))) {
+        return false;
+    }
     mInstalledVersion = version;
+    return true;
 }
 
-void VersionManager::writeUpdateState(const std::string& version, const std::string& state,
+bool VersionManager::writeUpdateState(const std::string& version, const std::string& state,
                                       const std::string& update)
 {
     Json::Value entries(Json::arrayValue);
@@ -225,8 +233,11 @@ void VersionManager::writeUpdateState(const std::string& version, const std::str
     entries.append(updateEntry);
     Json::Value root(Json::objectValue);
     root[version] = entries;
-    writeFileMakingFolders(mStatePath, writeJsonCompact(root));
+    if (!writeStateFile(mStatePath, writeJsonCompact(root))) {
+        return false;
+    }
     mTargetVersion = version;
+    return true;
 }
 
 UpdateState VersionManager::readUpdateState(const std::string& version) const
@@ -248,7 +259,7 @@ UpdateState VersionManager::readUpdateState(const std::string& version) const
     return result;
 }
 
-void VersionManager::addRemoveEntry(const std::string& version, const Json::Value& groups)
+bool VersionManager::addRemoveEntry(const std::string& version, const Json::Value& groups)
 {
     Json::Value root = readJsonFile(mRemoveListPath);
     if (!root.isObject()) {
@@ -259,13 +270,13 @@ void VersionManager::addRemoveEntry(const std::string& version, const Json::Valu
     }
     for (const Json::Value& element : root["remove"]) {
         if (element.isObject() && element.isMember(version)) {
-            return;
+            return true;
         }
     }
     Json::Value entry(Json::objectValue);
     entry[version] = groups;
     root["remove"].append(entry);
-    writeFileMakingFolders(mRemoveListPath, writeJsonLine(root));
+    return writeStateFile(mRemoveListPath, writeJsonLine(root));
 }
 
 std::vector<RemoveGroup> VersionManager::readRemoveList(const std::string& version) const
@@ -304,12 +315,12 @@ std::vector<RemoveGroup> VersionManager::readRemoveList(const std::string& versi
     return groups;
 }
 
-void VersionManager::eraseRemoveEntry(const std::string& version)
+bool VersionManager::eraseRemoveEntry(const std::string& version)
 {
     Json::Value root = readJsonFile(mRemoveListPath);
     const Json::Value& list = memberOf(root, "remove");
     if (!list.isArray()) {
-        return;
+        return true;
     }
     Json::Value kept(Json::arrayValue);
     for (const Json::Value& element : list) {
@@ -318,7 +329,7 @@ void VersionManager::eraseRemoveEntry(const std::string& version)
         }
     }
     root["remove"] = kept;
-    writeFileMakingFolders(mRemoveListPath, writeJsonLine(root));
+    return writeStateFile(mRemoveListPath, writeJsonLine(root));
 }
 
 std::string VersionManager::readPackageCode() const

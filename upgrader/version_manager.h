@@ -74,33 +74,38 @@ public:
     // Reads version.json and the version list and rewrites temp.json with the waiting
     // versions: those after the processed version, or with Every (the install-only engine)
     // every listed version. False (and nothing but the installed version changes) when the
-    // list is bad.
+    // list is bad or temp.json (or a missing version.json) cannot be written.
     enum class Waiting { AfterProcessed, Every };
-    bool buildUpdateList(Waiting waiting = Waiting::AfterProcessed);
+    [[nodiscard]] bool buildUpdateList(Waiting waiting = Waiting::AfterProcessed);
     // "Link" of the first waiting version (the previous one when none waits).
-    std::string firstPendingLink();
-    void dropFirstPending();
+    [[nodiscard]] std::string firstPendingLink();
 
-    void writeIdFile(const std::string& version);
-    void writeUpdateState(const std::string& version, const std::string& state, const std::string& update);
-    UpdateState readUpdateState(const std::string& version) const;
+    // Writers: each replaces its file atomically (a reader sees the old or the new file,
+    // never a part) and returns false, the old file kept, when it cannot.
+    [[nodiscard]] bool dropFirstPending();
+    // Also sets the installed version, when written.
+    [[nodiscard]] bool writeIdFile(const std::string& version);
+    // Also sets the target version to the given version.
+    [[nodiscard]] bool writeUpdateState(const std::string& version, const std::string& state,
+                                        const std::string& update);
+    [[nodiscard]] bool addRemoveEntry(const std::string& version, const Json::Value& groups);
+    [[nodiscard]] bool eraseRemoveEntry(const std::string& version);
 
-    void addRemoveEntry(const std::string& version, const Json::Value& groups);
-    std::vector<RemoveGroup> readRemoveList(const std::string& version) const;
-    void eraseRemoveEntry(const std::string& version);
+    [[nodiscard]] UpdateState readUpdateState(const std::string& version) const;
+    [[nodiscard]] std::vector<RemoveGroup> readRemoveList(const std::string& version) const;
 
     // The passphrase of the packages, from the code file; recomputed on each call.
-    std::string readPackageCode() const;
+    [[nodiscard]] std::string readPackageCode() const;
     // Decrypts a ".kv" package into a zip and checks its MAC; false on any failure (a partial
     // zip may remain).
-    bool decryptPackage(const std::string& kvPath, const std::string& zipPath) const;
+    [[nodiscard]] bool decryptPackage(const std::string& kvPath, const std::string& zipPath) const;
 
 private:
     void buildPaths();
     // The "update" elements of a version list text (none for an absent member); nothing when
     // "update" is no array or a version ID is no safe file name.
     static std::optional<Json::Value> versionEntries(std::string_view listText);
-    void writePendingList(const Json::Value& versions);
+    [[nodiscard]] bool writePendingList(const Json::Value& versions);
 
     std::string mInstallFolder;
     std::string mVersionFileUrl;

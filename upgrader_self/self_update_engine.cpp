@@ -1,7 +1,5 @@
 #include "upgrader_self/self_update_engine.h"
 
-#include "platform/os/log.h"
-
 namespace {
 
 UpdateEngineOptions selfOptions(UpdateEngineOptions options)
@@ -18,45 +16,40 @@ SelfUpdateEngine::SelfUpdateEngine(UpdateEngineOptions options)
 {
 }
 
-bool SelfUpdateEngine::step()
+UpdateEngine::Stage SelfUpdateEngine::step()
 {
-    mVersions->buildUpdateList(VersionManager::Waiting::Every);
-    if (!scanPackages()) {
-        return offerInstall();
+    if (!versions_->buildUpdateList(VersionManager::Waiting::Every)) {
+        reportStateNotWritten();
+        return Stage::End;
     }
-    mEditions.erase(mEditions.begin());
-    if (mEditions.empty()) {
-        startUpdater();
-    } else {
-        openEdition();
-    }
-    return true;
-}
-
-bool SelfUpdateEngine::scanPackages()
-{
     collectPackages();
-    return mPackages.empty();
-}
-
-bool SelfUpdateEngine::finishInstall()
-{
-    if (mVersions->installedVersion() == mVersions->targetVersion()) {
-        return reportUpdateSuccess();
+    if (!packages_.empty()) {
+        return Stage::OfferInstall;
+    }
+    editions_.erase(editions_.begin());
+    if (!editions_.empty()) {
+        return Stage::OpenNextEdition;
     }
     startUpdater();
-    return true;
+    return Stage::End;
+}
+
+UpdateEngine::Stage SelfUpdateEngine::afterInstall()
+{
+    if (versions_->installedVersion() == versions_->targetVersion()) {
+        return Stage::ReportSuccess;
+    }
+    startUpdater();
+    return Stage::End;
 }
 
 void SelfUpdateEngine::startUpdater()
 {
-    if (!mOptions.startProgram(mInstallFolder + "KV_Upgrader.exe", {mArgument}, mInstallFolder)) {
-        os::logLine("install-only engine: KV_Upgrader.exe could not be started");
-    }
+    startProgram("KV_Upgrader.exe", {argument_});
 }
 
 int runSelfUpdateEngine(const std::string& argument, UpdateEngineOptions options)
 {
     SelfUpdateEngine engine(std::move(options));
-    return runEngine(engine, argument);
+    return engine.run(argument);
 }

@@ -11,18 +11,16 @@ public:
     // The log's program word becomes "KV_UpgraderSelf"; the install offer's reply is read at once.
     explicit SelfUpdateEngine(UpdateEngineOptions options);
 
+private:
     // Every listed version counts as waiting; with no package left the edition is done and
     // KV_Upgrader starts, otherwise the install is offered.
-    bool step() override;
-    // The packages after the installed version and not after the target; true when NONE remains.
-    bool scanPackages() override;
-    void openEdition() { openNextEdition(); }
+    Stage step() override;
+    // At the target version the success is reported, otherwise KV_Upgrader starts.
+    Stage afterInstall() override;
+    bool logsNetworkFailures() const override { return false; }
+
     // Starts install folder + "KV_Upgrader.exe" with the engine argument.
     void startUpdater();
-
-protected:
-    bool logsNetworkFailures() const override { return false; }
-    bool finishInstall() override;
 };
 
 // The install-only engine's entry after the argument is built. Returns the exit code.

@@ -1,9 +1,9 @@
-// The install's two byte-heavy steps on a 100 MB package: decrypting the ".kv" file (with its
-// MAC check) and unpacking the archive into a folder.
-#include "platform/os/text_encoding.h"
+// The install of a 100 MB package: decrypting the ".kv" file (with its MAC check), unpacking
+// the archive beside the install and swapping it in.
 #include "standin/update_package.h"
 #include "upgrader/package_cipher.h"
-#include "platform/os/zip_front.h"
+#include "upgrader/install_swap.h"
+#include "upgrader/package_signature.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,28 +53,54 @@ private:
     std::filesystem::path mFolder;
 };
 
-void DecryptAndUnpack100MBPackage(benchmark::State& state)
+// The install as the engine runs it, without the launcher's per-entry pause: decrypt with the
+// MAC check, check and unpack into the staging folder, rename into place (over the files of
+// the previous iteration, which go aside) and commit.
+void Install100MBPackage(benchmark::State& state)
 {
     static const BigPackage big;
+    const std::string installFolder = big.output() + "/";
+    std::filesystem::create_directories(installFolder);
     for (auto _ : state) {
         if (!decryptPackageFile(big.package(), big.zip(), kPassphrase)) {
             state.SkipWithError("decryption failed");
             return;
         }
-        auto archive = zipfront::zipOpen(os::utf8ToWide(big.zip()));
-        zipfront::zipSetBaseFolder(archive.get(), os::utf8ToWide(big.output()));
-        zipfront::ZipItem count;
-        zipfront::zipGetItem(archive.get(), -1, count);
-        for (int i = 0; i < count.index; ++i) {
-            zipfront::ZipItem item;
-            zipfront::zipGetItem(archive.get(), i, item);
-            zipfront::zipExtractItem(archive.get(), i, item.name);
-        }
-        zipfront::zipClose(std::move(archive));
+        InstallSwap swap(installFolder, installFolder, "1.0.2", installFolder + "version.json");
+        const bool installed = swap.stage(big.zip(), [](double) {}) == InstallSwap::StageResult::Staged &&
+            swap.swap({}) == InstallSwap::SwapResult::Swapped && swap.commit([] { return true; });
         std::filesystem::remove(big.zip());
+        if (!installed) {
+            state.SkipWithError("install failed");
+            return;
+        }
     }
     state.SetBytesProcessed(state.iterations() * kPackageBytes);
 }
-BENCHMARK(DecryptAndUnpack100MBPackage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Install100MBPackage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The publisher check that an install with a key set adds: SHA-256 of the package and one
+// Ed25519 verification.
+void VerifySignatureOf100MBPackage(benchmark::State& state)
+{
+    static const BigPackage big;
+    static const SigningKeys keys = makeSigningKeys();
+    const std::string signedPackage = big.output() + ".signed.kv";
+    std::filesystem::copy_file(big.package(), signedPackage,
+                               std::filesystem::copy_options::overwrite_existing);
+    if (!signPackageFile(signedPackage, "KV_Keyplay", "1.0.2", keys.privateKeyHex)) {
+        state.SkipWithError("signing failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (checkPackageSignature(signedPackage, "KV_Keyplay", "1.0.2", keys.publicKeyHex) !=
+            SignatureCheck::Valid) {
+            state.SkipWithError("the signature does not verify");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kPackageBytes);
+}
+BENCHMARK(VerifySignatureOf100MBPackage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace os {
 
@@ -26,6 +27,15 @@ bool isMediaMount(const std::string& point)
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> freeSpace(const std::string& folder)
+{
+    struct statvfs info { };
+    if (::statvfs(folder.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
 
 std::vector<std::string> driveRoots()
 {

@@ -3,6 +3,7 @@
 // searches give the same order on every machine.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ struct FolderEntry {
     std::string name;  // without folder
     bool isFolder = false;
 };
+
+// The bytes an unprivileged writer may still put on the file system that holds the folder;
+// nothing when it cannot be asked.
+[[nodiscard]] std::optional<std::uint64_t> freeSpace(const std::string& folder);
 
 // The entries of a folder, "." and ".." left out, sorted by name (byte order). A symbolic
 // link is never a folder, so searches cannot run in circles. nullopt when the folder cannot

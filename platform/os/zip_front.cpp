@@ -1,5 +1,6 @@
 #include "platform/os/zip_front.h"
 
+#include "platform/os/drives.h"
 #include "platform/os/text_encoding.h"
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
+#include <algorithm>
 #include <unzip.h>
 #include <optional>
 #include <span>
@@ -34,6 +37,7 @@ ZipResult finish(ZipResult result)
 
 struct EntryDetails {
     ZipItem item;
+    std::string storedName;  // UTF-8, as the archive holds it
     bool isFolder = false;
     bool isSymlink = false;
     unsigned unixMode = 0;  // permission bits from a Unix-made entry; 0 otherwise
@@ -194,30 +198,95 @@ std::optional<std::vector<std::string>> relativeParts(const std::wstring& name)
     return parts;
 }
 
-// Makes each folder below the base, one level at a time; an existing part must be a real
-// folder, never a symbolic link, so that nothing lands outside the base.
-std::optional<std::string> makeFolders(const std::string& base, std::span<const std::string> parts)
+// Removes the folders made for an entry that failed, the deepest first.
+void removeFolders(const std::vector<std::string>& made)
+{
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+        ::rmdir(folder->c_str());
+    }
+}
+
+// Makes each folder below the base, one level at a time, and adds those it made to `made`;
+// an existing part must be a real folder, never a symbolic link, so that nothing lands
+// outside the base. On failure the folders it made are removed again.
+std::optional<std::string> makeFolders(const std::string& base, std::span<const std::string> parts,
+                                       std::vector<std::string>& made)
 {
     std::error_code error;
     std::filesystem::create_directories(base, error);
     std::string path = base;
+    const size_t before = made.size();
+    const auto fail = [&made, before] {
+        removeFolders({made.begin() + static_cast<std::ptrdiff_t>(before), made.end()});
+        made.resize(before);
+        return std::nullopt;
+    };
     for (const std::string& part : parts) {
         path += part;
         struct stat info { };
         if (::lstat(path.c_str(), &info) != 0) {
-            if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-                return std::nullopt;
+            if (::mkdir(path.c_str(), 0755) != 0) {
+                return fail();
             }
+            made.push_back(path);
             if (::lstat(path.c_str(), &info) != 0) {
-                return std::nullopt;
+                return fail();
             }
         }
         if (!S_ISDIR(info.st_mode)) {
-            return std::nullopt;
+            return fail();
         }
         path += '/';
     }
     return path;
+}
+
+// The name as stored, with "\" read as "/": refused when it is absolute, starts with a drive,
+// has a ".." part, or is longer than a path the unpacking can make.
+bool isAcceptableStoredName(std::string name)
+{
+    constexpr size_t kLongestName = 1024;
+    constexpr size_t kLongestPart = 255;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty() || name.size() > kLongestName || name.front() == '/' ||
+        name.find(':') != std::string::npos) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t slash = std::min(name.find('/', start), name.size());
+        const std::string_view part(name.data() + start, slash - start);
+        if (part == ".." || part.size() > kLongestPart) {
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+// What may be unpacked below the folder: the free space of its file system (asked of the
+// nearest folder that exists) less a margin for the logs and state files of the programs.
+std::uint64_t roomBelow(const std::string& folder)
+{
+    constexpr std::uint64_t kMargin = 64ULL << 20;
+    std::filesystem::path existing(folder);
+    std::error_code error;
+    while (!std::filesystem::is_directory(existing, error) && existing.has_relative_path()) {
+        existing = existing.parent_path();
+    }
+    const std::uint64_t free = os::freeSpace(existing.string()).value_or(0);
+    return free > kMargin ? free - kMargin : 0;
+}
+
+// The permission bits of an unpacked file: the owner may read and write it unless it is
+// read-only, the run bits are kept, and group and others never get write access.
+mode_t fileModeOf(unsigned unixMode, bool readOnly)
+{
+    mode_t mode = unixMode != 0 ? (static_cast<mode_t>(unixMode) & 0755) | 0600 : 0644;
+    if (readOnly) {
+        mode &= ~static_cast<mode_t>(0222);
+    }
+    return mode;
 }
 
 bool writeAll(int fd, const char* bytes, size_t count)
@@ -265,6 +334,8 @@ public:
 
     ZipResult details(int index, const EntryDetails*& details);
     ZipResult extract(int index, const std::wstring& name);
+    // Every entry of the central directory, from its start to its end.
+    UnpackOutcome listEntries(std::vector<EntryDetails>& entries);
 
 private:
     ZipResult locate(int index);
@@ -314,7 +385,8 @@ ZipResult ZipArchive::readDetails(int index)
     EntryDetails details;
     ZipItem& item = details.item;
     item.index = index;
-    item.name = safeName(os::utf8ToWide(std::string_view(storedName.data(), info.size_filename)));
+    details.storedName.assign(storedName.data(), info.size_filename);
+    item.name = safeName(os::utf8ToWide(details.storedName));
     const unsigned host = static_cast<unsigned>(info.version >> 8) & 0xFFU;
     const auto external = static_cast<std::uint32_t>(info.external_fa);
     if (isDosHost(host)) {
@@ -379,6 +451,10 @@ ZipResult ZipArchive::unpackTo(int fd, std::uint64_t expectedSize)
             result = got == UNZ_ERRNO ? ZipResult::ReadFailed : ZipResult::BadData;
             break;
         }
+        if (total + static_cast<std::uint64_t>(got) > expectedSize) {
+            result = ZipResult::BadData;  // more data than the entry declares
+            break;
+        }
         if (!writeAll(fd, mBuffer.data(), static_cast<size_t>(got))) {
             result = ZipResult::WriteFailed;
             break;
@@ -405,27 +481,27 @@ ZipResult ZipArchive::extract(int index, const std::wstring& name)
     if (!parts || entry->isSymlink) {
         return ZipResult::CannotCreate;
     }
+    std::vector<std::string> made;
     if (entry->isFolder) {
-        return makeFolders(mBaseFolder, *parts) ? ZipResult::Ok : ZipResult::CannotCreate;
+        return makeFolders(mBaseFolder, *parts, made) ? ZipResult::Ok : ZipResult::CannotCreate;
     }
-    const auto folder = makeFolders(mBaseFolder, std::span(*parts).first(parts->size() - 1));
+    const auto folder = makeFolders(mBaseFolder, std::span(*parts).first(parts->size() - 1), made);
     if (!folder) {
         return ZipResult::CannotCreate;
     }
     const std::string target = *folder + parts->back();
-    mode_t mode = entry->unixMode != 0 ? entry->unixMode : 0644;
-    if ((entry->item.attributes & kZipReadOnly) != 0) {
-        mode &= ~static_cast<mode_t>(0222);
-    }
+    const mode_t mode = fileModeOf(entry->unixMode, (entry->item.attributes & kZipReadOnly) != 0);
     // The entry is written beside its target and renamed over it: a program that runs keeps
     // its old file, and a failed entry leaves the old file as it was.
     struct stat existing { };
     if (::lstat(target.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+        removeFolders(made);
         return ZipResult::CannotCreate;  // a link in the archive's place is never replaced
     }
     const std::string part = target + ".kvpart";
     const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
+        removeFolders(made);
         return ZipResult::CannotCreate;
     }
     ZipResult unpacked = unpackTo(fd, entry->uncompressedSize);
@@ -441,8 +517,43 @@ ZipResult ZipArchive::extract(int index, const std::wstring& name)
     }
     if (unpacked != ZipResult::Ok) {
         ::unlink(part.c_str());
+        removeFolders(made);
     }
     return unpacked;
+}
+
+UnpackOutcome ZipArchive::listEntries(std::vector<EntryDetails>& entries)
+{
+    entries.clear();
+    mCached.reset();
+    mCurrent = -1;
+    if (mCount == 0) {
+        return UnpackOutcome::Unpacked;
+    }
+    if (unzGoToFirstFile(mFile) != UNZ_OK) {
+        return UnpackOutcome::Damaged;
+    }
+    for (int index = 0;; ++index) {
+        mCurrent = index;
+        if (readDetails(index) != ZipResult::Ok) {
+            mCurrent = -1;
+            return UnpackOutcome::Damaged;
+        }
+        entries.push_back(*mCached);
+        const int next = unzGoToNextFile(mFile);
+        // minizip walks past a claimed count of 65535 (its mark for "more than fit"), so the
+        // directory may end in an error there; anywhere else an error is damage.
+        if (next == UNZ_END_OF_LIST_OF_FILE || (next != UNZ_OK && index + 1 == mCount)) {
+            break;
+        }
+        if (next != UNZ_OK || index + 1 == std::numeric_limits<int>::max()) {
+            mCurrent = -1;
+            return UnpackOutcome::Damaged;
+        }
+    }
+    mCurrent = -1;
+    mCached.reset();
+    return static_cast<int>(entries.size()) == mCount ? UnpackOutcome::Unpacked : UnpackOutcome::Damaged;
 }
 
 void ZipArchiveCloser::operator()(ZipArchive* archive) const
@@ -523,6 +634,56 @@ ZipResult zipClose(ZipHandle handle)
 ZipResult zipLastResult()
 {
     return lastResult;
+}
+
+UnpackReport zipUnpackAll(const std::string& zipPath, const std::string& folder,
+                          const std::function<void(int done, int count)>& afterEntry,
+                          std::optional<std::uint64_t> sizeLimit)
+{
+    UnpackReport report;
+    const std::uint64_t limit = sizeLimit.value_or(roomBelow(folder));
+    const ZipHandle archive = zipOpen(os::utf8ToWide(zipPath));
+    if (!archive) {
+        return report;
+    }
+    zipSetBaseFolder(archive.get(), os::utf8ToWide(folder));
+    std::vector<EntryDetails> entries;
+    report.outcome = archive->listEntries(entries);
+    report.entries = static_cast<int>(entries.size());
+    if (report.outcome != UnpackOutcome::Unpacked) {
+        finish(ZipResult::BadHeader);
+        return report;
+    }
+    std::uint64_t total = 0;
+    for (const EntryDetails& entry : entries) {
+        if (entry.isSymlink || !isAcceptableStoredName(entry.storedName) || !relativeParts(entry.item.name)) {
+            report.outcome = UnpackOutcome::RefusedEntry;
+            report.entryName = entry.storedName;
+            finish(ZipResult::CannotCreate);
+            return report;
+        }
+        if (entry.uncompressedSize > limit - total) {
+            report.outcome = UnpackOutcome::TooLarge;
+            report.entryName = entry.storedName;
+            finish(ZipResult::WriteFailed);
+            return report;
+        }
+        total += entry.uncompressedSize;
+    }
+    const std::string base = folder.ends_with('/') ? folder : folder + "/";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipResult result = zipExtractItem(archive.get(), entries[i].item.index, entries[i].item.name);
+        if (result != ZipResult::Ok) {
+            report.outcome = UnpackOutcome::EntryFailed;
+            report.entryName = entries[i].storedName;
+            return report;
+        }
+        if (!entries[i].isFolder) {
+            report.files.push_back(base + os::wideToUtf8(entries[i].item.name));
+        }
+        afterEntry(static_cast<int>(i + 1), report.entries);
+    }
+    return report;
 }
 
 }  // namespace zipfront

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zipfront {
 
@@ -64,11 +67,38 @@ ZipResult zipGetItem(ZipArchive* handle, int index, ZipItem& item);
 // Unpacks the entry to base folder + name, making the folders on the way; a folder entry
 // only makes the folder. Refused (CannotCreate): a name with a ".." part, an absolute name,
 // a drive prefix, a symbolic-link entry, and a path through an existing symbolic link.
-// A partly written file is removed.
+// A partly written file and the folders made for it are removed. The file keeps the entry's
+// run bits for its owner and never gives write access to group or others.
 ZipResult zipExtractItem(ZipArchive* handle, int index, const std::wstring& name);
 
 // Closes the archive; BadArgument for a null handle.
 ZipResult zipClose(ZipHandle handle);
+
+// Unpacking a whole archive, checked before anything is written.
+enum class UnpackOutcome {
+    Unpacked,
+    Damaged,       // the archive does not open, or its central directory is damaged or
+                   // disagrees with the entry count it claims
+    RefusedEntry,  // a stored name is absolute, has a drive or a ".." part or is too long, or
+                   // the entry is a link
+    TooLarge,      // the declared sizes together pass the limit
+    EntryFailed,   // an entry could not be written, or its data passed its declared size
+};
+struct UnpackReport {
+    UnpackOutcome outcome = UnpackOutcome::Damaged;
+    int entries = 0;                 // the entries the central directory lists
+    std::string entryName;           // the refused or failed entry, for the log
+    std::vector<std::string> files;  // the files unpacked, in order
+};
+// Walks the central directory from its first entry to its end (never trusting the count it
+// claims) and checks every entry's name, kind and declared size, then unpacks the entries
+// below the folder in that order, stopping at the first that fails (its file and the folders
+// made for it are removed). afterEntry gets the number of entries done and their count. The
+// declared sizes together may not pass sizeLimit; without one, the free space of the
+// folder's file system less a margin of 64 MiB.
+UnpackReport zipUnpackAll(const std::string& zipPath, const std::string& folder,
+                          const std::function<void(int done, int count)>& afterEntry,
+                          std::optional<std::uint64_t> sizeLimit = std::nullopt);
 
 // The result of the latest call of this front end in the process.
 ZipResult zipLastResult();

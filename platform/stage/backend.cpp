@@ -37,13 +37,23 @@ void registerBackend(const std::string& name, BackendFactory factory)
     instance.factories[name] = std::move(factory);
 }
 
+std::string defaultBackendName(bool* fromDisplay)
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' ? value : nullptr;
+    };
+    const bool display = set("DISPLAY") || set("WAYLAND_DISPLAY");
+    if (fromDisplay)
+        *fromDisplay = !set("KV_STAGE_BACKEND") && display;
+    if (const char* chosen = set("KV_STAGE_BACKEND"))
+        return chosen;
+    return display ? "sdl2" : "headless";
+}
+
 std::unique_ptr<Backend> createBackend(const std::string& name)
 {
-    std::string chosen = name;
-    if (chosen.empty()) {
-        const char* fromEnvironment = std::getenv("KV_STAGE_BACKEND");
-        chosen = fromEnvironment && *fromEnvironment ? fromEnvironment : "headless";
-    }
+    const std::string chosen = name.empty() ? defaultBackendName() : name;
     Registry& instance = registry();
     BackendFactory factory;
     {

@@ -1,6 +1,7 @@
 // Back ends of the director: where frames are shown, where input comes from and which clock
-// drives the frames. Each registers under a name ("headless", later "sdl2"); the view picks one
-// by name, by $KV_STAGE_BACKEND, or "headless". Scene code never knows which one runs.
+// drives the frames. Each registers under a name ("headless", "sdl2"); the view picks one by
+// name, by $KV_STAGE_BACKEND, or by whether a display is there. Scene code never knows which
+// one runs.
 #pragma once
 
 #include <functional>
@@ -47,8 +48,11 @@ using BackendFactory = std::function<std::unique_ptr<Backend>()>;
 
 // Registration replaces an earlier factory of the same name.
 void registerBackend(const std::string& name, BackendFactory factory);
-// name "" means $KV_STAGE_BACKEND, or "headless" when that is unset. Null (logged) for an
-// unknown name.
+// The back end a view gets without a name: $KV_STAGE_BACKEND, else "sdl2" when a display is
+// there (DISPLAY or WAYLAND_DISPLAY set), else "headless". fromDisplay: set when the display
+// decided.
+std::string defaultBackendName(bool* fromDisplay = nullptr);
+// name "" means defaultBackendName(). Null (logged) for an unknown name.
 std::unique_ptr<Backend> createBackend(const std::string& name);
 std::vector<std::string> getBackendNames();
 

@@ -154,13 +154,11 @@ int Director::mainLoop()
             end();
             break;
         }
+        // Frames keep to the frame rate on either clock: the manual one only fixes dt.
         const bool realClock = backend && backend->hasRealClock();
-        if (realClock) {
-            const auto due = last +
-                std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(animationInterval_));
-            std::this_thread::sleep_until(due);
-        }
+        const auto due = last +
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(animationInterval_));
+        std::this_thread::sleep_until(due);
         const auto now = Clock::now();
         const float dt =
             realClock ? std::chrono::duration<float>(now - last).count() : float(animationInterval_);

@@ -7,6 +7,35 @@
 #include "platform/stage/renderer.h"
 
 namespace stage {
+namespace {
+
+// For each filled shape, the edges it shares (reversed) with another filled shape: drawn hard,
+// so that a figure laid out in triangles shows no seams where its pieces meet.
+template <typename Shapes> std::vector<std::uint32_t> innerSeams(const Shapes& shapes)
+{
+    std::vector<std::uint32_t> seams(shapes.size(), 0);
+    for (std::size_t first = 0; first < shapes.size(); ++first) {
+        const auto& corners = shapes[first].points;
+        if (shapes[first].kind != Shapes::value_type::Kind::Fill || corners.size() > 32)
+            continue;
+        for (std::size_t edge = 0; edge < corners.size(); ++edge) {
+            const Vec2& from = corners[edge];
+            const Vec2& to = corners[(edge + 1) % corners.size()];
+            for (std::size_t second = 0; second < shapes.size() && !((seams[first] >> edge) & 1u); ++second) {
+                const auto& other = shapes[second].points;
+                if (second == first || shapes[second].kind != Shapes::value_type::Kind::Fill)
+                    continue;
+                for (std::size_t at = 0; at < other.size(); ++at) {
+                    if (other[at] == to && other[(at + 1) % other.size()] == from)
+                        seams[first] |= 1u << edge;
+                }
+            }
+        }
+    }
+    return seams;
+}
+
+}  // namespace
 
 DrawNode::DrawNode(float defaultLineWidth)
     : lineWidth_(defaultLineWidth)
@@ -88,6 +117,7 @@ void DrawNode::drawDot(const Vec2& position, float radius, const Color4F& color)
 void DrawNode::clear()
 {
     shapes_.clear();
+    seams_.clear();
 }
 
 std::string DrawNode::getDescription() const
@@ -98,11 +128,14 @@ std::string DrawNode::getDescription() const
 void DrawNode::draw(Renderer& renderer, const AffineTransform& transform)
 {
     const float opacity = float(getDisplayedOpacity()) / 255.0f;
-    for (const Shape& shape : shapes_) {
+    if (seams_.size() != shapes_.size())
+        seams_ = innerSeams(shapes_);
+    for (std::size_t index = 0; index < shapes_.size(); ++index) {
+        const Shape& shape = shapes_[index];
         Color4F color = shape.color;
         color.a *= opacity;
         if (shape.kind == Shape::Kind::Fill) {
-            renderer.fillConvexPolygon(shape.points, transform, color);
+            renderer.fillConvexPolygon(shape.points, transform, color, seams_[index]);
         } else {
             renderer.drawLine(shape.points[0], shape.points[1], shape.width, transform, color);
         }

@@ -1,5 +1,6 @@
 // DrawNode: shapes kept until clear() and drawn with the node: filled triangles and
-// polygons, lines, segments, rectangles and dots. Points are node points.
+// polygons, lines, segments, rectangles and dots, with anti-aliased edges (edges two filled
+// shapes share stay hard). Points are node points.
 #pragma once
 
 #include <vector>
@@ -43,6 +44,7 @@ private:
 
     float lineWidth_;
     std::vector<Shape> shapes_;
+    std::vector<std::uint32_t> seams_;  // hard edges of each shape, found when drawn
 };
 
 }  // namespace stage

@@ -9,13 +9,17 @@ namespace stage {
 GLView* GLView::createWithRect(const std::string& title, const Rect& rect, float frameZoomFactor,
                                const std::string& backendName)
 {
-    std::unique_ptr<Backend> backend = createBackend(backendName);
+    bool fromDisplay = false;
+    const std::string chosen = backendName.empty() ? defaultBackendName(&fromDisplay) : backendName;
+    std::unique_ptr<Backend> backend = createBackend(chosen);
     if (!backend)
         return nullptr;
     if (!backend->open(title, rect.size)) {
         log("stage: the %s back end could not open the window \"%s\"", backend->getName().c_str(),
             title.c_str());
-        return nullptr;
+        // A display that was only guessed from the environment: the program runs on without a window.
+        if (!fromDisplay || !(backend = createBackend("headless")) || !backend->open(title, rect.size))
+            return nullptr;
     }
     std::unique_ptr<GLView> view(new GLView());
     view->title_ = title;
@@ -26,6 +30,26 @@ GLView* GLView::createWithRect(const std::string& title, const Rect& rect, float
     view->updateScale();
     view->autorelease();
     return view.release();
+}
+
+namespace {
+
+GLContextAttrs& contextAttributes()
+{
+    static GLContextAttrs attributes;
+    return attributes;
+}
+
+}  // namespace
+
+void GLView::setGLContextAttrs(const GLContextAttrs& attributes)
+{
+    contextAttributes() = attributes;
+}
+
+GLContextAttrs GLView::getGLContextAttrs()
+{
+    return contextAttributes();
 }
 
 GLView::~GLView()

@@ -8,6 +8,7 @@
 
 #include "platform/stage/backend.h"
 #include "platform/stage/geometry.h"
+#include "platform/stage/gl_state.h"
 #include "platform/stage/ref.h"
 
 namespace stage {
@@ -22,11 +23,17 @@ enum class ResolutionPolicy {
 
 class GLView : public Ref {
 public:
-    // backendName "" chooses by $KV_STAGE_BACKEND, else "headless". Null when the back end is
-    // unknown or cannot open the window.
+    // backendName "" takes defaultBackendName(): $KV_STAGE_BACKEND, else a window when a display
+    // is there (headless when that window cannot open), else headless. Null when the back end
+    // is unknown or cannot open the window.
     static GLView* createWithRect(const std::string& title, const Rect& rect, float frameZoomFactor = 1.0f,
                                   const std::string& backendName = "");
     ~GLView() override;
+
+    // Kept for start-up code that sets them before the window exists; frames here are always
+    // 8-bit RGBA drawn by the software renderer.
+    static void setGLContextAttrs(const GLContextAttrs& attributes);
+    static GLContextAttrs getGLContextAttrs();
 
     // Window
     const std::string& getTitle() const { return title_; }

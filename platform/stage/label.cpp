@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/stage/director.h"
+#include "platform/stage/file_utils.h"
 #include "platform/stage/log.h"
 #include "platform/stage/renderer.h"
 #include "platform/stage/sprite.h"
@@ -77,6 +78,19 @@ Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeigh
     return makeLabel([&](Label& label) {
         return label.initWithCharMap(texture, itemWidth, itemHeight, startCharMap, false);
     });
+}
+
+LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
+                           const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    auto label = std::make_unique<LabelTTF>();
+    // Code that measures text makes these often: a font name that is not a file is not logged.
+    const bool installed = !fontName.empty() && FileUtils::getInstance()->isFileExist(fontName);
+    if (!label->initWithTTF(text, installed ? fontName : kFallbackFontPath, fontSize, dimensions, hAlignment,
+                            vAlignment))
+        return nullptr;
+    label->autorelease();
+    return label.release();
 }
 
 bool Label::init()

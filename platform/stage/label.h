@@ -117,4 +117,14 @@ private:
     int startCharMap_ = 0;
 };
 
+// The engine's older TrueType label: made from a text, a font file (or a font name, which falls
+// back quietly to the CJK font), a size, dimensions and alignment (centred, top by default).
+class LabelTTF : public Label {
+public:
+    static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize,
+                            const Size& dimensions = Size::ZERO,
+                            TextHAlignment hAlignment = TextHAlignment::CENTER,
+                            TextVAlignment vAlignment = TextVAlignment::TOP);
+};
+
 }  // namespace stage

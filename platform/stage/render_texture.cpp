@@ -83,6 +83,8 @@ void RenderTexture::end()
 
 void RenderTexture::clear(float r, float g, float b, float a)
 {
+    if (drawing_)
+        Director::getInstance()->getRenderer().flush();  // what was drawn before the clear goes first
     canvas_.clear(colorOf(r, g, b, a));
     if (!drawing_)
         updateTexture();

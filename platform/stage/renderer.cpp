@@ -2,58 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <thread>
 
 #include "platform/stage/image.h"
+#include "platform/stage/internal/band_workers.h"
+#include "platform/stage/internal/display_list.h"
 #include "platform/stage/node.h"
 
 namespace stage {
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using internal::Command;
+using internal::DisplayList;
+using internal::PixelBox;
 
-// The pixel indexes k (from a row start) whose value0 + step * k lies in [0, 1), as [first, end).
-bool unitSpan(double value0, double step, double& first, double& end)
-{
-    if (std::abs(step) < 1e-12) {
-        if (value0 < 0 || value0 >= 1)
-            return false;
-        first = -kInfinity;
-        end = kInfinity;
-        return true;
-    }
-    const double atZero = -value0 / step;
-    const double atOne = (1 - value0) / step;
-    if (step > 0) {
-        first = std::ceil(atZero);
-        end = std::ceil(atOne);
-    } else {
-        first = std::floor(atOne) + 1;
-        end = std::floor(atZero) + 1;
-    }
-    return first < end;
-}
-
-// The indexes k whose a * k + b >= 0, as [first, end).
-bool halfSpan(double a, double b, double& first, double& end)
-{
-    if (std::abs(a) < 1e-12) {
-        if (b < 0)
-            return false;
-        first = -kInfinity;
-        end = kInfinity;
-        return true;
-    }
-    const double root = -b / a;
-    if (a > 0) {
-        first = std::ceil(root);
-        end = kInfinity;
-    } else {
-        first = -kInfinity;
-        end = std::floor(root) + 1;
-    }
-    return first < end;
-}
+// Rows a band draws: small enough that threads share the work evenly, big enough that each
+// band's pass over the list stays cheap.
+constexpr int kBandRows = 32;
+// Targets smaller than this many pixels are drawn on the calling thread.
+constexpr int kParallelPixels = 256 * 256;
 
 std::uint32_t premultipliedColor(const Color4F& color)
 {
@@ -62,47 +29,24 @@ std::uint32_t premultipliedColor(const Color4F& color)
     return packPixel(scale(bytes.r), scale(bytes.g), scale(bytes.b), bytes.a);
 }
 
-// src over dst, both premultiplied.
-inline void blendOver(std::uint32_t& destination, std::uint32_t source)
+PixelBox boxOf(const Rect& rect, const Canvas& canvas, float margin)
 {
-    const std::uint32_t alpha = source >> 24;
-    if (alpha == 255) {
-        destination = source;
-        return;
-    }
-    if (source == 0)
-        return;
-    const std::uint32_t keep = 255 - alpha;
-    std::uint32_t redBlue = (destination & 0x00ff00ffu) * keep + 0x00800080u;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    std::uint32_t greenAlpha = ((destination >> 8) & 0x00ff00ffu) * keep + 0x00800080u;
-    greenAlpha = (greenAlpha + ((greenAlpha >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-    destination = source + (redBlue | greenAlpha);
+    return PixelBox{std::max(0, int(std::floor(rect.getMinX() - margin))),
+                    std::max(0, int(std::floor(rect.getMinY() - margin))),
+                    std::min(canvas.getWidth(), int(std::ceil(rect.getMaxX() + margin))),
+                    std::min(canvas.getHeight(), int(std::ceil(rect.getMaxY() + margin)))};
 }
 
-// src added to dst (premultiplied), each channel saturating; alpha as for src over dst.
-inline void blendAdd(std::uint32_t& destination, std::uint32_t source)
+Command commandOf(Command::Kind kind)
 {
-    std::uint32_t result = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        result |= std::min<std::uint32_t>(255, ((destination >> shift) & 0xffu) + ((source >> shift) & 0xffu))
-            << shift;
-    }
-    const std::uint32_t alpha = destination >> 24;
-    const std::uint32_t sourceAlpha = source >> 24;
-    destination = result | ((alpha + sourceAlpha - (alpha * sourceAlpha + 127) / 255) << 24);
+    Command command;
+    command.kind = kind;
+    return command;
 }
 
-inline std::uint32_t multiplyChannel(std::uint32_t value, int shift, std::uint32_t factor)
+int hardwareThreads()
 {
-    const std::uint32_t product = ((value >> shift) & 0xffu) * factor + 128;
-    return ((product + (product >> 8)) >> 8) << shift;
-}
-
-inline std::uint32_t tintPixel(std::uint32_t texel, const std::uint32_t (&factors)[4])
-{
-    return multiplyChannel(texel, 0, factors[0]) | multiplyChannel(texel, 8, factors[1]) |
-        multiplyChannel(texel, 16, factors[2]) | multiplyChannel(texel, 24, factors[3]);
+    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 }  // namespace
@@ -160,18 +104,38 @@ Image* Canvas::newImage(bool bottomUp) const
 
 // ---- Targets
 
-Renderer::Renderer() = default;
+Renderer::Renderer()
+    : workers_(std::make_unique<internal::BandWorkers>(hardwareThreads()))
+{
+}
+
 Renderer::~Renderer() = default;
+
+void Renderer::setThreadCount(int count)
+{
+    const int threads = count > 0 ? count : hardwareThreads();
+    if (threads != workers_->getThreadCount())
+        workers_ = std::make_unique<internal::BandWorkers>(threads);
+}
+
+int Renderer::getThreadCount() const
+{
+    return workers_->getThreadCount();
+}
 
 void Renderer::beginTarget(Canvas* canvas)
 {
-    targets_.push_back(Target{canvas, {}, {}, {}});
+    targets_.push_back(Target{canvas, std::make_unique<DisplayList>()});
 }
 
 void Renderer::endTarget()
 {
-    if (!targets_.empty())
-        targets_.pop_back();
+    if (targets_.empty())
+        return;
+    Target target = std::move(targets_.back());
+    targets_.pop_back();
+    if (target.canvas)
+        replay(*target.list, *target.canvas, false);
 }
 
 Canvas* Renderer::getTarget() const
@@ -179,27 +143,67 @@ Canvas* Renderer::getTarget() const
     return targets_.empty() ? nullptr : targets_.back().canvas;
 }
 
-Renderer::Target* Renderer::currentTarget()
+void Renderer::flush()
 {
-    if (targets_.empty() || !targets_.back().canvas || targets_.back().canvas->getWidth() == 0)
-        return nullptr;
-    return &targets_.back();
+    if (targets_.empty() || !targets_.back().canvas)
+        return;
+    replay(*targets_.back().list, *targets_.back().canvas, false);
+    targets_.back().list->clear();
 }
 
 const Canvas& Renderer::renderScene(Node* root, const Size& size)
 {
     const int width = int(std::lround(size.width));
     const int height = int(std::lround(size.height));
-    if (screen_.getWidth() != width || screen_.getHeight() != height)
+    const bool resized = screen_.getWidth() != width || screen_.getHeight() != height;
+    if (resized)
         screen_.resize(width, height);
-    screen_.clear({0, 0, 0, 255});
     placeholders_.clear();
-    if (root) {
-        beginTarget(&screen_);
+    // The screen's lists are kept and reused: a frame allocates nothing once the scene settles.
+    std::unique_ptr<DisplayList> list =
+        spareScreenList_ ? std::move(spareScreenList_) : std::make_unique<DisplayList>();
+    targets_.push_back(Target{&screen_, std::move(list)});
+    if (root)
         root->visit(*this, AffineTransform::IDENTITY);
-        endTarget();
-    }
+    list = std::move(targets_.back().list);
+    targets_.pop_back();
+    screenChanged_ = resized || !lastScreenList_ || !list->isSameDrawing(*lastScreenList_);
+    if (screenChanged_)
+        replay(*list, screen_, true);
+    spareScreenList_ = std::move(lastScreenList_);
+    if (spareScreenList_)
+        spareScreenList_->clear();
+    lastScreenList_ = std::move(list);
     return screen_;
+}
+
+void Renderer::replay(const DisplayList& list, Canvas& canvas, bool clearToBlack)
+{
+    const int width = canvas.getWidth();
+    const int height = canvas.getHeight();
+    if ((list.commands.empty() && !clearToBlack) || width == 0 || height == 0)
+        return;
+    const auto drawRows = [&](int rowStart, int rowEnd) {
+        if (clearToBlack) {
+            std::fill(canvas.getPixels() + std::size_t(rowStart) * std::size_t(width),
+                      canvas.getPixels() + std::size_t(rowEnd) * std::size_t(width), packPixel(0, 0, 0, 255));
+        }
+        internal::replayBand(list, canvas, rowStart, rowEnd);
+    };
+    if (width * height < kParallelPixels) {
+        drawRows(0, height);
+        return;
+    }
+    const int bands = (height + kBandRows - 1) / kBandRows;
+    workers_->run(bands,
+                  [&](int band) { drawRows(band * kBandRows, std::min(height, (band + 1) * kBandRows)); });
+}
+
+DisplayList* Renderer::recording()
+{
+    if (targets_.empty() || !targets_.back().canvas || targets_.back().canvas->getWidth() == 0)
+        return nullptr;
+    return targets_.back().list.get();
 }
 
 AffineTransform Renderer::toPixels(const AffineTransform& transform) const
@@ -215,208 +219,136 @@ void Renderer::drawTexture(const Texture2D& texture, const Rect& source, const R
                            const AffineTransform& transform, const Color4B& tint, bool flipX, bool flipY,
                            BlendMode blend)
 {
-    Target* target = currentTarget();
-    if (!target || texture.isEmpty() || destination.size.width <= 0 || destination.size.height <= 0 ||
-        source.size.width <= 0 || source.size.height <= 0 || (tint.a == 0 && target->building.empty())) {
+    DisplayList* list = recording();
+    if (!list || texture.isEmpty() || destination.size.width <= 0 || destination.size.height <= 0 ||
+        source.size.width <= 0 || source.size.height <= 0 || (tint.a == 0 && !list->usesMasks))
         return;
-    }
-    Canvas& canvas = *target->canvas;
+    const Canvas& canvas = *targets_.back().canvas;
     const AffineTransform toPixel = toPixels(transform);
     const double determinant = double(toPixel.a) * toPixel.d - double(toPixel.b) * toPixel.c;
     if (std::abs(determinant) < 1e-12)
         return;
     const AffineTransform toNode = toPixel.inverse();
 
-    // Bounding box of the quad in pixels.
-    const Rect box = toPixel.apply(destination);
-    const int x0 = std::max(0, int(std::floor(box.getMinX())));
-    const int x1 = std::min(canvas.getWidth(), int(std::ceil(box.getMaxX())));
-    const int y0 = std::max(0, int(std::floor(box.getMinY())));
-    const int y1 = std::min(canvas.getHeight(), int(std::ceil(box.getMaxY())));
-    if (x0 >= x1 || y0 >= y1)
+    Command command;
+    command.kind = Command::Kind::Quad;
+    command.box = boxOf(toPixel.apply(destination), canvas, 0);
+    internal::QuadCommand& quad = command.quad;
+    quad.texels = PixelBox{std::max(0, int(std::floor(source.getMinX()))),
+                           std::max(0, int(std::floor(source.getMinY()))),
+                           std::min(texture.getPixelsWide(), int(std::ceil(source.getMaxX()))),
+                           std::min(texture.getPixelsHigh(), int(std::ceil(source.getMaxY())))};
+    if (command.box.isEmpty() || quad.texels.isEmpty())
         return;
-
-    // The texels that may be read.
-    const int texelX0 = std::max(0, int(std::floor(source.getMinX())));
-    const int texelX1 = std::min(texture.getPixelsWide(), int(std::ceil(source.getMaxX())));
-    const int texelY0 = std::max(0, int(std::floor(source.getMinY())));
-    const int texelY1 = std::min(texture.getPixelsHigh(), int(std::ceil(source.getMaxY())));
-    if (texelX0 >= texelX1 || texelY0 >= texelY1)
-        return;
-
     // s and t: the place across the destination (0..1), affine in the pixel position.
     const double width = destination.size.width;
     const double height = destination.size.height;
-    const double sA = toNode.a / width, sB = toNode.c / width,
-                 sC = (toNode.tx - destination.origin.x) / width;
-    const double tA = toNode.b / height, tB = toNode.d / height,
-                 tC = (toNode.ty - destination.origin.y) / height;
+    quad.sX = toNode.a / width;
+    quad.sY = toNode.c / width;
+    quad.s0 = (toNode.tx - destination.origin.x) / width;
+    quad.tX = toNode.b / height;
+    quad.tY = toNode.d / height;
+    quad.t0 = (toNode.ty - destination.origin.y) / height;
     // Texel coordinates from s and t: t grows upwards, texture rows downwards.
-    const double sourceWidth = source.size.width;
-    const double sourceHeight = source.size.height;
-    const double uSign = flipX ? -1 : 1;
+    const double uScale = (flipX ? -1 : 1) * double(source.size.width);
     const double uBase = flipX ? source.getMaxX() : source.getMinX();
-    const double vSign = flipY ? 1 : -1;
+    const double vScale = (flipY ? 1 : -1) * double(source.size.height);
     const double vBase = flipY ? source.getMinY() : source.getMaxY();
-
-    const bool tinted = !(tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255);
-    const std::uint32_t factors[4] = {std::uint32_t(tint.r) * tint.a / 255,
-                                      std::uint32_t(tint.g) * tint.a / 255,
-                                      std::uint32_t(tint.b) * tint.a / 255, tint.a};
-    const std::uint8_t* mask = target->masks.empty() ? nullptr : target->masks.back().bits.data();
-    std::uint8_t* marking = target->building.empty() ? nullptr : target->building.back().bits.data();
-    const float threshold = target->thresholds.empty() ? 1.0f : target->thresholds.back();
-    const std::uint32_t alphaFloor = std::uint32_t(std::clamp(threshold, 0.0f, 1.0f) * 255.0f);
-
-    const std::uint32_t* texels = texture.getPixels().data();
-    const int texelStride = texture.getPixelsWide();
-    std::uint32_t* pixels = canvas.getPixels();
-    for (int y = y0; y < y1; ++y) {
-        const double centreY = y + 0.5;
-        const double firstX = x0 + 0.5;
-        const double s0 = sA * firstX + sB * centreY + sC;
-        const double t0 = tA * firstX + tB * centreY + tC;
-        double sFirst, sEnd, tFirst, tEnd;
-        if (!unitSpan(s0, sA, sFirst, sEnd) || !unitSpan(t0, tA, tFirst, tEnd))
-            continue;
-        const double first = std::max({0.0, sFirst, tFirst});
-        const double end = std::min({double(x1 - x0), sEnd, tEnd});
-        if (first >= end)
-            continue;
-        const int start = x0 + int(first);
-        const int stop = x0 + int(end);
-        // 16.16 fixed point texel coordinates along the row.
-        const double startS = s0 + sA * first;
-        const double startT = t0 + tA * first;
-        std::int64_t u = std::llround((uBase + uSign * startS * sourceWidth) * 65536.0);
-        std::int64_t v = std::llround((vBase + vSign * startT * sourceHeight) * 65536.0);
-        const std::int64_t uStep = std::llround(uSign * sA * sourceWidth * 65536.0);
-        const std::int64_t vStep = std::llround(vSign * tA * sourceHeight * 65536.0);
-        const std::size_t rowStart = std::size_t(y) * std::size_t(canvas.getWidth());
-        if (marking || mask || tinted || blend == BlendMode::Additive) {
-            for (int x = start; x < stop; ++x, u += uStep, v += vStep) {
-                const int texelX = std::clamp(int(u >> 16), texelX0, texelX1 - 1);
-                const int texelY = std::clamp(int(v >> 16), texelY0, texelY1 - 1);
-                std::uint32_t texel =
-                    texels[std::size_t(texelY) * std::size_t(texelStride) + std::size_t(texelX)];
-                const std::size_t index = rowStart + std::size_t(x);
-                if (marking) {
-                    if (threshold >= 1.0f || (texel >> 24) > alphaFloor)
-                        marking[index] = 1;
-                    continue;
-                }
-                if (texel == 0 || (mask && !mask[index]))
-                    continue;
-                if (tinted)
-                    texel = tintPixel(texel, factors);
-                if (blend == BlendMode::Additive) {
-                    blendAdd(pixels[index], texel);
-                } else {
-                    blendOver(pixels[index], texel);
-                }
-            }
-        } else if (vStep == 0) {
-            // Rows of the picture map to rows of the target (no rotation): one texel row serves.
-            const std::uint32_t* texelRow = texels +
-                std::size_t(std::clamp(int(v >> 16), texelY0, texelY1 - 1)) * std::size_t(texelStride);
-            std::uint32_t* out = pixels + rowStart;
-            for (int x = start; x < stop; ++x, u += uStep) {
-                blendOver(out[x], texelRow[std::clamp(int(u >> 16), texelX0, texelX1 - 1)]);
-            }
-        } else {
-            for (int x = start; x < stop; ++x, u += uStep, v += vStep) {
-                const int texelX = std::clamp(int(u >> 16), texelX0, texelX1 - 1);
-                const int texelY = std::clamp(int(v >> 16), texelY0, texelY1 - 1);
-                blendOver(pixels[rowStart + std::size_t(x)],
-                          texels[std::size_t(texelY) * std::size_t(texelStride) + std::size_t(texelX)]);
-            }
-        }
-    }
-}
-
-template <typename Span> void Renderer::rasterizeTriangle(Vec2 first, Vec2 second, Vec2 third, Span&& span)
-{
-    const Canvas& canvas = *targets_.back().canvas;
-    const double area = (double(second.x) - first.x) * (double(third.y) - first.y) -
-        (double(second.y) - first.y) * (double(third.x) - first.x);
-    if (std::abs(area) < 1e-9)
-        return;
-    if (area < 0)
-        std::swap(second, third);
-    const Vec2 corners[3] = {first, second, third};
-    const int x0 = std::max(0, int(std::floor(std::min({first.x, second.x, third.x}))));
-    const int x1 = std::min(canvas.getWidth(), int(std::ceil(std::max({first.x, second.x, third.x}))));
-    const int y0 = std::max(0, int(std::floor(std::min({first.y, second.y, third.y}))));
-    const int y1 = std::min(canvas.getHeight(), int(std::ceil(std::max({first.y, second.y, third.y}))));
-    for (int y = y0; y < y1; ++y) {
-        const double centreY = y + 0.5;
-        double start = 0;
-        double stop = x1 - x0;
-        bool empty = false;
-        for (int edge = 0; edge < 3 && !empty; ++edge) {
-            const Vec2& from = corners[edge];
-            const Vec2& to = corners[(edge + 1) % 3];
-            // Inside is on the left of each edge: (to - from) x (p - from) >= 0, linear in k.
-            const double dx = double(to.x) - from.x;
-            const double dy = double(to.y) - from.y;
-            const double a = -dy;
-            const double b = dx * (centreY - from.y) - dy * (x0 + 0.5 - from.x);
-            double edgeFirst, edgeEnd;
-            if (!halfSpan(a, b, edgeFirst, edgeEnd)) {
-                empty = true;
-                break;
-            }
-            start = std::max(start, edgeFirst);
-            stop = std::min(stop, edgeEnd);
-        }
-        if (empty || start >= stop)
-            continue;
-        span(y, x0 + int(start), x0 + int(stop));
-    }
-}
-
-void Renderer::fillPixelTriangle(const Vec2& first, const Vec2& second, const Vec2& third,
-                                 std::uint32_t color)
-{
-    Target& target = targets_.back();
-    Canvas& canvas = *target.canvas;
-    const std::uint8_t* mask = target.masks.empty() ? nullptr : target.masks.back().bits.data();
-    std::uint8_t* marking = target.building.empty() ? nullptr : target.building.back().bits.data();
-    const float threshold = target.thresholds.empty() ? 1.0f : target.thresholds.back();
-    if (marking && threshold < 1.0f && float(color >> 24) <= threshold * 255.0f)
-        return;
-    if (!marking && color == 0)
-        return;
-    std::uint32_t* pixels = canvas.getPixels();
-    rasterizeTriangle(first, second, third, [&](int y, int start, int stop) {
-        const std::size_t rowStart = std::size_t(y) * std::size_t(canvas.getWidth());
-        for (int x = start; x < stop; ++x) {
-            const std::size_t index = rowStart + std::size_t(x);
-            if (marking) {
-                marking[index] = 1;
-            } else if (!mask || mask[index]) {
-                blendOver(pixels[index], color);
-            }
-        }
-    });
+    quad.uX = uScale * quad.sX;
+    quad.uY = uScale * quad.sY;
+    quad.u0 = uBase + uScale * quad.s0;
+    quad.vX = vScale * quad.tX;
+    quad.vY = vScale * quad.tY;
+    quad.v0 = vBase + vScale * quad.t0;
+    // One texel a pixel, rows to rows: nearest texels show the picture exactly; anything else
+    // (scaled, turned, skewed) is sampled bilinearly.
+    const auto near = [](double value, double wanted) { return std::abs(value - wanted) < 1e-6; };
+    quad.smooth =
+        !(near(std::abs(quad.uX), 1) && near(quad.uY, 0) && near(quad.vX, 0) && near(std::abs(quad.vY), 1));
+    quad.texture = &texture;
+    quad.textureVersion = texture.getVersion();
+    quad.tint = tint;
+    quad.blend = blend;
+    list->commands.push_back(command);
+    list->textures.emplace_back(const_cast<Texture2D*>(&texture));
 }
 
 void Renderer::fillTriangle(const Vec2& first, const Vec2& second, const Vec2& third,
                             const AffineTransform& transform, const Color4F& color)
 {
-    if (!currentTarget())
-        return;
-    const AffineTransform toPixel = toPixels(transform);
-    fillPixelTriangle(toPixel.apply(first), toPixel.apply(second), toPixel.apply(third),
-                      premultipliedColor(color));
+    fillConvexPolygon({first, second, third}, transform, color);
 }
 
 void Renderer::fillConvexPolygon(const std::vector<Vec2>& corners, const AffineTransform& transform,
-                                 const Color4F& color)
+                                 const Color4F& color, std::uint32_t hardEdges)
 {
-    for (std::size_t index = 2; index < corners.size(); ++index) {
-        fillTriangle(corners[0], corners[index - 1], corners[index], transform, color);
+    DisplayList* list = recording();
+    const std::uint32_t premultiplied = premultipliedColor(color);
+    if (!list || corners.size() < 3 || (premultiplied == 0 && !list->usesMasks))
+        return;
+    constexpr std::size_t kMostCorners = 32;
+    if (corners.size() > kMostCorners) {
+        // A fan of pieces from the first corner; the seams between pieces stay hard.
+        for (std::size_t start = 1; start + 1 < corners.size(); start += kMostCorners - 2) {
+            const std::size_t end = std::min(corners.size(), start + kMostCorners - 1);
+            std::vector<Vec2> piece{corners[0]};
+            piece.insert(piece.end(), corners.begin() + std::ptrdiff_t(start),
+                         corners.begin() + std::ptrdiff_t(end));
+            const std::uint32_t last = std::uint32_t(piece.size() - 1);
+            std::uint32_t seams = 1u << last;  // back to the first corner
+            if (start > 1)
+                seams |= 1u;
+            if (end == corners.size())
+                seams &= ~(1u << last);
+            fillConvexPolygon(piece, transform, color, seams);
+        }
+        return;
     }
+    const Canvas& canvas = *targets_.back().canvas;
+    const AffineTransform toPixel = toPixels(transform);
+    std::vector<Vec2> pixels;
+    pixels.reserve(corners.size());
+    double area = 0;
+    for (const Vec2& corner : corners)
+        pixels.push_back(toPixel.apply(corner));
+    for (std::size_t index = 0; index < pixels.size(); ++index) {
+        const Vec2& from = pixels[index];
+        const Vec2& to = pixels[(index + 1) % pixels.size()];
+        area += double(from.x) * to.y - double(to.x) * from.y;
+    }
+    if (std::abs(area) < 1e-9)
+        return;
+    const std::uint32_t count = std::uint32_t(pixels.size());
+    std::uint32_t smooth = ~hardEdges & (count == 32 ? 0xffffffffu : (1u << count) - 1);
+    if (area < 0) {
+        // Inside must lie left of each edge: reverse the corners, and the edge bits with them
+        // (the reversed edge j is the original edge count - 2 - j).
+        std::reverse(pixels.begin(), pixels.end());
+        std::uint32_t reversed = 0;
+        for (std::uint32_t edge = 0; edge < count; ++edge) {
+            if ((smooth >> ((2 * count - 2 - edge) % count)) & 1u)
+                reversed |= 1u << edge;
+        }
+        smooth = reversed;
+    }
+    Rect bounds(pixels[0], Size::ZERO);
+    float minX = pixels[0].x, minY = pixels[0].y, maxX = minX, maxY = minY;
+    for (const Vec2& corner : pixels) {
+        minX = std::min(minX, corner.x);
+        minY = std::min(minY, corner.y);
+        maxX = std::max(maxX, corner.x);
+        maxY = std::max(maxY, corner.y);
+    }
+    bounds = Rect(minX, minY, maxX - minX, maxY - minY);
+    Command command;
+    command.kind = Command::Kind::Polygon;
+    command.box = boxOf(bounds, canvas, 1);
+    if (command.box.isEmpty())
+        return;
+    command.polygon =
+        internal::PolygonCommand{std::uint32_t(list->corners.size()), count, premultiplied, smooth};
+    list->corners.insert(list->corners.end(), pixels.begin(), pixels.end());
+    list->commands.push_back(command);
 }
 
 void Renderer::drawLine(const Vec2& from, const Vec2& to, float width, const AffineTransform& transform,
@@ -432,40 +364,50 @@ void Renderer::drawLine(const Vec2& from, const Vec2& to, float width, const Aff
                       color);
 }
 
-// ---- Masks
+// ---- Clips and masks
+
+void Renderer::pushClipRect(const Rect& rect, const AffineTransform& transform)
+{
+    if (!recording())
+        return;
+    const Rect box = toPixels(transform).apply(rect);
+    Command command = commandOf(Command::Kind::PushClip);
+    // Pixels whose centres lie inside.
+    command.box = PixelBox{int(std::lround(box.getMinX())), int(std::lround(box.getMinY())),
+                           int(std::lround(box.getMaxX())), int(std::lround(box.getMaxY()))};
+    recordState(command);
+}
+
+void Renderer::popClipRect()
+{
+    recordState(commandOf(Command::Kind::PopClip));
+}
 
 void Renderer::beginMask(float alphaThreshold)
 {
-    if (targets_.empty() || !targets_.back().canvas)
-        return;
-    Target& target = targets_.back();
-    const std::size_t size = std::size_t(target.canvas->getWidth()) * std::size_t(target.canvas->getHeight());
-    target.building.push_back(Mask{std::vector<std::uint8_t>(size, 0)});
-    target.thresholds.push_back(alphaThreshold);
+    Command command = commandOf(Command::Kind::BeginMask);
+    command.threshold = alphaThreshold;
+    recordState(command);
 }
 
 void Renderer::applyMask(bool inverted)
 {
-    if (targets_.empty() || targets_.back().building.empty())
-        return;
-    Target& target = targets_.back();
-    Mask mask = std::move(target.building.back());
-    target.building.pop_back();
-    target.thresholds.pop_back();
-    const std::uint8_t* outer = target.masks.empty() ? nullptr : target.masks.back().bits.data();
-    for (std::size_t index = 0; index < mask.bits.size(); ++index) {
-        std::uint8_t bit = inverted ? std::uint8_t(!mask.bits[index]) : mask.bits[index];
-        if (outer && !outer[index])
-            bit = 0;
-        mask.bits[index] = bit;
-    }
-    target.masks.push_back(std::move(mask));
+    Command command = commandOf(Command::Kind::ApplyMask);
+    command.inverted = inverted;
+    recordState(command);
 }
 
 void Renderer::endMask()
 {
-    if (!targets_.empty() && !targets_.back().masks.empty())
-        targets_.back().masks.pop_back();
+    recordState(commandOf(Command::Kind::EndMask));
+}
+
+void Renderer::recordState(const internal::Command& command)
+{
+    if (DisplayList* list = recording()) {
+        list->commands.push_back(command);
+        list->usesMasks = list->usesMasks || command.kind == Command::Kind::BeginMask;
+    }
 }
 
 }  // namespace stage

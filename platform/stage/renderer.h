@@ -1,10 +1,14 @@
-// The software renderer: draws textured quads, filled triangles and lines into RGBA pixel
-// targets (the screen, render textures), with stencil-like masks for clipping. Both back
-// ends use it, so what a test captures headless is what the window shows. Target points have
-// the origin at the bottom left, one point a pixel. Main thread only.
+// The software renderer: draws textured quads, filled polygons and lines into RGBA pixel
+// targets (the screen, render textures), with clip rectangles and stencil-like masks. Both
+// back ends use it, so what a test captures headless is what the window shows. Target points
+// have the origin at the bottom left, one point a pixel. Draw calls are recorded; a target's
+// pixels are drawn when it ends (or at flush), in horizontal bands over several threads. A
+// screen whose recording equals the previous frame's is not drawn again. Pictures are sampled
+// bilinearly when scaled or turned, polygon and line edges are anti-aliased. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,12 @@ namespace stage {
 
 class Image;
 class Node;
+
+namespace internal {
+struct Command;
+struct DisplayList;
+class BandWorkers;
+}  // namespace internal
 
 // How a drawing meets what is there: over it, or added to it (glows, sparks).
 enum class BlendMode { Normal, Additive };
@@ -52,14 +62,23 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Targets
-    // Later draws go to canvas until the matching endTarget; targets nest.
+    // Later draws go to canvas until the matching endTarget, which draws them; targets nest.
     void beginTarget(Canvas* canvas);
     void endTarget();
     Canvas* getTarget() const;
+    // Draws what the current target recorded so far, for code about to touch its pixels.
+    void flush();
     // Draws the tree of root (its visible part) into the screen canvas of size, cleared to opaque
     // black. The screen stays valid until the next renderScene.
     const Canvas& renderScene(Node* root, const Size& size);
     const Canvas& getScreen() const { return screen_; }
+    // False when the last renderScene recorded exactly what the one before drew, and so kept
+    // the screen as it was.
+    bool hasScreenChanged() const { return screenChanged_; }
+
+    // Threads drawing the bands of a frame; 0 (the default) means one a core.
+    void setThreadCount(int count);
+    int getThreadCount() const;
     // The picture names drawn as placeholder boxes since the last renderScene began, so that a
     // contact sheet can tell a screen whose art is missing.
     const std::vector<std::string>& getPlaceholders() const { return placeholders_; }
@@ -73,12 +92,19 @@ public:
                      bool flipY = false, BlendMode blend = BlendMode::Normal);
     void fillTriangle(const Vec2& first, const Vec2& second, const Vec2& third,
                       const AffineTransform& transform, const Color4F& color);
-    // A convex polygon, as a fan from its first corner.
+    // A convex polygon. Edges are anti-aliased, except those whose bit is set in hardEdges
+    // (edge i runs from corner i to corner i + 1): shapes made of several polygons keep their
+    // inner seams hard so that no background shows through.
     void fillConvexPolygon(const std::vector<Vec2>& corners, const AffineTransform& transform,
-                           const Color4F& color);
+                           const Color4F& color, std::uint32_t hardEdges = 0);
     // A line of width (node points) with square ends.
     void drawLine(const Vec2& from, const Vec2& to, float width, const AffineTransform& transform,
                   const Color4F& color);
+
+    // Clip rectangles: until the matching popClipRect, draws reach only the box around rect
+    // (node points under transform), within any enclosing clip.
+    void pushClipRect(const Rect& rect, const AffineTransform& transform);
+    void popClipRect();
 
     // Masks (clipping). Between beginMask and applyMask draws only mark the mask: a pixel counts
     // when the drawing covers it and, for alphaThreshold below 1, its alpha exceeds the
@@ -89,24 +115,24 @@ public:
     void endMask();
 
 private:
-    struct Mask {
-        std::vector<std::uint8_t> bits;  // one byte per target pixel, 1 = drawable
-    };
     struct Target {
         Canvas* canvas = nullptr;
-        std::vector<Mask> masks;     // applied masks, innermost last
-        std::vector<Mask> building;  // masks being marked
-        std::vector<float> thresholds;
+        std::unique_ptr<internal::DisplayList> list;
     };
 
-    Target* currentTarget();
-    // Pixel rows of the triangle (target pixel space), calling span(y, x0, x1) for each.
-    template <typename Span> void rasterizeTriangle(Vec2 first, Vec2 second, Vec2 third, Span&& span);
-    void fillPixelTriangle(const Vec2& first, const Vec2& second, const Vec2& third, std::uint32_t color);
+    internal::DisplayList* recording();
+    // Masks and clips: commands that touch no pixel themselves.
+    void recordState(const internal::Command& command);
     AffineTransform toPixels(const AffineTransform& transform) const;
+    // clearToBlack: each band first clears its rows to opaque black.
+    void replay(const internal::DisplayList& list, Canvas& canvas, bool clearToBlack);
 
     Canvas screen_;
     std::vector<Target> targets_;
+    std::unique_ptr<internal::DisplayList> lastScreenList_;
+    std::unique_ptr<internal::DisplayList> spareScreenList_;
+    bool screenChanged_ = true;
+    std::unique_ptr<internal::BandWorkers> workers_;
     std::vector<std::string> placeholders_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/stage/texture2d.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/stage/image.h"
 #include "platform/stage/log.h"
@@ -26,6 +27,12 @@ std::uint32_t readPixel(const std::uint8_t* in, Texture2D::PixelFormat format)
         return packPixel(in[0], in[0], in[0], in[0]);
     case Texture2D::PixelFormat::I8:
         return packPixel(in[0], in[0], in[0], 255);
+    case Texture2D::PixelFormat::RGBA4444: {
+        // One 16-bit value in the machine's order: red in the top four bits, alpha in the lowest.
+        const std::uint32_t value = std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8);
+        const auto nibble = [&](int shift) { return ((value >> shift) & 0xfu) * 17; };
+        return premultiply(nibble(12), nibble(8), nibble(4), nibble(0));
+    }
     }
     return 0;
 }
@@ -40,6 +47,7 @@ int Texture2D::bytesPerPixel(PixelFormat format)
     case PixelFormat::RGB888:
         return 3;
     case PixelFormat::AI88:
+    case PixelFormat::RGBA4444:
         return 2;
     case PixelFormat::A8:
     case PixelFormat::I8:
@@ -71,6 +79,7 @@ bool Texture2D::initWithData(const void* data, std::size_t dataLength, PixelForm
     width_ = pixelsWide;
     height_ = pixelsHigh;
     contentSize_ = contentSize;
+    pixelsChanged();
     return true;
 }
 
@@ -95,7 +104,16 @@ bool Texture2D::initWithPremultipliedPixels(std::vector<std::uint32_t> pixels, i
     width_ = width;
     height_ = height;
     contentSize_ = Size(float(width), float(height));
+    pixelsChanged();
     return true;
+}
+
+void Texture2D::pixelsChanged()
+{
+    static std::atomic<std::uint64_t> nextVersion{1};
+    version_ = nextVersion++;
+    opaque_ =
+        std::all_of(pixels_.begin(), pixels_.end(), [](std::uint32_t pixel) { return (pixel >> 24) == 255; });
 }
 
 Image* Texture2D::newImage() const

@@ -23,6 +23,7 @@ public:
         AI88,      // [2] grey, alpha
         A8,        // [1] alpha of white
         I8,        // [1] grey; opaque
+        RGBA4444,  // [2] one 16-bit value in machine order: red, green, blue, alpha from the top
     };
     static int bytesPerPixel(PixelFormat format);
 
@@ -47,11 +48,19 @@ public:
     // Pixels for the renderer and for captures.
     const std::vector<std::uint32_t>& getPixels() const { return pixels_; }
     bool hasPremultipliedAlpha() const { return true; }
+    // Every pixel opaque (lets the renderer copy rows).
+    bool isOpaque() const { return opaque_; }
+    // Changes whenever the pixels do; never the same for two different sets of pixels.
+    std::uint64_t getVersion() const { return version_; }
     // The texture as an RGBA8888 image (alpha divided out again); null when empty.
     Image* newImage() const;
 
 private:
+    void pixelsChanged();
+
     std::vector<std::uint32_t> pixels_;
+    std::uint64_t version_ = 0;
+    bool opaque_ = false;
     int width_ = 0;
     int height_ = 0;
     Size contentSize_;

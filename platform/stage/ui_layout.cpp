@@ -42,6 +42,19 @@ void Layout::removeBackGroundImage()
     backGroundSprite_ = nullptr;
 }
 
+void Layout::visit(Renderer& renderer, const AffineTransform& parentTransform)
+{
+    if (!clippingEnabled_ || !isVisible()) {
+        Widget::visit(renderer, parentTransform);
+        return;
+    }
+    const Size& size = getContentSize();
+    renderer.pushClipRect(Rect(0, 0, size.width, size.height),
+                          parentTransform.concat(getNodeToParentTransform()));
+    Widget::visit(renderer, parentTransform);
+    renderer.popClipRect();
+}
+
 void Layout::draw(Renderer& renderer, const AffineTransform& transform)
 {
     if (backGroundColorType_ == BackGroundColorType::SOLID) {

@@ -34,6 +34,9 @@ public:
     void setClippingEnabled(bool enabled) { clippingEnabled_ = enabled; }
 
     // The colour, then the picture, under the children.
+    // With clipping on, the layout and its children draw only inside its rectangle (the box
+    // around it when turned), within any clipping layout around it.
+    void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
     void draw(Renderer& renderer, const AffineTransform& transform) override;
 
 protected:

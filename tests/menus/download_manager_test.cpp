@@ -159,6 +159,7 @@ TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAga
     const Fault faults[] = {
         {"refused length", [](PackageServer& s) { s.setLengthAnswer("0"); }},
         {"error status", [](PackageServer& s) { s.setPackageStatus(404); }},
+        {"forbidden", [](PackageServer& s) { s.setPackageStatus(403); }},
         {"no zip", [](PackageServer& s) { s.setPackage(std::string(5000, 'x')); }},
     };
     for (const Fault& fault : faults) {
@@ -177,6 +178,7 @@ TEST_F(DownloadManagerTest, MarksRefusedAndBrokenDownloadsFailedAndStartsThemAga
         EXPECT_TRUE(manager->isStopped(twinkle.downloadUrl));
         EXPECT_EQ(manager->getProgress(twinkle.downloadUrl), 0.0);
         EXPECT_FALSE(fs::exists(songFolder() + "twinkle.mid"));
+        EXPECT_FALSE(fs::exists(songFolder() + "Twinkle.zip")) << "a refused download leaves no file";
 
         ASSERT_TRUE(request(twinkle)) << "a failed song can be started again";
         ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));

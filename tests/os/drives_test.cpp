@@ -35,3 +35,14 @@ TEST(ListFolder, SortsByNameAndMarksRealFoldersOnly)
                                        std::pair{std::string("link"), false}));
     EXPECT_FALSE(os::listFolder(folder.path() + "missing"));
 }
+
+TEST(FreeSpace, AgreesWithTheFileSystemAndIsNothingForAMissingFolder)
+{
+    const TempFolder folder;
+    const auto free = os::freeSpace(folder.path());
+    ASSERT_TRUE(free);
+    // Other programs write meanwhile: the two answers agree to well within a gigabyte.
+    const auto available = static_cast<double>(std::filesystem::space(folder.path()).available);
+    EXPECT_NEAR(static_cast<double>(*free), available, 1e9);
+    EXPECT_FALSE(os::freeSpace(folder.path() + "missing/"));
+}

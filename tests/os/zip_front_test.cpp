@@ -1,6 +1,7 @@
 #include "platform/os/zip_front.h"
 
 #include "platform/os/text_encoding.h"
+#include "tests/support/hostile_zip/hostile_zip.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,8 @@
 #include <zip.h>  // minizip's writer, for archives the system's zip tool will not make
 
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -228,4 +231,167 @@ TEST(ZipFront, DamagedDataLeavesNoPartFile)
     ASSERT_EQ(zipSetBaseFolder(archive.get(), wide(folder.path() + "out")), ZipResult::Ok);
     EXPECT_EQ(zipExtractItem(archive.get(), 0, L"data.bin"), ZipResult::BadData);
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "out/data.bin"));
+}
+
+namespace {
+
+std::vector<std::string> filesBelow(const std::string& folder)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; ++it) {
+        found.push_back(it->path().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(ZipUnpackAll, RefusesAWholeArchiveBeforeWritingAnyEntry)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> write;
+        UnpackOutcome outcome;
+    };
+    const std::string longPart(300, 'n');
+    const std::vector<Case> cases = {
+        {"parent step",
+         [](auto& p) {
+             writeArchive(p, {{"fine.txt", "1"}, {"a/../../up.txt", "2"}});
+         },
+         UnpackOutcome::RefusedEntry},
+        {"drive",
+         [](auto& p) {
+             writeArchive(p, {{"fine.txt", "1"}, {"C:\\Windows\\x.dll", "2"}});
+         },
+         UnpackOutcome::RefusedEntry},
+        {"absolute",
+         [](auto& p) {
+             writeArchive(p, {{"fine.txt", "1"}, {"/etc/x", "2"}});
+         },
+         UnpackOutcome::RefusedEntry},
+        {"link",
+         [](auto& p) {
+             writeArchive(p, {{"fine.txt", "1"}, {"link", "/etc/passwd", 0120777UL << 16}});
+         },
+         UnpackOutcome::RefusedEntry},
+        {"name too long",
+         [&](auto& p) {
+             writeArchive(p, {{"fine.txt", "1"}, {"deep/" + longPart, "2"}});
+         },
+         UnpackOutcome::RefusedEntry},
+        {"claims 65535 entries",
+         [](auto& p) {
+             writeArchive(p, {{"fine.txt", "1"}, {"two.txt", "2"}});
+             ASSERT_TRUE(claimEntryCount(p, 65535));
+         },
+         UnpackOutcome::Damaged},
+        {"claims 3 entries",
+         [](auto& p) {
+             writeArchive(p, {{"fine.txt", "1"}, {"two.txt", "2"}});
+             ASSERT_TRUE(claimEntryCount(p, 3));
+         },
+         UnpackOutcome::Damaged},
+        {"declares 4 GiB",
+         [](auto& p) {
+             zipFile archive = ::zipOpen64(p.c_str(), 0);
+             ASSERT_TRUE(addEntryDeclaring(archive, "fine.txt", "1", 1));
+             ASSERT_TRUE(addEntryDeclaring(archive, "bomb.bin", std::string(1000, '\0'), 0xFFFFFFFEULL));
+             ::zipClose(archive, nullptr);
+         },
+         UnpackOutcome::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        const std::string path = folder.path() + "hostile.zip";
+        c.write(path);
+        int reported = 0;
+
+        const UnpackReport report = zipUnpackAll(
+            path, folder.path() + "out/", [&](int, int) { ++reported; }, 1ULL << 30);
+
+        EXPECT_EQ(report.outcome, c.outcome);
+        EXPECT_EQ(reported, 0);
+        EXPECT_THAT(filesBelow(folder.path() + "out"), ::testing::IsEmpty());
+    }
+}
+
+TEST(ZipUnpackAll, StopsAtAnEntryThatFailsAndRemovesWhatItMadeForIt)
+{
+    const TempFolder folder;
+    const std::string path = folder.path() + "bad.zip";
+    struct Case {
+        const char* name;
+        std::function<void(zipFile)> add;
+    };
+    const Case cases[] = {
+        // More data than declared: a bomb that hides its size.
+        {"data beyond its size",
+         [](zipFile archive) {
+             ASSERT_TRUE(addEntryDeclaring(archive, "a/b/c/data.bin", std::string(100000, 'x'), 10));
+         }},
+        // The name fits, the file beside it (name + ".kvpart") does not.
+        {"file cannot be made",
+         [](zipFile archive) {
+             ASSERT_TRUE(addEntryDeclaring(archive, "a/b/c/" + std::string(252, 'f'), "x", 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path() + "out");
+        zipFile archive = ::zipOpen64(path.c_str(), 0);
+        ASSERT_TRUE(addEntryDeclaring(archive, "first.txt", "first", 5));
+        c.add(archive);
+        ::zipClose(archive, nullptr);
+        int reported = 0;
+
+        const UnpackReport report = zipUnpackAll(path, folder.path() + "out/", [&](int done, int count) {
+            reported = done;
+            EXPECT_EQ(count, 2);
+        });
+
+        EXPECT_EQ(report.outcome, UnpackOutcome::EntryFailed);
+        EXPECT_EQ(reported, 1);
+        EXPECT_THAT(report.files, ::testing::ElementsAre(folder.path() + "out/first.txt"));
+        EXPECT_EQ(folder.read("out/first.txt"), "first");
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "out/a"))
+            << "folders made for the entry are removed";
+    }
+}
+
+TEST(ZipUnpackAll, KeepsTheOwnersRunBitsAndNeverGivesOthersWrite)
+{
+    const TempFolder folder;
+    const std::string path = folder.path() + "modes.zip";
+    struct Case {
+        const char* name;
+        unsigned long attributes;
+        unsigned long madeBy;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"open to all", 0100777UL << 16, 0x031E, 0755},
+        {"owner only", 0100700UL << 16, 0x031E, 0700},
+        {"group writes", 0100664UL << 16, 0x031E, 0644},
+        {"no bits", 0100000UL << 16, 0x031E, 0444},
+        {"from DOS", 0x20, 0x0014, 0644},
+        {"read-only on DOS", 0x21, 0x0014, 0444},
+    };
+    std::vector<Entry> entries;
+    for (const Case& c : cases) {
+        entries.push_back({c.name, "x", c.attributes, c.madeBy});
+    }
+    writeArchive(path, entries);
+
+    const UnpackReport report = zipUnpackAll(path, folder.path() + "out/", [](int, int) {});
+
+    ASSERT_EQ(report.outcome, UnpackOutcome::Unpacked);
+    EXPECT_EQ(report.entries, 6);
+    for (const Case& c : cases) {
+        struct stat info { };
+        ASSERT_EQ(::stat((folder.path() + "out/" + c.name).c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <random>
@@ -278,6 +279,38 @@ TEST_F(CurlDownTest, SynchronousDownloadFailsOnItsTimeOutAndOnErrorStatuses)
     std::remove(zipPath().c_str());
     EXPECT_FALSE(down.downloadSync(1, zipPath(), server.base() + "/files/a.kv"));
     EXPECT_EQ(received(), "");
+}
+
+TEST_F(CurlDownTest, TheProgressThreadWaitsForChangesInsteadOfSpinning)
+{
+    server.setPace(10000, 100ms);  // about a second for the package
+    std::atomic<int> reports{0};
+    std::atomic<double> last{0};
+
+    // A callback that returns at once: only the thread's own waits pace it.
+    EXPECT_TRUE(down.downloadWithProgress(
+        [&](double percent) {
+            ++reports;
+            last = percent;
+        },
+        server.base() + "/files/a.kv", zipPath()));
+
+    EXPECT_EQ(received(), package);
+    EXPECT_EQ(last, 100.0);
+    EXPECT_GE(reports, 2);
+    EXPECT_LT(reports, 1000) << "the reporter reports changes and idles between them";
+}
+
+TEST_F(CurlDownTest, ARefusedDownloadLeavesNoFileBehind)
+{
+    for (const int status : {403, 404}) {
+        SCOPED_TRACE(status);
+        server.setPackageStatus(status);
+
+        EXPECT_FALSE(down.download(zipPath(), server.downloadUrl(), kBody));
+
+        EXPECT_FALSE(std::filesystem::exists(zipPath()));
+    }
 }
 
 TEST(CurlDown, LocalFileLengthOfAMissingFileIsZero)

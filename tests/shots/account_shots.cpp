@@ -58,6 +58,25 @@ TEST_P(AccountShots, LoginPageWithItsListsOpen)
     EXPECT_THAT(shots::take("login_lists" + suffix()), IsEmpty());
 }
 
+TEST_P(AccountShots, RegistrationAgreementAndResetPages)
+{
+    for (const char* server : {"ServerChinese", "ServerAus"}) {
+        stage::UserDefault::getInstance()->setStringForKey("Server", server);
+        const std::string region = std::string(server) == "ServerChinese" ? "_cn" : "_overseas";
+        showLoginPage();
+        ASSERT_TRUE(driver.tap("register"));
+        driver.advanceSeconds(0.5);
+        EXPECT_THAT(shots::take("register" + region + suffix()), IsEmpty());
+        ASSERT_TRUE(driver.tap("agreement"));
+        driver.advanceSeconds(0.5);
+        EXPECT_THAT(shots::take("agreement" + suffix()), IsEmpty());
+        showLoginPage();
+        ASSERT_TRUE(driver.tap("forgetPassword"));
+        driver.advanceSeconds(0.5);
+        EXPECT_THAT(shots::take("forget_password" + region + suffix()), IsEmpty());
+    }
+}
+
 TEST_P(AccountShots, BootPageOnTheFirstRun)
 {
     home.write("info.json", R"({"first": true})");

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/stage/action.h"
 #include "platform/stage/application.h"
+#include "platform/stage/backend.h"
 #include "platform/stage/director.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/scheduler.h"
@@ -183,8 +187,11 @@ TEST_F(DirectorTest, MainLoopOnTheManualClockRunsUntilEnd)
                 director->end();
         },
         "count");
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(director->mainLoop(), 0);
     EXPECT_EQ(frames, 10);
+    // Paced at the frame rate, not as fast as the machine goes.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
 }
 
 struct ResolutionCase {
@@ -280,6 +287,41 @@ TEST_F(DirectorTest, CallbackThatThrowsLeavesTheLoopUsable)
     tickFrames(3);
     EXPECT_EQ(calls, 3) << "the throwing timer ran once and is gone; the other goes on";
     EXPECT_FALSE(scene->isScheduled("load"));
+}
+
+TEST(BackendChoice, AWindowWhenADisplayIsThereUnlessTheEnvironmentNamesTheBackEnd)
+{
+    const char* names[] = {"KV_STAGE_BACKEND", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    const struct {
+        const char* backend;
+        const char* display;
+        const char* wayland;
+        const char* chosen;
+        bool fromDisplay;
+    } cases[] = {
+        {"", "", "", "headless", false},     {"", ":5", "", "sdl2", true},
+        {"", "", "wayland-0", "sdl2", true}, {"headless", ":5", "", "headless", false},
+        {"sdl2", "", "", "sdl2", false},
+    };
+    for (const auto& c : cases) {
+        setenv("KV_STAGE_BACKEND", c.backend, 1);
+        setenv("DISPLAY", c.display, 1);
+        setenv("WAYLAND_DISPLAY", c.wayland, 1);
+        bool fromDisplay = !c.fromDisplay;
+        EXPECT_EQ(stage::defaultBackendName(&fromDisplay), c.chosen) << c.backend << c.display << c.wayland;
+        EXPECT_EQ(fromDisplay, c.fromDisplay) << c.backend << c.display << c.wayland;
+    }
+    for (std::size_t index = 0; index < saved.size(); ++index) {
+        if (saved[index])
+            setenv(names[index], saved[index]->c_str(), 1);
+        else
+            unsetenv(names[index]);
+    }
 }
 
 }  // namespace

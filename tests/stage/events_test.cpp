@@ -252,4 +252,42 @@ TEST_F(EventsTest, TypedTextAndBackspaceGoToTheAttachedDelegate)
     EXPECT_EQ(second.text, "z");
 }
 
+// A page that takes touches the engine's older way, through its own handlers.
+class TouchPage : public Layer {
+public:
+    std::vector<std::string>* log = nullptr;
+    bool onTouchBegan(Touch*, Event*) override
+    {
+        log->push_back("page began");
+        return true;
+    }
+    void onTouchEnded(Touch*, Event*) override { log->push_back("page ended"); }
+};
+
+TEST_F(EventsTest, LayerWithTouchEnabledTakesTouchesInItsHandlersAndSwallowsThemUnlessTold)
+{
+    addTouchLayer("bottom", 0, false);
+    TouchPage* page = createObject<TouchPage>();
+    page->log = &log;
+    scene->addChild(page, 5);
+    const auto touch = [] {
+        input::touchBegan(1, Vec2(10, 10));
+        input::touchEnded(1, Vec2(10, 10));
+    };
+    page->setTouchEnabled(true);
+    EXPECT_TRUE(page->isTouchEnabled());
+    touch();
+    EXPECT_EQ(log, (std::vector<std::string>{"page began", "page ended"}));
+
+    log.clear();
+    page->setSwallowsTouches(false);
+    touch();
+    EXPECT_EQ(log, (std::vector<std::string>{"page began", "bottom began", "page ended", "bottom ended"}));
+
+    log.clear();
+    page->setTouchEnabled(false);
+    touch();
+    EXPECT_EQ(log, (std::vector<std::string>{"bottom began", "bottom ended"}));
+}
+
 }  // namespace

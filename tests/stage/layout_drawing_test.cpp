@@ -70,4 +70,29 @@ TEST_F(LayoutDrawingTest, SpritesSitAtTheirAnchorShowTheirPictureOverTheirSizeAn
     EXPECT_TRUE(isNear(pixelAt(180, 92), kBlack));
 }
 
+TEST_F(LayoutDrawingTest, ClippingListsCutTheirItemsAtTheirEdgesAndNestedClipsMeet)
+{
+    // A list 100 x 40 whose first item, 60 high, reaches 20 above it; a clipping panel holds a
+    // second clipping panel that sticks out to its right.
+    Node* root = load(R"({"children": [
+      {"type": "ListView", "name": "list", "position": [20, 10], "size": [100, 40], "children": [
+        {"type": "Layout", "name": "item", "size": [80, 60], "backgroundColor": [255, 0, 0], "backgroundOpacity": 255}]},
+      {"type": "Layout", "name": "outer", "position": [140, 10], "size": [40, 40], "clipping": true, "children": [
+        {"type": "Layout", "name": "inner", "position": [20, 20], "size": [40, 40], "clipping": true,
+         "backgroundColor": [0, 0, 255], "backgroundOpacity": 255}]}]})");
+    ASSERT_NE(root, nullptr);
+    render();
+    // The item is centred across the list: x 30..110.
+    EXPECT_TRUE(isNear(pixelAt(31, 12), kRed));
+    EXPECT_TRUE(isNear(pixelAt(31, 48), kRed));
+    EXPECT_TRUE(isNear(pixelAt(31, 52), kBlack));  // above the list's top edge: cut
+    EXPECT_TRUE(isNear(pixelAt(108, 30), kRed));
+    EXPECT_TRUE(isNear(pixelAt(112, 30), kBlack));
+    // The inner panel covers x 160..200, y 30..70, the outer one lets x 140..180, y 10..50 through.
+    EXPECT_TRUE(isNear(pixelAt(165, 35), kBlue));
+    EXPECT_TRUE(isNear(pixelAt(178, 48), kBlue));
+    EXPECT_TRUE(isNear(pixelAt(185, 35), kBlack));
+    EXPECT_TRUE(isNear(pixelAt(165, 55), kBlack));
+}
+
 }  // namespace

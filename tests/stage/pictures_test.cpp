@@ -76,6 +76,8 @@ TEST_F(DrawingTest, TextureReadsEveryRawFormatAndRefusesShortData)
         {Texture2D::PixelFormat::AI88, {200, 0}, packPixel(0, 0, 0, 0)},
         {Texture2D::PixelFormat::A8, {77}, packPixel(77, 77, 77, 77)},
         {Texture2D::PixelFormat::I8, {77}, packPixel(77, 77, 77, 255)},
+        // 0xf0f8: red 15, green 0, blue 15, alpha 8 of 15.
+        {Texture2D::PixelFormat::RGBA4444, {0xf8, 0xf0}, packPixel(136, 0, 136, 136)},
     };
     for (const Case& item : cases) {
         RefPtr<Texture2D> texture = makeRef<Texture2D>();

@@ -3,6 +3,7 @@
 #include "drawing_fixture.h"
 #include "platform/stage/internal/text_layout.h"
 #include "platform/stage/label.h"
+#include "platform/stage/log.h"
 
 using namespace stage;
 
@@ -73,4 +74,19 @@ TEST_F(DrawingTest, GeneratedDigitPicturesDrawDigitsInTheirCells)
     }
     EXPECT_GT(inked[0], 20);
     EXPECT_GT(inked[1], inked[0]);  // an eight has more ink than a one
+}
+
+TEST_F(DrawingTest, LabelTTFIsALabelCentredOnTopAndTakesFontNamesQuietly)
+{
+    std::vector<std::string> lines;
+    const auto previous = setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    LabelTTF* label = LabelTTF::create("Wide text", "Arial", 24);
+    setLogSink(previous);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(label->getContentSize(),
+              Label::createWithTTF("Wide text", kFallbackFontPath, 24)->getContentSize());
+    EXPECT_EQ(label->getHorizontalAlignment(), TextHAlignment::CENTER);
+    EXPECT_EQ(label->getVerticalAlignment(), TextVAlignment::TOP);
+    EXPECT_EQ(LabelTTF::create("", "Arial", 24)->getContentSize().width, 0);
 }

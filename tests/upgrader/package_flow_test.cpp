@@ -2,11 +2,14 @@
 
 #include "platform/os/process.h"
 #include "shell/md5.h"
+#include "tests/support/hostile_zip/hostile_zip.h"
 #include "upgrader/package_cipher.h"
 #include "upgrader/package_passphrase.h"
+#include "upgrader/package_signature.h"
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
@@ -43,7 +46,7 @@ protected:
 
     // Publishes a version whose package holds res/<version>.png and a new main program.
     PublishedPackage publish(const std::string& version, std::vector<std::string> removeRes = {},
-                             const std::string& updateState = "false")
+                             const std::string& updateState = "false", const std::string& signingKey = "")
     {
         const TempFolder source;
         source.write("res/" + version + ".png", "picture " + version);
@@ -65,6 +68,7 @@ protected:
         request.codeText = kCodeText;
         request.updateState = updateState;
         request.removeRes = std::move(removeRes);
+        request.signingKeyHex = signingKey;
         std::string error;
         auto published = publishUpdatePackage(request, error);
         EXPECT_TRUE(published) << error;
@@ -84,13 +88,44 @@ protected:
     }
 
     bool exists(const std::string& relative) const { return fs::exists(mInstall.path() + relative); }
+
+    // The old version as SetUp made it, or a version as publish made it, and nothing between.
+    void expectInstalled(const std::string& version)
+    {
+        EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"" + version + "\"}");
+        if (version == "1.0.1") {
+            EXPECT_EQ(mInstall.read("KV_Keyplay.exe"), "old program");
+            EXPECT_TRUE(exists("res/old.png"));
+        } else {
+            EXPECT_EQ(mInstall.read("KV_Keyplay.exe"), "#!/bin/sh\necho " + version + "\n");
+            EXPECT_TRUE(exists("res/" + version + ".png"));
+        }
+        EXPECT_EQ(mInstall.read("res/kept.png"), "kept picture");
+        EXPECT_FALSE(exists(".kv_install"));
+    }
+
+    // Replaces a published package by another archive, encrypted as the tool does, with its MD5.
+    void replacePackage(const PublishedPackage& published, const std::string& zip)
+    {
+        ASSERT_TRUE(encryptPackageFile(zip, published.packagePath, packagePassphrase(kCodeText)));
+        updateMd5(published);
+    }
+
+    // The update list names the package's MD5 after the package changed.
+    void updateMd5(const PublishedPackage& published)
+    {
+        std::string list = mServer.read("KV_Keyplay/1.0.2/update_list.json");
+        list.replace(list.find(published.md5), 32, md5HexOfFile(published.packagePath).value());
+        mServer.write("KV_Keyplay/1.0.2/update_list.json", list);
+    }
 };
 
 }  // namespace
 
 TEST_F(PackageFlow, UpdatesOverTwoVersionsAndStartsTheNewProgram)
 {
-    publish("1.0.2", {"res/old.png", "../outside.txt", "/etc/hostname", "", ".", "res/../.."});
+    mInstall.write("res/gone/a.png", "a folder the version removes");
+    publish("1.0.2", {"res/old.png", "res/gone/", "../outside.txt", "/etc/hostname", "", ".", "res/../.."});
     publish("1.0.3");
     // The running main program is ended before the install.
     const std::string running = mInstall.path() + kTestProgram + ".exe";
@@ -111,6 +146,7 @@ TEST_F(PackageFlow, UpdatesOverTwoVersionsAndStartsTheNewProgram)
     EXPECT_EQ(mInstall.read("res/1.0.2.png"), "picture 1.0.2");
     EXPECT_EQ(mInstall.read("res/1.0.3.png"), "picture 1.0.3");
     EXPECT_FALSE(exists("res/old.png"));
+    EXPECT_FALSE(exists("res/gone"));
     EXPECT_TRUE(exists("res/kept.png"));
     EXPECT_TRUE(fs::exists("/etc/hostname"));
     EXPECT_FALSE(exists("exe"));
@@ -168,6 +204,19 @@ TEST_F(PackageFlow, AWrongPassphraseRemovesNothingAndLeavesNoZip)
     EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"1.0.1\"}");
     EXPECT_EQ(launcher.lines().back(),
               "{\"Error\":true,\"ErrorString\":\"\xce\xc4\xbc\xfe\xbd\xe2\xce\xf6\xca\xa7\xb0\xdc\"}");
+}
+
+TEST_F(PackageFlow, AStateFileThatCannotBeWrittenStopsTheDownloadAndSaysSo)
+{
+    publish("1.0.2");
+    mInstall.write(kVersionBase + "UpdateInfo/updateState.json/in-the-way", "");
+    FakeLauncher launcher(acceptingLauncher());
+
+    run(launcher);
+    EXPECT_EQ(log(), "");
+    EXPECT_FALSE(exists("KV_Keyplay/1.0.2.kv"));
+    EXPECT_EQ(launcher.lines().back(), "{\"Error\":true,\"ErrorString\":\"\xbf\xbd\xb1\xb4\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc\"}");
+    expectInstalled("1.0.1");
 }
 
 TEST_F(PackageFlow, ACutConnectionResumesWithARangeRequest)
@@ -243,25 +292,39 @@ TEST_F(PackageFlow, RemoveSelfGoesStraightToTheInstallOffer)
                          "\"Version_Info\":true}"));
 }
 
-TEST_F(PackageFlow, APackageWithHostileNamesIsReportedAndNotInstalled)
+// Packages that decrypt cleanly but hold one entry the install must refuse.
+struct HostileEntry {
+    const char* name;
+    const char* entry;
+    std::uint32_t unixMode;
+    std::uint64_t declaredSize;
+    std::uint16_t claimedCount;  // 0: the true count
+    bool fillsTheDisk = false;   // the entry comes as often as the free space needs to be passed
+};
+
+class HostilePackage : public PackageFlow, public ::testing::WithParamInterface<HostileEntry> { };
+
+TEST_P(HostilePackage, IsRefusedWholeAndChangesNothing)
 {
+    const HostileEntry& hostile = GetParam();
     const PublishedPackage published = publish("1.0.2", {"res/old.png"});
     const TempFolder work;
     const std::string zip = work.path() + "hostile.zip";
     zipFile archive = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(archive, nullptr);
-    for (const char* name : {"res/fine.png", "../escape.txt", "res/../../escape2.txt"}) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip(archive, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(archive, "x", 1), ZIP_OK);
-        zipCloseFileInZip(archive);
+    ASSERT_TRUE(addEntryDeclaring(archive, "exe/KV_Keyplay.exe", "x", 1, 0100755));
+    ASSERT_TRUE(addEntryDeclaring(archive, "res/fine.png", "x", 1));
+    const std::uintmax_t copies =
+        hostile.fillsTheDisk ? fs::space(mInstall.path()).available / hostile.declaredSize + 1 : 1;
+    for (std::uintmax_t i = 0; i < copies; ++i) {
+        const std::string name = hostile.entry + (i == 0 ? std::string() : std::to_string(i));
+        ASSERT_TRUE(addEntryDeclaring(archive, name, "x", hostile.declaredSize, hostile.unixMode));
     }
     zipClose(archive, nullptr);
-    ASSERT_TRUE(encryptPackageFile(zip, published.packagePath, packagePassphrase(kCodeText)));
-    std::string list = mServer.read("KV_Keyplay/1.0.2/update_list.json");
-    list.replace(list.find(published.md5), 32, md5HexOfFile(published.packagePath).value());
-    mServer.write("KV_Keyplay/1.0.2/update_list.json", list);
+    if (hostile.claimedCount != 0) {
+        ASSERT_TRUE(claimEntryCount(zip, hostile.claimedCount));
+    }
+    replacePackage(published, zip);
     FakeLauncher launcher(acceptingLauncher());
 
     run(launcher);
@@ -270,9 +333,74 @@ TEST_F(PackageFlow, APackageWithHostileNamesIsReportedAndNotInstalled)
                             "1.0.2   Unzip is error"));
     EXPECT_EQ(launcher.lines().back(),
               "{\"Error\":true,\"ErrorString\":\"\xbd\xe2\xd1\xb9\xca\xa7\xb0\xdc\"}");
-    EXPECT_EQ(mInstall.read(kVersionBase + "version.json"), "{\"id\":\"1.0.1\"}");
-    EXPECT_TRUE(exists("KV_Keyplay/1.0.2.kv"));
+    const auto lines = launcher.lines();
+    const auto installProgress = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("\"UpdateState\":false,\"UpdateVersion\"") != std::string::npos;
+    });
+    EXPECT_EQ(installProgress, 0) << "nothing is unpacked, not even once for each entry the archive claims";
+    expectInstalled("1.0.1");
+    EXPECT_FALSE(exists("res/fine.png"));
     EXPECT_FALSE(exists("KV_Keyplay/1.0.2.zip"));
     EXPECT_FALSE(fs::exists(fs::path(mInstall.path()).parent_path().parent_path() / "escape.txt"));
-    EXPECT_FALSE(fs::exists(fs::path(mInstall.path()).parent_path().parent_path() / "escape2.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PackageFlow, HostilePackage,
+    ::testing::Values(HostileEntry{"ParentStep", "res/../../escape.txt", 0100644, 1, 0},
+                      HostileEntry{"Link", "res/link.png", 0120777, 1, 0},
+                      HostileEntry{"ClaimedEntryCount", "res/two.png", 0100644, 1, 65535},
+                      HostileEntry{"DeclaredSizesPassTheFreeSpace", "res/bomb.bin", 0100644, 0xFFFFFFFEULL, 0,
+                                   true}),
+    [](const ::testing::TestParamInfo<HostileEntry>& param) { return std::string(param.param.name); });
+
+// With a publisher key set, a package must carry the publisher's signature for its version.
+struct PublisherCase {
+    const char* name;
+    bool engineHasKey;
+    enum class Signer { None, Publisher, Stranger } signer;
+    const char* signedVersion;  // the version the signature names
+    bool installs;
+};
+
+class PublisherKey : public PackageFlow, public ::testing::WithParamInterface<PublisherCase> { };
+
+TEST_P(PublisherKey, DecidesWhetherThePackageInstalls)
+{
+    const PublisherCase& c = GetParam();
+    static const SigningKeys publisher = makeSigningKeys();
+    static const SigningKeys stranger = makeSigningKeys();
+    const PublishedPackage published = publish("1.0.2", {"res/old.png"});
+    if (c.signer != PublisherCase::Signer::None) {
+        const SigningKeys& keys = c.signer == PublisherCase::Signer::Publisher ? publisher : stranger;
+        ASSERT_TRUE(
+            signPackageFile(published.packagePath, "KV_Keyplay", c.signedVersion, keys.privateKeyHex));
+        updateMd5(published);
+    }
+    FakeLauncher launcher(acceptingLauncher());
+
+    runWith(launcher, [&](UpdateEngineOptions& options) {
+        options.packagePublicKey = c.engineHasKey ? publisher.publicKeyHex : "";
+    });
+    if (c.installs) {
+        expectInstalled("1.0.2");
+        EXPECT_EQ(launcher.names().back(), "Update_Success");
+        return;
+    }
+    EXPECT_THAT(logSteps(),
+                ElementsAre("1.0.2   StartDownload", "1.0.2   EndDownload", "1.0.2   StartInstall",
+                            "1.0.2   Signature is error"));
+    EXPECT_EQ(launcher.lines().back(),
+              "{\"Error\":true,\"ErrorString\":\"\xce\xc4\xbc\xfe\xbd\xe2\xce\xf6\xca\xa7\xb0\xdc\"}");
+    expectInstalled("1.0.1");
+    EXPECT_FALSE(exists("KV_Keyplay/1.0.2.kv")) << "the next run downloads it again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PackageFlow, PublisherKey,
+    ::testing::Values(
+        PublisherCase{"SignedByThePublisher", true, PublisherCase::Signer::Publisher, "1.0.2", true},
+        PublisherCase{"Unsigned", true, PublisherCase::Signer::None, "1.0.2", false},
+        PublisherCase{"SignedByAStranger", true, PublisherCase::Signer::Stranger, "1.0.2", false},
+        PublisherCase{"SignedForAnotherVersion", true, PublisherCase::Signer::Publisher, "1.0.3", false},
+        PublisherCase{"SignedWithoutAKeySet", false, PublisherCase::Signer::Publisher, "1.0.2", true}),
+    [](const ::testing::TestParamInfo<PublisherCase>& param) { return std::string(param.param.name); });

@@ -2,6 +2,7 @@
 #include "upgrader/json_text.h"
 #include "upgrader/package_cipher.h"
 #include "upgrader/package_passphrase.h"
+#include "upgrader/package_signature.h"
 #include "upgrader/version_manager.h"
 #include "platform/os/zip_front.h"
 
@@ -60,6 +61,41 @@ TEST(PackageCipher, RoundTripsAndRefusesAWrongPassphraseOrDamage)
     folder.write("e.kv", damaged.substr(0, 100));
     EXPECT_FALSE(decryptPackageFile(folder.path() + "e.kv", folder.path() + "e.zip", "secret"));
     EXPECT_FALSE(decryptPackageFile(folder.path() + "missing.kv", folder.path() + "f.zip", "secret"));
+}
+
+TEST(PackageSignature, CoversEveryByteAndLeavesTheContentDecryptable)
+{
+    const TempFolder folder;
+    const std::string plain = folder.write("a.zip", std::string(5000, 'z'));
+    const std::string package = folder.path() + "a.kv";
+    ASSERT_TRUE(encryptPackageFile(plain, package, "secret"));
+    const std::string unsigned_ = folder.read("a.kv");
+    const SigningKeys keys = makeSigningKeys();
+    EXPECT_EQ(publicKeyOf(keys.privateKeyHex), keys.publicKeyHex);
+    EXPECT_EQ(checkPackageSignature(package, "KV_Keyplay", "1.0.2", keys.publicKeyHex),
+              SignatureCheck::Unsigned);
+
+    ASSERT_TRUE(signPackageFile(package, "KV_Keyplay", "1.0.2", keys.privateKeyHex));
+    EXPECT_FALSE(signPackageFile(package, "KV_Keyplay", "1.0.2", keys.privateKeyHex)) << "signed once only";
+    EXPECT_EQ(checkPackageSignature(package, "KV_Keyplay", "1.0.2", keys.publicKeyHex),
+              SignatureCheck::Valid);
+    EXPECT_EQ(checkPackageSignature(package, "KVPK-BT-JR", "1.0.2", keys.publicKeyHex),
+              SignatureCheck::Invalid);
+    EXPECT_EQ(checkPackageSignature(package, "KV_Keyplay", "1.0.2", "00ff"), SignatureCheck::KeyUnusable);
+    EXPECT_EQ(packageContentLength(package), unsigned_.size());
+    ASSERT_TRUE(decryptPackageFile(package, folder.path() + "b.zip", "secret"));
+    EXPECT_EQ(folder.read("b.zip"), std::string(5000, 'z'));
+
+    const std::string signed_ = folder.read("a.kv");
+    for (const std::size_t at :
+         {std::size_t{0}, unsigned_.size() / 2, signed_.size() - kSignatureBlockSize}) {
+        std::string tampered = signed_;
+        tampered[at] = static_cast<char>(tampered[at] ^ 1);
+        folder.write("t.kv", tampered);
+        EXPECT_EQ(checkPackageSignature(folder.path() + "t.kv", "KV_Keyplay", "1.0.2", keys.publicKeyHex),
+                  SignatureCheck::Invalid)
+            << at;
+    }
 }
 
 TEST(PackageTool, PublishesAPackageItsListsAndTheVersionEntry)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -81,9 +83,9 @@ TEST(VersionManager, ListsTheVersionsAfterTheInstalledOneOldestFirst)
     ASSERT_TRUE(versions.buildUpdateList());
     EXPECT_EQ(versions.targetVersion(), "1.0.3");
     EXPECT_EQ(versions.firstPendingLink(), "http://h/1.0.2/update_list.json");
-    versions.dropFirstPending();
+    EXPECT_TRUE(versions.dropFirstPending());
     EXPECT_EQ(versions.firstPendingLink(), "http://h/1.0.3/update_list.json");
-    versions.dropFirstPending();
+    EXPECT_TRUE(versions.dropFirstPending());
     EXPECT_EQ(folder.read(kBase + "UpdateInfo/temp.json"), "");
     EXPECT_EQ(versions.firstPendingLink(), "http://h/1.0.3/update_list.json");  // the last one read
 }
@@ -134,7 +136,7 @@ TEST(VersionManager, WritesAndReadsTheDownloadState)
     VersionManager versions(folder.path(), "", "KV_Keyplay");
     EXPECT_EQ(versions.readUpdateState("1.0.2").state, "false");
 
-    versions.writeUpdateState("1.0.2", "true", "remove");
+    EXPECT_TRUE(versions.writeUpdateState("1.0.2", "true", "remove"));
     EXPECT_EQ(folder.read(kBase + "UpdateInfo/updateState.json"),
               "{\"1.0.2\":[{\"state\":\"true\"},{\"update\":\"remove\"}]}");
     EXPECT_EQ(versions.targetVersion(), "1.0.2");
@@ -153,9 +155,9 @@ TEST(VersionManager, KeepsOneRemoveEntryPerVersionUntilErased)
     VersionManager versions(folder.path(), "", "KV_Keyplay");
     const Json::Value groups =
         readJsonText("[{\"exe\":[\"old.exe\"],\"res\":[]},{\"res\":[\"res/a.png\",\"res/b.png\"]}]").value();
-    versions.addRemoveEntry("1.0.2", groups);
-    versions.addRemoveEntry("1.0.2", readJsonText("[{\"exe\":[\"other\"]}]").value());
-    versions.addRemoveEntry("1.0.3", Json::Value(Json::arrayValue));
+    EXPECT_TRUE(versions.addRemoveEntry("1.0.2", groups));
+    EXPECT_TRUE(versions.addRemoveEntry("1.0.2", readJsonText("[{\"exe\":[\"other\"]}]").value()));
+    EXPECT_TRUE(versions.addRemoveEntry("1.0.3", Json::Value(Json::arrayValue)));
 
     EXPECT_EQ(
         folder.read(kBase + "UpdateInfo/remove_list.json"),
@@ -169,9 +171,40 @@ TEST(VersionManager, KeepsOneRemoveEntryPerVersionUntilErased)
     EXPECT_EQ(read[1].files, (std::vector<std::string>{"res/a.png", "res/b.png"}));
     EXPECT_TRUE(versions.readRemoveList("1.0.3").empty());
 
-    versions.eraseRemoveEntry("1.0.2");
+    EXPECT_TRUE(versions.eraseRemoveEntry("1.0.2"));
     EXPECT_TRUE(versions.readRemoveList("1.0.2").empty());
     EXPECT_EQ(folder.read(kBase + "UpdateInfo/remove_list.json"), "{\"remove\":[{\"1.0.3\":[]}]}\n");
+}
+
+TEST(VersionManager, ReportsAStateFileItCannotReplaceAndKeepsItsVersions)
+{
+    struct Case {
+        const char* file;
+        std::function<bool(VersionManager&)> write;
+    };
+    const Case cases[] = {
+        {"version.json", [](VersionManager& v) { return v.writeIdFile("1.0.9"); }},
+        {"UpdateInfo/updateState.json", [](VersionManager& v) { return v.writeUpdateState("1.0.9", "true", "x"); }},
+        {"UpdateInfo/temp.json", [](VersionManager& v) { return v.buildUpdateList(); }},
+        {"UpdateInfo/remove_list.json",
+         [](VersionManager& v) { return v.addRemoveEntry("1.0.9", Json::Value(Json::arrayValue)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const TempFolder folder;
+        folder.write(kBase + "version.json", "{\"id\":\"1.0.1\"}");
+        folder.write(kBase + "VersionInfo/version_list.json", versionList({"1.0.1", "1.0.2"}));
+        VersionManager versions(folder.path(), "", "KV_Keyplay");
+        ASSERT_TRUE(versions.buildUpdateList());
+        // A folder that holds something takes the file's place: nothing can be renamed over it.
+        std::filesystem::remove(folder.path() + kBase + c.file);
+        folder.write(kBase + c.file + "/in-the-way", "");
+
+        EXPECT_FALSE(c.write(versions));
+
+        EXPECT_EQ(versions.installedVersion(), "1.0.1");
+        EXPECT_EQ(versions.targetVersion(), "1.0.2");
+    }
 }
 
 TEST(VersionManager, ToleratesFilesOfTheWrongShape)
@@ -183,13 +216,13 @@ TEST(VersionManager, ToleratesFilesOfTheWrongShape)
             folder.write(kBase + file, text);
         }
         VersionManager versions(folder.path(), "", "KV_Keyplay");
-        versions.buildUpdateList();
+        EXPECT_TRUE(versions.buildUpdateList()) << text;
         EXPECT_EQ(versions.installedVersion(), "1.0.0") << text;
-        versions.firstPendingLink();
-        versions.dropFirstPending();
-        versions.readRemoveList("1.0.2");
-        versions.eraseRemoveEntry("1.0.2");
-        versions.readUpdateState("1.0.2");
+        EXPECT_EQ(versions.firstPendingLink(), "") << text;
+        EXPECT_TRUE(versions.dropFirstPending()) << text;
+        EXPECT_TRUE(versions.readRemoveList("1.0.2").empty()) << text;
+        EXPECT_TRUE(versions.eraseRemoveEntry("1.0.2")) << text;
+        EXPECT_EQ(versions.readUpdateState("1.0.2").state, "false") << text;
         EXPECT_EQ(versions.readPackageCode().size(), 32U);
     }
 }

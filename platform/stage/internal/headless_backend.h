@@ -1,9 +1,9 @@
-// The headless back end: no window, no input of its own, a manual clock. Tests drive it
-// through Director::tick and the test driver.
+// The headless back end: no window, no input of its own, a manual clock (mainLoop still keeps
+// to the frame rate). Tests drive it through Director::tick and the test driver.
 //
-// Implemented: window size bookkeeping, close requests, the manual clock.
-// Missing: drawing and PNG capture of the frame (come with the renderer); message boxes are
-// only logged.
+// Implemented: window size bookkeeping, close requests, the manual clock; frames are drawn
+//   when captured.
+// Missing: message boxes are only logged.
 #pragma once
 
 #include "platform/stage/backend.h"

@@ -55,7 +55,12 @@ bool Sdl2Backend::open(const std::string& title, const Size& frameSize)
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(1, int(std::lround(frameSize.width))),
                                std::max(1, int(std::lround(frameSize.height))), SDL_WINDOW_SHOWN);
-    renderer_ = window_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
+    // Smooth scaling of the frame to the window, and presents in step with the screen where the
+    // driver offers it.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
+    if (window_ && !renderer_)
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
         log("stage: no window: %s", SDL_GetError());
         close();
@@ -166,8 +171,10 @@ Vec2 Sdl2Backend::toDesignPoint(int windowX, int windowY) const
 
 void Sdl2Backend::pollEvents()
 {
+    // One look at the window system a frame, then what it brought.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle(event);
 }
 
@@ -180,6 +187,8 @@ void Sdl2Backend::handle(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
             closeRequested_ = true;
+        // The window lost its picture or changed size: show the frame again.
+        needsPresent_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -188,8 +197,10 @@ void Sdl2Backend::handle(const SDL_Event& event)
             messageBoxArea(x, y, width, height);
             const bool onBox = event.button.x >= x && event.button.x < x + width && event.button.y >= y &&
                 event.button.y < y + height;
-            if (onBox && event.type == SDL_MOUSEBUTTONUP)
+            if (onBox && event.type == SDL_MOUSEBUTTONUP) {
                 messages_.pop_front();
+                needsPresent_ = true;
+            }
             if (onBox)
                 break;
         }
@@ -244,6 +255,9 @@ void Sdl2Backend::present(Scene* runningScene)
     const Canvas& screen = director->getRenderer().renderScene(runningScene, director->getWinSize());
     if (screen.getWidth() == 0 || screen.getHeight() == 0)
         return;
+    // A frame drawn the same as the last one: the window keeps showing it.
+    if (frame_ && !director->getRenderer().hasScreenChanged() && !needsPresent_)
+        return;
     if (!frame_ || frameWidth_ != screen.getWidth() || frameHeight_ != screen.getHeight()) {
         if (frame_)
             SDL_DestroyTexture(frame_);
@@ -260,6 +274,7 @@ void Sdl2Backend::present(Scene* runningScene)
     drawFrame();
     SDL_RenderPresent(renderer_);
     presented_ = true;
+    needsPresent_ = false;
 }
 
 void Sdl2Backend::drawFrame()
@@ -288,6 +303,7 @@ void Sdl2Backend::drawFrame()
 void Sdl2Backend::showMessageBox(const std::string& title, const std::string& message)
 {
     messages_.emplace_back(title, message);
+    needsPresent_ = true;
 }
 
 void Sdl2Backend::messageBoxArea(int& x, int& y, int& width, int& height) const

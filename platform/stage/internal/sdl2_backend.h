@@ -1,8 +1,9 @@
 // The SDL2 back end: a real window on the wall clock. Each frame the software renderer draws
 // the running scene at the design size and the window shows it scaled by the view's policy
-// (show-all: bars at two sides). Mouse buttons, motion and wheel, keys (as the engine's key
-// codes) and typed text become stage input; closing the window ends the main loop. Message
-// boxes appear as a panel over the frame and go with a click on them.
+// (show-all: bars at two sides), smoothly, with vsync where the driver has it. A frame drawn
+// the same as the one before is neither uploaded nor presented again. Mouse buttons, motion and wheel, keys
+// (as the engine's key codes) and typed text become stage input; closing the window ends the main loop.
+// Message boxes appear as a panel over the frame and go with a click on them.
 //
 // Implemented: window (framed or borderless, position, size), presentation, input, message
 //   boxes, reading the window's pixels back into a PNG.
@@ -69,6 +70,7 @@ private:
     int frameHeight_ = 0;
     bool closeRequested_ = false;
     bool presented_ = false;
+    bool needsPresent_ = true;  // the window must show the frame even if it did not change
     Vec2 lastMousePoint_;
     std::deque<std::pair<std::string, std::string>> messages_;  // title, text
 };

@@ -1,0 +1,177 @@
+// The falling-notes game: the song's notes fall in lanes towards a 49-key keyboard while the
+// child plays them on a MIDI keyboard or on the screen's keys; every note is judged, combo bars
+// fill, and the song ends on the result screen. Screen and controls in game_layer.cpp, song load
+// and frame clock in game_layer_clock.cpp, key matching, lanes and effects in game_layer_notes.cpp.
+#pragma once
+
+#include "play/game_base.h"
+#include "play/piano_note.h"
+#include "play/staff_notes.h"
+#include "platform/stage/event.h"
+#include "platform/stage/ui_widget.h"
+#include "shell/song_record.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace stage {
+class Sprite;
+namespace ui {
+class Button;
+class Text;
+} // namespace ui
+} // namespace stage
+
+class GameLayer : public GameBase {
+public:
+    // The on-screen keyboard: MIDI notes 36 to 84, key i (from 1) named "PianoKey<i>".
+    static constexpr int kLowestKey = 36;
+    static constexpr int kHighestKey = 84;
+    // Song time a note may be pressed before or after its start, whatever the speed.
+    static constexpr std::int64_t kMatchWindow = 170000;
+    // Message codes (shown with KVPDialogBoard code -1) of a song that cannot be played.
+    enum LoadFailure : int { kMidiFileFailure = 3100, kStaffFileMissing = 3200, kStaffRefused = 3201 };
+
+    // Null when the song or its staff file cannot be loaded: the message then shows over the
+    // running scene (the list the child came from), which stays.
+    static GameLayer* create(const SongRecord& song);
+    bool init() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    void onMidiMessage(MidiEvent message) override;
+    void refreshButtons() override;
+    // Once: a second call (Escape and the song's end in one frame) does nothing.
+    void gameOver() override;
+
+    // Play state
+    void togglePlay();
+    void resetPlay();
+    void applySpeedChoice();
+    void showTime();
+    // "mm:ss" of the real time left at the current speed: song time scaled by base / current
+    // (exactly, never divided by zero); "00:00" at or after the end.
+    static std::string timeText(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed);
+    static std::int64_t realTimeLeft(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed);
+
+    // Notes
+    void createNotes();
+    void moveNotes();
+    void updateCombo();
+
+    // State the tests and the benchmarks read.
+    struct NoteOrder {
+        bool operator()(const stage::RefPtr<PianoNote>& a, const stage::RefPtr<PianoNote>& b) const
+        {
+            return PianoNote::notePrecedes(a.get(), b.get());
+        }
+    };
+    using NoteSet = std::set<stage::RefPtr<PianoNote>, NoteOrder>;
+    const NoteSet& waitingNotes() const { return waiting_; }
+    const NoteSet& heldNotes() const { return held_; }
+    const std::vector<stage::Sprite*>& barLines() const { return barLines_; }
+    const ScoreRecord& result() const { return m_trackScores.front(); }
+    float laneScale() const { return laneScale_; } // pixels per microsecond of song time
+    double audioClock() const { return m_audioClock; }
+    bool isOver() const { return over_; }
+    const SongRecord& songRecord() const { return song_; }
+
+private:
+    explicit GameLayer(const SongRecord& song) : song_(song) {}
+
+    // Screen (game_layer.cpp)
+    void findWidgets(stage::Node* root);
+    void initAnimations();
+    void initPianoKeys();
+    void initButtons();
+    void initKeyboard();
+    void onPianoKeyTouch(stage::ui::Widget* key, stage::ui::Widget::TouchEventType phase);
+    void holdSpeedButton(stage::ui::Widget* button, stage::ui::Widget::TouchEventType phase, int step);
+    void stepSpeed(int step);
+    void changeSoundMode();
+    void restart();
+    void playSoundKeyAnimation();
+    void playClick() const;
+
+    // Song (game_layer_clock.cpp): an empty text when the song is ready, else why not.
+    std::string loadSong(int& failureCode);
+    void collectStaffNotes();
+
+    // Notes (game_layer_notes.cpp)
+    void addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start, std::int64_t end);
+    void createBarLines();
+    void autoPlayNote(PianoNote& note);
+    void highlightKey(int pitch, bool on, bool offLater);
+    void showNoteClick(PianoNote& note, bool show, bool shortNote);
+    void freeParticle(PianoNote& note);
+    void addResult(int kind);
+    void growComboBar(float amount);
+    void removeNote(NoteSet::iterator note);
+
+    SongRecord song_;
+    bool over_ = false;
+    int debugCounter_ = 0;
+
+    // Widgets of the layout (owned by the scene graph).
+    stage::Node* panelNote_ = nullptr;
+    stage::Node* panelKey_ = nullptr;
+    stage::Node* pausePanel_ = nullptr;
+    stage::Node* midiSpeedBoard_ = nullptr;
+    stage::Node* audioSpeedBoard_ = nullptr;
+    stage::Node* lineBlink_ = nullptr;
+    stage::Node* startAnimation_ = nullptr;
+    stage::ui::Widget* playButton_ = nullptr;      // top bar
+    stage::ui::Widget* pausePlayButton_ = nullptr; // pause panel
+    stage::ui::Widget* restartButton_ = nullptr;
+    stage::ui::Widget* overButton_ = nullptr;
+    stage::ui::Widget* midiModeButton_ = nullptr;
+    stage::ui::Widget* audioModeButton_ = nullptr;
+    stage::ui::Widget* loopButton_ = nullptr;
+    stage::ui::Widget* fingersButton_ = nullptr;
+    stage::ui::Button* muteButton_ = nullptr;
+    stage::Node* muteSprite_ = nullptr;
+    stage::ui::Widget* leftAutoButton_ = nullptr;
+    stage::ui::Widget* rightAutoButton_ = nullptr;
+    stage::ui::Widget* metronomeButton_ = nullptr;
+    stage::ui::Widget* slowButton_ = nullptr;
+    stage::ui::Widget* resetSpeedButton_ = nullptr;
+    stage::ui::Widget* fastButton_ = nullptr;
+    stage::ui::Widget* slowSpeedButton_ = nullptr;
+    stage::ui::Widget* normalSpeedButton_ = nullptr;
+    stage::ui::Text* speedText_ = nullptr;
+    stage::ui::Text* timeText_ = nullptr;
+    stage::ui::Text* scoreText_ = nullptr;
+    stage::ui::Text* songNameText_ = nullptr;
+    stage::Node* songNameBack_ = nullptr;
+    stage::Sprite* progressBar_ = nullptr;
+    stage::Node* clockShort_ = nullptr;
+    stage::Node* clockLong_ = nullptr;
+    stage::Node* comboLeft_ = nullptr;
+    stage::Node* comboRight_ = nullptr;
+    std::vector<stage::Node*> comboParticles_; // combo left and right, then the two movers
+    std::vector<stage::Node*> comboGlows_;
+    std::vector<stage::ui::Widget*> keys_;
+    std::vector<stage::Node*> particleNodes_;
+    stage::Size progressSize_;
+    stage::Size comboSize_;
+
+    bool keyTouched_ = false;
+    int holdTicks_ = 0;
+    bool comboArmed_ = false;
+    int lastCombo_ = 0;
+    float comboFill_ = 0;
+
+    // Notes: the waiting and held sets hold their notes, so a held note outlives its sprite's
+    // place on the screen until its key is released.
+    NoteSet waiting_;
+    NoteSet held_;
+    std::vector<stage::Sprite*> barLines_; // children of the note field, one per bar start
+    float laneScale_ = 0;
+    std::vector<StaffNote> bassStaff_;
+    std::vector<StaffNote> trebleStaff_;
+};

@@ -1,0 +1,377 @@
+// The falling-notes game itself: notes and bar lines fall in the lanes with the song time, the
+// automatic hand plays, key messages are matched against the waiting notes and graded, and the
+// score, combo and effects follow; the end shows the result screen.
+#include "play/game_layer.h"
+
+#include "play/game_over_layer.h"
+#include "platform/stage/actions.h"
+#include "platform/stage/animation.h"
+#include "platform/stage/audio_engine.h"
+#include "platform/stage/director.h"
+#include "platform/stage/log.h"
+#include "platform/stage/particle_system.h"
+#include "platform/stage/scene.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/ui_text.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr float kBaseLine = 230;       // y of the keyboard's top edge in the note field
+constexpr float kBarLineOffset = 25;   // the bar line's picture sits this much below its time
+constexpr std::int64_t kBarLineShownAfter = 180000;
+constexpr float kAboveScreen = 1080 + 100; // the note field's notes above this are out of sight
+constexpr float kFarHeadInset = 60;    // pixels the long body falls short of the note's end
+constexpr int kFreeParticle = 99;
+constexpr int kUsedParticle = 88;
+
+std::int64_t distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
+
+} // namespace
+
+// ---- Notes and bar lines
+
+void GameLayer::createNotes()
+{
+    for (const auto& note : waiting_) {
+        freeParticle(*note);
+        note->removeFromParent();
+    }
+    for (const auto& note : held_)
+        freeParticle(*note);
+    waiting_.clear();
+    held_.clear();
+    m_chordNotes.clear();
+    for (const auto& [staff, hand] : {std::pair{&bassStaff_, PianoNote::LeftHand}, std::pair{&trebleStaff_, PianoNote::RightHand}}) {
+        for (const StaffNote& note : *staff) {
+            m_chordNotes.insert(note.info);
+            addNote(note.info.pitch, hand, note.finger, note.info.tempo, note.info.startUs, note.info.endUs);
+        }
+    }
+}
+
+void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start, std::int64_t end)
+{
+    if (pitch < kLowestKey || pitch > kHighestKey)
+        return;
+    stage::ui::Widget* key = keys_.empty() ? nullptr : keys_[static_cast<std::size_t>(pitch - kLowestKey)];
+    auto note = stage::RefPtr<PianoNote>::adopt(new PianoNote());
+    note->setStartTick(start);
+    note->setEndTick(end);
+    note->setPitch(pitch);
+    note->setFinger(finger);
+    note->setStyle(m_noteStyle);
+    note->setHand(hand);
+    note->setLongNoteThreshold(tempo);
+    note->setTimeSigNumerator(m_timeSigNumerator);
+    note->setTimeSigDenominator(m_timeSigDenominator);
+    if (!note->init())
+        return;
+    note->setPosition(key ? key->getPositionX() : 0, 3000);
+    note->setState(PianoNote::Waiting);
+    // A note equal to one already falling (same start and pitch) is that note.
+    if (!waiting_.insert(note).second)
+        return;
+    if (panelNote_)
+        panelNote_->addChild(note.get(), 0);
+}
+
+void GameLayer::createBarLines()
+{
+    const std::size_t count = m_song->barTimes().size();
+    for (std::size_t index = 0; index + 1 < count; ++index) {
+        stage::Sprite* line = stage::Sprite::create("res/image/GVgameLayerImage/gamelayer_noteline.png");
+        line->setPosition(panelNote_ ? panelNote_->getContentSize().width / 2 : 0, -1000);
+        line->setVisible(false);
+        if (panelNote_)
+            panelNote_->addChild(line, 9);
+        barLines_.push_back(line);
+    }
+}
+
+void GameLayer::removeNote(NoteSet::iterator at)
+{
+    PianoNote& note = **at;
+    freeParticle(note);
+    note.removeFromParent();
+    waiting_.erase(at);
+}
+
+void GameLayer::moveNotes()
+{
+    const std::int64_t now = m_now;
+    const float scale = laneScale_;
+    const std::vector<std::int64_t>& bars = m_song->barTimes();
+    for (std::size_t index = 0; index < barLines_.size(); ++index) {
+        const std::int64_t time = index < bars.size() ? bars[index] : -99999;
+        stage::Sprite* line = barLines_[index];
+        if (time > now)
+            line->setVisible(true);
+        line->setPositionY(static_cast<float>(time - now) * scale + kBaseLine - kBarLineOffset);
+        if (time < now - kBarLineShownAfter)
+            line->setVisible(false);
+    }
+    // A note goes at its end (its far head, drawn 60 pixels short, then meets the base line):
+    // a long note may be released on time until then.
+    const auto removedAt = [scale](const PianoNote& note) {
+        return static_cast<float>(note.getEndTick()) - kFarHeadInset * scale;
+    };
+    for (auto at = waiting_.begin(); at != waiting_.end();) {
+        PianoNote& note = **at;
+        const float y = static_cast<float>(note.getStartTick() - now) * scale + kBaseLine;
+        // Notes come in order of start: from the first above the screen on, all wait there
+        // (where they were made) and nothing is due for them yet.
+        if (y > kAboveScreen)
+            break;
+        note.setPositionY(y);
+        autoPlayNote(note);
+        if (note.getStartTick() <= now - kMatchWindow && note.state() == PianoNote::Waiting) {
+            note.setState(PianoNote::Missed);
+            addResult(scoring::Miss);
+        }
+        if (static_cast<float>(now) < removedAt(note)) {
+            ++at;
+            continue;
+        }
+        // Gone unplayed: a miss. A held note is judged by its release, below.
+        if (note.state() == PianoNote::Waiting) {
+            note.setState(PianoNote::Missed);
+            addResult(scoring::Miss);
+        }
+        highlightKey(note.getPitch(), false, false);
+        const auto next = std::next(at);
+        removeNote(at);
+        at = next;
+    }
+    // A long note still held when its release can no longer grade good is missed.
+    const std::int64_t releaseWindow = scoring::goodWindow(speeds());
+    for (auto at = held_.begin(); at != held_.end();) {
+        PianoNote& note = **at;
+        if (note.state() != PianoNote::Held || now <= note.getEndTick() + releaseWindow) {
+            ++at;
+            continue;
+        }
+        note.setState(PianoNote::Missed);
+        addResult(scoring::Miss);
+        freeParticle(note);
+        at = held_.erase(at);
+    }
+    collectMissedPositions(0);
+}
+
+// The hands the player does not play are played on time, as perfect notes.
+void GameLayer::autoPlayNote(PianoNote& note)
+{
+    if (note.state() == PianoNote::Automatic || note.getStartTick() > m_now)
+        return;
+    const bool automatic = (note.getHand() == PianoNote::LeftHand && (m_handMode == HandRight || m_handMode == HandNeither)) ||
+                           (note.getHand() == PianoNote::RightHand && (m_handMode == HandLeft || m_handMode == HandNeither));
+    if (!automatic)
+        return;
+    note.setState(PianoNote::Automatic);
+    const bool shortNote = !note.isLong();
+    highlightKey(note.getPitch(), true, shortNote);
+    showNoteClick(note, true, shortNote);
+    addResult(scoring::PerfectHit);
+}
+
+// ---- Key matching
+
+void GameLayer::onMidiMessage(MidiEvent message)
+{
+    if (over_)
+        return;
+    const MidiEventKind kind = message.kind();
+    const int pitch = message.isNote() ? message.pitch() : 0;
+    if (pitch < kLowestKey || pitch > kHighestKey)
+        return;
+    highlightKey(pitch, true, false);
+    const std::int64_t now = m_now;
+    if (kind == MidiEventKind::NoteOn)
+        judgeChordPosition(now);
+    ScoreRecord& record = m_trackScores.front();
+    if (kind == MidiEventKind::NoteOn && message.velocity() > 0) {
+        // The earliest waiting note of the pitch within the matching window of its start.
+        PianoNote* match = nullptr;
+        for (const auto& candidate : waiting_) {
+            if (candidate->getStartTick() - kMatchWindow > now)
+                break;
+            if (candidate->state() == PianoNote::Waiting && candidate->getPitch() == pitch &&
+                candidate->getStartTick() + kMatchWindow >= now) {
+                match = candidate.get();
+                break;
+            }
+        }
+        if (!match) {
+            addResult(scoring::BadHit);
+            countPositionPress(now, false);
+            return;
+        }
+        const bool shortNote = !match->isLong();
+        if (shortNote) {
+            match->setState(PianoNote::Done);
+            match->setVisible(false);
+            countShortNoteHit(match->getStartTick());
+            ++record.counters[kHeldNotes];
+        } else {
+            match->setState(PianoNote::Held);
+            held_.insert(stage::RefPtr<PianoNote>(match));
+        }
+        showNoteClick(*match, true, shortNote);
+        addResult(static_cast<int>(gradeOffset(distance(now, match->getStartTick()))));
+        record.timings.push_back({0, 0, 0, message.velocity(), 0, 0});
+        countPositionPress(match->getStartTick(), true);
+        return;
+    }
+    // A release: the held long note of the pitch is graded by how near its end it was let go.
+    highlightKey(pitch, false, false);
+    const auto held = std::find_if(held_.begin(), held_.end(), [pitch](const auto& note) { return note->getPitch() == pitch; });
+    if (held == held_.end())
+        return;
+    PianoNote& note = **held;
+    const scoring::Grade grade = gradeOffset(distance(now, note.getEndTick()));
+    if (grade != scoring::Bad) {
+        note.setVisible(false);
+        note.setState(PianoNote::Done);
+        countShortNoteHit(note.getStartTick());
+        ++record.counters[grade == scoring::Perfect ? kHeldNotes : kHeldGoodNotes];
+    }
+    showNoteClick(note, false, false);
+    held_.erase(held);
+}
+
+// ---- Effects
+
+void GameLayer::highlightKey(int pitch, bool on, bool offLater)
+{
+    if (keyTouched_ || pitch < kLowestKey || pitch > kHighestKey || keys_.empty())
+        return;
+    stage::ui::Widget* key = keys_[static_cast<std::size_t>(pitch - kLowestKey)];
+    if (!key)
+        return;
+    key->setHighlighted(on);
+    if (offLater) {
+        key->runAction(stage::Sequence::create(
+            {stage::DelayTime::create(0.5f), stage::CallFunc::create([key] { key->setHighlighted(false); })}));
+    }
+}
+
+void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
+{
+    if (!show) {
+        freeParticle(note);
+        return;
+    }
+    const bool right = note.getHand() == PianoNote::RightHand;
+    const stage::Vec2 place(note.getPositionX(), kBaseLine);
+    if (!shortNote && !note.clickEffect()) {
+        const auto free = std::find_if(particleNodes_.begin(), particleNodes_.end(),
+                                       [](const stage::Node* node) { return node->getTag() == kFreeParticle; });
+        if (free != particleNodes_.end()) {
+            (*free)->setTag(kUsedParticle);
+            (*free)->setVisible(true);
+            (*free)->setPosition(place);
+            note.setClickEffect(*free);
+        }
+    }
+    stage::Animation* click = stage::AnimationCache::getInstance()->getAnimation(right ? "PinkNoteClick" : "BlueNoteClick");
+    if (!click || !panelNote_)
+        return;
+    stage::Sprite* flash = stage::Sprite::create(right ? "res/animation/zhenDonghua/gamelayer_click/gamelayer_click1.png"
+                                                       : "res/animation/zhenDonghua/gamelayer_click_blue/gamelayer_click_blue1.png");
+    flash->setPosition(place);
+    panelNote_->addChild(flash);
+    flash->runAction(stage::Sequence::create({stage::Animate::create(click), stage::RemoveSelf::create()}));
+}
+
+void GameLayer::freeParticle(PianoNote& note)
+{
+    stage::Node* particle = note.clickEffect();
+    if (!particle)
+        return;
+    particle->setTag(kFreeParticle);
+    particle->setPosition(-1, -1);
+    particle->setVisible(false);
+    note.setClickEffect(nullptr);
+}
+
+void GameLayer::addResult(int kind)
+{
+    ScoreRecord& record = m_trackScores.front();
+    scoring::applyScore(record, static_cast<scoring::Kind>(kind));
+    if (scoreText_)
+        scoreText_->setString(std::to_string(record.score));
+}
+
+void GameLayer::updateCombo()
+{
+    const int combo = largestCombo();
+    if (combo == 0 || combo < lastCombo_) {
+        comboArmed_ = false;
+        lastCombo_ = 0;
+        comboFill_ = 0;
+        growComboBar(0);
+        unschedule("combo");
+        return;
+    }
+    const int grown = combo - lastCombo_;
+    lastCombo_ = combo;
+    if (grown <= 0)
+        return;
+    if (comboArmed_) {
+        for (std::size_t index = 0; index < 2 && index < comboParticles_.size(); ++index) {
+            if (auto* burst = dynamic_cast<stage::ParticleSystemQuad*>(comboParticles_[index]))
+                burst->resetSystem();
+        }
+    }
+    unschedule("combo");
+    schedule([this](float) { growComboBar(0.05f); }, 0.01f, static_cast<unsigned>(20 * grown), 0, "combo");
+}
+
+// The bars are full at a combo of 20; from then on every combo step bursts the particles.
+void GameLayer::growComboBar(float amount)
+{
+    comboFill_ += amount;
+    if (comboFill_ >= 20 && !comboArmed_)
+        comboArmed_ = true;
+    const float ratio = comboFill_ / 20;
+    if (ratio > 1)
+        return;
+    const float height = comboSize_.height * ratio;
+    for (std::size_t side = 0; side < 2; ++side) {
+        stage::Node* panel = side == 0 ? comboLeft_ : comboRight_;
+        if (!panel)
+            continue;
+        panel->setContentSize(stage::Size(comboSize_.width, height));
+        if (side + 2 < comboParticles_.size() && comboParticles_[side + 2])
+            comboParticles_[side + 2]->setPositionY(panel->getPositionY() + height);
+    }
+}
+
+// ---- The end
+
+void GameLayer::gameOver()
+{
+    if (over_)
+        return;
+    over_ = true;
+    unscheduleUpdate();
+    if (!m_midiMode) {
+        stage::AudioEngine::stop(m_accompanimentId);
+        stage::AudioEngine::stop(m_clickTrackId);
+    }
+    releasePlayNotes();
+    releaseOtherNotes();
+    closeMidiDevices();
+    for (int index = 0; index < m_scoringTracks; ++index)
+        computeRates(static_cast<unsigned>(index));
+    stage::log("%d", debugCounter_);
+    if (m_trackScores.empty())
+        return;
+    m_trackScores.front().song = song_;
+    stage::Scene* scene = stage::Scene::create();
+    if (GVSIngleGameOverLayer* result = GVSIngleGameOverLayer::create(m_trackScores.front()))
+        scene->addChild(result);
+    stage::Director::getInstance()->replaceScene(scene);
+}

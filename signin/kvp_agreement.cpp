@@ -1,0 +1,82 @@
+#include "signin/kvp_agreement.h"
+
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/ui_helper.h"
+#include "signin/page_conventions.h"
+
+namespace {
+
+constexpr float kMaxPercent = 95;
+constexpr float kPictureScale = 0.95f;
+
+}  // namespace
+
+KVPAgreement* KVPAgreement::create()
+{
+    return stage::createObject<KVPAgreement>();
+}
+
+bool KVPAgreement::init()
+{
+    if (!Layer::init())
+        return false;
+    stage::Node* root = stage::CSLoader::createNode("passport/Agreement.csb");
+    if (root == nullptr)
+        return false;
+    addChild(root);
+    centreBoard(root->seekByName("openNotebook"));
+    view_ = dynamic_cast<stage::ui::ScrollView*>(root->seekByName("wordScrollView"));
+    back_ = stage::ui::Helper::seekWidgetByName(root, "back");
+    if (view_ == nullptr)
+        return false;
+    view_->setScrollBarAutoHideEnabled(true);
+    auto* text = stage::Sprite::create("passport/image/login/agreement/agreementTextImage.png");
+    text->setAnchorPoint(stage::Vec2(0, 0));
+    text->setScale(kPictureScale);
+    text->setPosition(30, 0);
+    view_->addChild(text);
+    const stage::Size picture = text->getContentSize();
+    view_->setInnerContainerSize(stage::Size(picture.width, picture.height * kPictureScale));
+    step_ = picture.height > 0 ? 10000 / picture.height : 0;
+
+    auto* mouse = stage::EventListenerMouse::create();
+    mouse->onMouseScroll = [this](stage::EventMouse* event) {
+        event->stopPropagation();
+        scrollBy(event->getScrollY());
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onRelease(back_, [this] { close(); });
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+        event->stopPropagation();
+        resetPressedLook(back_);
+        using Key = stage::EventKeyboard::KeyCode;
+        if (code == Key::KEY_ESCAPE)
+            close();
+        if (code == Key::KEY_UP_ARROW)
+            scrollBy(-1);
+        if (code == Key::KEY_DOWN_ARROW)
+            scrollBy(1);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    return true;
+}
+
+void KVPAgreement::scrollBy(float steps)
+{
+    const float move = step_ * steps;
+    const float kept = scrollPercent_ + move;
+    if (kept < 0 || kept > kMaxPercent)
+        return;
+    scrollPercent_ = kept;
+    view_->scrollToPercentVertical(kept + move, 1, true);
+}
+
+void KVPAgreement::close()
+{
+    playClickSound();
+    removeFromParent();
+}

@@ -1,0 +1,31 @@
+// The user agreement: one tall picture in a scroll view over the registration form, scrolled
+// with the wheel and the arrow keys, closed with its back button or Escape.
+#pragma once
+
+#include "platform/stage/event.h"
+#include "platform/stage/layer.h"
+#include "platform/stage/ui_scroll_view.h"
+#include "platform/stage/ui_widget.h"
+
+class KVPAgreement : public stage::Layer {
+public:
+    static KVPAgreement* create();
+
+    KVPAgreement() = default;
+    bool init() override;
+    std::string getDescription() const override { return describeAs("KVPAgreement"); }
+
+    // The kept position, 0 to 95 percent; the view shows one step further.
+    float getScrollPercent() const { return scrollPercent_; }
+    // One wheel notch or arrow key: 10000 / the picture's height, in percent.
+    float getStep() const { return step_; }
+
+private:
+    void scrollBy(float steps);
+    void close();
+
+    stage::ui::ScrollView* view_ = nullptr;
+    stage::ui::Widget* back_ = nullptr;
+    float scrollPercent_ = 0;
+    float step_ = 0;
+};

@@ -1,0 +1,435 @@
+#include "signin/kvp_forget_password.h"
+
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
+#include "platform/stage/http_response.h"
+#include "platform/stage/log.h"
+#include "platform/stage/ui_helper.h"
+#include "shell/kvp_dialog_board.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/passport_names.h"
+#include "shell/server_answer.h"
+#include "shell/text_convert.h"
+#include "signin/account_form.h"
+#include "signin/account_requests.h"
+#include "signin/account_rules.h"
+#include "signin/kvp_cursor_text_field.h"
+#include "signin/page_conventions.h"
+
+namespace {
+
+const std::string kCodeTag = "ForgetPasswordMessage";
+const std::string kResetTag = "ForgetPassword";
+constexpr float kFieldWidth = 1102;
+constexpr float kCodeFieldWidth = 624;
+
+}  // namespace
+
+KVPForgetPassword* KVPForgetPassword::create()
+{
+    return stage::createObject<KVPForgetPassword>();
+}
+
+bool KVPForgetPassword::init()
+{
+    if (!Layer::init())
+        return false;
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    const std::string language = signIn->getLanguage();
+    const std::string server = signIn->getServer();
+    overseas_ = server == kServerAus || server == kServerMy;
+    english_ = language == kLanguageEnglish;
+    if ((language != kLanguageChinese && !english_) || (server != kServerChinese && !overseas_))
+        return false;
+    const char* layout = english_
+        ? (overseas_ ? "passport/ForgetPasswordEn.csb" : "passport/ForgetPasswordCnEn.csb")
+        : (overseas_ ? "passport/ForgetPasswordEnCn.csb" : "passport/ForgetPassword.csb");
+    root_ = stage::CSLoader::createNode(layout);
+    if (root_ == nullptr)
+        return false;
+    addChild(root_);
+    loadLayout();
+    for (stage::Node* hint : hints_) {
+        if (hint == nullptr)
+            return false;
+    }
+    createFields();
+    registerTouchHandlers();
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+        onKeyPressed(code, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    active_ = true;
+    return true;
+}
+
+void KVPForgetPassword::loadLayout()
+{
+    for (int step = 0; step < kSteps; ++step) {
+        hints_[step] = root_->seekByName("point" + std::to_string(step + 1));
+        marks_[step] = root_->seekByName("lineWrong" + std::to_string(step + 1));
+        if (marks_[step] != nullptr)
+            marks_[step]->setVisible(false);
+    }
+    for (int number = 0; number < 7; ++number) {
+        highlights_[number] = root_->seekByName("tab" + std::to_string(number + 1));
+        if (highlights_[number] != nullptr)
+            highlights_[number]->setVisible(false);
+    }
+    message_ = stage::ui::Helper::seekWidgetByName(root_, "message");
+    back_ = stage::ui::Helper::seekWidgetByName(root_, "back");
+    reset_ = stage::ui::Helper::seekWidgetByName(root_, "resetPassword");
+    countdown_ = std::make_unique<VerificationCountdown>(this, message_, true);
+    if (stage::Node* panel = root_->seekByName("panelPoint"); english_ && panel != nullptr) {
+        passwordHint_ =
+            showScrollingHint(this, panel, "passport/image/login/forgetPasswordEn/point.png", 25, "point1");
+    }
+    centreBoard(root_->seekByName("openNotebook"));
+}
+
+void KVPForgetPassword::createFields()
+{
+    fields_[kAccount] = makeFormField(hints_[kAccount], 50, kFieldWidth, KVPCursorTextField::kMailCharacters);
+    fields_[kPassword] = makeFormField(hints_[kPassword], 24, kFieldWidth, KVPCursorTextField::kPassword);
+    fields_[kAgain] = makeFormField(hints_[kAgain], 24, kFieldWidth, KVPCursorTextField::kPassword);
+    fields_[kCode] = makeFormField(hints_[kCode], 6, kCodeFieldWidth, KVPCursorTextField::kDigitsToo);
+    static const char* kNames[kSteps] = {"accountField", "passwordField", "againField", "codeField"};
+    for (int step = 0; step < kSteps; ++step) {
+        fields_[step]->setName(kNames[step]);
+        fields_[step]->m_onFocus = [this, step] { onFieldFocus(step); };
+        fields_[step]->m_onBlur = [this, step] { onFieldBlur(step); };
+    }
+}
+
+void KVPForgetPassword::registerTouchHandlers()
+{
+    auto* mouse = stage::EventListenerMouse::create();
+    mouse->onMouseDown = [this](stage::EventMouse* event) {
+        event->stopPropagation();
+        closeAllFields();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onRelease(message_, [this] { onGetCodeClicked(); });
+    onRelease(back_, [this] { leave(); });
+    onRelease(reset_, [this] { onResetClicked(); });
+    static const char* kLabels[kSteps] = {"Account", "CreatePassword", "ReEnterPassword", "Verify"};
+    for (int step = 0; step < kSteps; ++step) {
+        onRelease(stage::ui::Helper::seekWidgetByName(root_, kLabels[step]),
+                  [this, step] { fields_[step]->openIME(); });
+    }
+}
+
+// ---- Fields and focus
+
+void KVPForgetPassword::onFieldFocus(int step)
+{
+    for (int other = 0; other < kSteps; ++other) {
+        if (other != step && fields_[other]->isCursorShown())
+            fields_[other]->blur();
+    }
+    hints_[step]->setVisible(false);
+    if (highlights_[step] != nullptr)
+        highlights_[step]->setVisible(true);
+    tabStep_ = step + 3;
+    if (step == kPassword && passwordHint_ != nullptr)
+        passwordHint_->setVisible(false);
+}
+
+void KVPForgetPassword::onFieldBlur(int step)
+{
+    if (highlights_[step] != nullptr)
+        highlights_[step]->setVisible(false);
+    if (fields_[step]->getText().empty()) {
+        hints_[step]->setVisible(true);
+        if (step == kPassword && passwordHint_ != nullptr)
+            passwordHint_->setVisible(true);
+    }
+}
+
+void KVPForgetPassword::closeAllFields()
+{
+    for (KVPCursorTextField* field : fields_)
+        field->blur();
+    for (stage::Node* highlight : highlights_) {
+        if (highlight != nullptr)
+            highlight->setVisible(false);
+    }
+}
+
+int KVPForgetPassword::currentFocus()
+{
+    focusIndex_ = 0;
+    for (int number = 0; number < 7; ++number) {
+        if (highlights_[number] != nullptr && highlights_[number]->isVisible()) {
+            focusIndex_ = number + 1;
+            break;
+        }
+    }
+    return focusIndex_;
+}
+
+void KVPForgetPassword::focusNext()
+{
+    for (int step = 0; step < kSteps; ++step) {
+        if (fields_[step]->isCursorShown())
+            tabStep_ = step + 3;
+    }
+    closeAllFields();
+    // Tab steps 0, 3, 4, 5 open the four fields; 6, 7, 8 show "message", "back", "resetPassword".
+    const int target = tabStep_ == 0 ? 0 : tabStep_ - 2;
+    if (target < 0 || target >= 7) {
+        tabStep_ = 0;
+        return;
+    }
+    if (highlights_[target] != nullptr)
+        highlights_[target]->setVisible(true);
+    if (target < kSteps)
+        fields_[target]->openIME();
+    tabStep_ = target == 6 ? 0 : target + 3;
+}
+
+void KVPForgetPassword::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+{
+    event->stopPropagation();
+    for (stage::ui::Widget* button : {message_, back_, reset_})
+        resetPressedLook(button);
+    using Key = stage::EventKeyboard::KeyCode;
+    if (code == Key::KEY_ESCAPE) {
+        leave();
+    } else if (code == Key::KEY_TAB) {
+        focusNext();
+    } else if (code == Key::KEY_KP_ENTER || code == Key::KEY_ENTER) {
+        switch (currentFocus()) {
+        case 7:
+            onResetClicked();
+            break;
+        case 5:
+            onGetCodeClicked();
+            break;
+        case 6:
+            leave();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- Actions
+
+void KVPForgetPassword::copyFieldTexts()
+{
+    account_ = fields_[kAccount]->getText();
+    password_ = fields_[kPassword]->getText();
+    passwordAgain_ = fields_[kAgain]->getText();
+    code_ = fields_[kCode]->getText();
+}
+
+// The mainland server's account kind: 2 e-mail, 1 phone, 3 neither (false).
+bool KVPForgetPassword::classifyAccount()
+{
+    if (matchesPlainMailPattern(account_)) {
+        accountKind_ = kAccountMail;
+    } else if (matchesMobilePattern(account_)) {
+        accountKind_ = kAccountPhone;
+    } else {
+        accountKind_ = kAccountNeither;
+    }
+    return accountKind_ != kAccountNeither;
+}
+
+bool KVPForgetPassword::checkInputs(bool withCode)
+{
+    const std::string server = KVPLoginManager::getInstance()->getServer();
+    const auto fail = [this](int step) {
+        flashWrongMark(marks_[step]);
+        return false;
+    };
+    if (marks_[kAccount] != nullptr)
+        marks_[kAccount]->setVisible(false);
+    if (server == kServerAus || server == kServerMy) {
+        if (!matchesMailPattern(account_))
+            return fail(kAccount);
+    } else if (server == kServerChinese) {
+        if (!classifyAccount())
+            return fail(kAccount);
+        if (accountKind_ == kAccountPhone ? account_.size() != 11 : !matchesMailPattern(account_))
+            return fail(kAccount);
+    }
+    for (int step : {kPassword, kAgain, kCode}) {
+        if (marks_[step] != nullptr)
+            marks_[step]->setVisible(false);
+    }
+    if (!matchesPasswordPattern(password_))
+        return fail(kPassword);
+    if (passwordAgain_ != password_)
+        return fail(kAgain);
+    if (withCode && utf8ToWide(code_).size() < 6)
+        return fail(kCode);
+    return true;
+}
+
+void KVPForgetPassword::onGetCodeClicked()
+{
+    if (countdown_->isRunning())
+        return;
+    playClickSound();
+    copyFieldTexts();
+    if (!checkInputs(false))
+        return;
+    if (message_ != nullptr)
+        message_->setTouchEnabled(false);
+    const bool sendable = overseas_ ? matchesMailPattern(account_) : classifyAccount();
+    if (!sendable) {
+        flashWrongMark(marks_[kAccount]);
+        return;
+    }
+    if (marks_[kAccount] != nullptr)
+        marks_[kAccount]->setVisible(false);
+    // The request goes only with a countdown that began: a second tap can never send twice.
+    if (countdown_->start(KVPLoginManager::getInstance()->getLanguage()))
+        requestCode();
+}
+
+void KVPForgetPassword::onResetClicked()
+{
+    playClickSound();
+    copyFieldTexts();
+    if (!checkInputs(true))
+        return;
+    postNotice(kNoticeCreateLoadingLayer);
+    requestReset();
+}
+
+void KVPForgetPassword::leave()
+{
+    playClickSound();
+    active_ = false;
+    returnToLoginPage(this);
+}
+
+// ---- Requests and answers
+
+void KVPForgetPassword::requestCode()
+{
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    JsonBody body;
+    std::string path = kPassportSmsEmail;
+    if (overseas_) {
+        body.addString("userName", "");
+        body.addString("email", account_);
+    } else if (accountKind_ == kAccountPhone) {
+        path = kPassportSmsMessage;
+        body.addString("userName", account_);
+        body.addString("tokenId", signIn->getToken());
+    } else {
+        body.addString("email", account_);
+        body.addString("phone", "");
+    }
+    body.addString("smsType", "6");
+    body.addString("platformType", signIn->getPlatformType());
+    sendPassportRequest(
+        path, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kCodeTag);
+}
+
+void KVPForgetPassword::requestReset()
+{
+    if (reset_ != nullptr)
+        reset_->setTouchEnabled(false);
+    const bool phone = !overseas_ && accountKind_ == kAccountPhone;
+    JsonBody body;
+    body.addString("userName", phone ? account_ : "");
+    body.addString("mail", phone ? "" : account_);
+    body.addString("newPassword", password_);
+    body.addString("smsType", "6");
+    body.addString("code", code_);
+    body.addString("platformType", KVPLoginManager::getInstance()->getPlatformType());
+    sendPassportRequest(
+        kPassportResetPasswd, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kResetTag);
+}
+
+void KVPForgetPassword::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
+{
+    if (response == nullptr || response->getResponseCode() != 200 || !active_)
+        return;
+    const ServerAnswer answer = readServerAnswer(response);
+    stage::log("%s answered code %d", answer.tag.c_str(), answer.code);
+    if (answer.code != 0) {
+        onFailure(answer.code);
+        return;
+    }
+    if (answer.tag == kResetTag) {
+        if (password_ != passwordAgain_) {
+            flashWrongMark(marks_[kAgain]);
+            return;
+        }
+        if (reset_ != nullptr)
+            reset_->setTouchEnabled(true);
+        for (int step : {kAgain, kAccount}) {
+            if (marks_[step] != nullptr)
+                marks_[step]->setVisible(false);
+        }
+        postNotice(kNoticeRemoveLoadingLayer);
+        returnToLoginPage(this);
+    } else if (answer.tag == kCodeTag) {
+        codeSent_ = true;
+        if (marks_[kCode] != nullptr)
+            marks_[kCode]->setVisible(false);
+    }
+}
+
+void KVPForgetPassword::onFailure(int code)
+{
+    int shown = code;
+    int extra = -1;
+    switch (code) {
+    case 2:
+        if (reset_ != nullptr)
+            reset_->setTouchEnabled(true);
+        flashWrongMark(marks_[kAccount]);
+        countdown_->stop();
+        break;
+    case 6:
+    case 7:
+        if (reset_ != nullptr)
+            reset_->setTouchEnabled(true);
+        flashWrongMark(marks_[kCode]);
+        if (code == 7 && !codeSent_)
+            shown = 8;
+        break;
+    case 1000:
+        flashWrongMark(marks_[kAccount]);
+        if (english_) {
+            shown = 1001;
+        } else if (accountKind_ == kAccountMail) {
+            shown = 1001;
+        } else if (accountKind_ != kAccountPhone) {
+            return;
+        }
+        break;
+    case -1:
+        flashWrongMark(marks_[kCode]);
+        break;
+    case -4:
+    case -5:
+        break;
+    default:
+        shown = -1;
+        extra = code;
+        break;
+    }
+    postNotice(kNoticeRemoveLoadingLayer);
+    closeAllFields();
+    if (auto* dialog = KVPDialogBoard::create(shown, extra))
+        addChild(dialog);
+}

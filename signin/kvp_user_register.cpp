@@ -1,0 +1,571 @@
+#include "signin/kvp_user_register.h"
+
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
+#include "platform/stage/http_response.h"
+#include "platform/stage/log.h"
+#include "platform/stage/ui_helper.h"
+#include "platform/stage/user_default.h"
+#include "shell/kvp_dialog_board.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/md5.h"
+#include "shell/passport_names.h"
+#include "shell/screen_makers.h"
+#include "shell/text_convert.h"
+#include "signin/account_form.h"
+#include "signin/account_requests.h"
+#include "signin/account_rules.h"
+#include "signin/kvp_agreement.h"
+#include "signin/kvp_cursor_text_field.h"
+#include "signin/login_settings.h"
+#include "signin/page_conventions.h"
+
+namespace {
+
+using TouchType = stage::ui::Widget::TouchEventType;
+
+const std::string kCodeTag = "UserRegisterMessage";
+const std::string kRegisterTag = "UserRegister";
+const std::string kLoginTag = "login";
+const std::string kPhoneAlreadyRegistered = "手机已注册";
+constexpr float kFieldWidth = 1102;
+constexpr float kCodeFieldWidth = 625;
+constexpr int kNoFocus = 10;
+
+}  // namespace
+
+KVPUserRegister* KVPUserRegister::create()
+{
+    return stage::createObject<KVPUserRegister>();
+}
+
+KVPUserRegister::~KVPUserRegister() = default;
+
+bool KVPUserRegister::init()
+{
+    if (!Layer::init())
+        return false;
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    const std::string language = signIn->getLanguage();
+    const std::string server = signIn->getServer();
+    overseas_ = server == kServerAus || server == kServerMy;
+    english_ = language == kLanguageEnglish;
+    if ((language != kLanguageChinese && !english_) || (server != kServerChinese && !overseas_))
+        return false;
+    const char* layout = english_
+        ? (overseas_ ? "passport/UserRegisterEn.csb" : "passport/UserRegisterCnEn.csb")
+        : (overseas_ ? "passport/UserRegisterEnCn.csb" : "passport/UserRegister.csb");
+    root_ = stage::CSLoader::createNode(layout);
+    if (root_ == nullptr)
+        return false;
+    addChild(root_);
+    loadLayout();
+    if (hints_[kAccountRow] == nullptr || hints_[kPasswordRow] == nullptr || hints_[kAgainRow] == nullptr ||
+        hints_[kCodeRow] == nullptr || (overseas_ && hints_[kMailRow] == nullptr))
+        return false;
+    createFields();
+    registerHandlers();
+    active_ = true;
+    return true;
+}
+
+void KVPUserRegister::loadLayout()
+{
+    stage::Node* board = root_->seekByName("openNotebook");
+    for (int row = 0; row < kRows; ++row) {
+        hints_[row] = root_->seekByName("point" + std::to_string(row));
+        marks_[row] = root_->seekByName("lineWrong" + std::to_string(row));
+    }
+    for (int number = 0; number < 9; ++number) {
+        highlights_[number] = root_->seekByName("tab" + std::to_string(number));
+        if (highlights_[number] != nullptr)
+            highlights_[number]->setVisible(false);
+    }
+    for (stage::Node* mark : marks_) {
+        if (mark != nullptr)
+            mark->setVisible(false);
+    }
+    message_ = stage::ui::Helper::seekWidgetByName(root_, "message");
+    register_ = stage::ui::Helper::seekWidgetByName(root_, "register");
+    existingAccount_ = stage::ui::Helper::seekWidgetByName(root_, "existingAcount");
+    agreement_ = stage::ui::Helper::seekWidgetByName(root_, "agreement");
+    countdown_ = std::make_unique<VerificationCountdown>(this, message_, false);
+    centreBoard(board);
+    if (stage::Node* panel = root_->seekByName("panelPoint"); english_ && panel != nullptr) {
+        passwordHint_ =
+            showScrollingHint(this, panel, "passport/image/login/userRegisterEn/point.png", 20, "point1");
+    }
+}
+
+void KVPUserRegister::createFields()
+{
+    if (overseas_)
+        fields_[kMailRow] =
+            makeFormField(hints_[kMailRow], 50, kFieldWidth, KVPCursorTextField::kMailCharacters);
+    fields_[kAccountRow] =
+        makeFormField(hints_[kAccountRow], 50, kFieldWidth,
+                      overseas_ ? KVPCursorTextField::kSignedDigits : KVPCursorTextField::kMailCharacters);
+    fields_[kPasswordRow] =
+        makeFormField(hints_[kPasswordRow], 24, kFieldWidth, KVPCursorTextField::kPassword);
+    fields_[kAgainRow] = makeFormField(hints_[kAgainRow], 24, kFieldWidth, KVPCursorTextField::kPassword);
+    fields_[kCodeRow] = makeFormField(hints_[kCodeRow], 6, kCodeFieldWidth, KVPCursorTextField::kDigitsToo);
+    static const char* kNames[kRows] = {"mailField", "accountField", "passwordField", "againField",
+                                        "codeField"};
+    for (int row = 0; row < kRows; ++row) {
+        if (fields_[row] == nullptr)
+            continue;
+        fields_[row]->setName(kNames[row]);
+        fields_[row]->m_onFocus = [this, row] { onFieldFocus(row); };
+        fields_[row]->m_onBlur = [this, row] { onFieldBlur(row); };
+    }
+}
+
+void KVPUserRegister::registerHandlers()
+{
+    if (agreement_ != nullptr) {
+        agreement_->addTouchEventListener([this](stage::Ref*, TouchType type) {
+            if (type == TouchType::BEGAN)
+                agreement_->setScale(0.9f);
+            if (type == TouchType::ENDED) {
+                agreement_->setScale(1);
+                openAgreement();
+            }
+            if (type == TouchType::CANCELED)
+                agreement_->setScale(1);
+        });
+    }
+    onRelease(message_, [this] { onGetCodeTouched(); });
+    onRelease(register_, [this] { onRegisterTouched(); });
+    onRelease(existingAccount_, [this] { leave(); });
+    static const char* kLabels[kRows] = {"Mail", "Account", "CreatePassword", "ReEnterPassword", "Verify"};
+    for (int row = 0; row < kRows; ++row) {
+        if (fields_[row] == nullptr)
+            continue;
+        onRelease(stage::ui::Helper::seekWidgetByName(root_, kLabels[row]),
+                  [this, row] { fields_[row]->openIME(); });
+    }
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+        onKeyPressed(code, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    auto* mouse = stage::EventListenerMouse::create();
+    mouse->onMouseDown = [this](stage::EventMouse* event) {
+        event->stopPropagation();
+        if (overseas_) {
+            if (highlights_[0] != nullptr)
+                highlights_[0]->setVisible(false);
+            fields_[kMailRow]->blur();
+        } else if (highlights_[8] != nullptr) {
+            highlights_[8]->setVisible(false);
+        }
+        for (int number = 1; number <= 7; ++number) {
+            if (highlights_[number] != nullptr)
+                highlights_[number]->setVisible(false);
+        }
+        for (int row = kAccountRow; row < kRows; ++row)
+            fields_[row]->blur();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+}
+
+// ---- Fields and focus
+
+void KVPUserRegister::onFieldFocus(int row)
+{
+    for (int other = 0; other < kRows; ++other) {
+        if (other != row && fields_[other] != nullptr && fields_[other]->isCursorShown())
+            fields_[other]->blur();
+    }
+    hints_[row]->setVisible(false);
+    if (highlights_[row] != nullptr)
+        highlights_[row]->setVisible(true);
+    static constexpr int kCounterAfter[kRows] = {2, 2, 3, 4, 5};
+    tabCounter_ = kCounterAfter[row];
+    if (row == kPasswordRow && passwordHint_ != nullptr)
+        passwordHint_->setVisible(false);
+}
+
+void KVPUserRegister::onFieldBlur(int row)
+{
+    if (highlights_[row] != nullptr)
+        highlights_[row]->setVisible(false);
+    if (fields_[row]->getText().empty()) {
+        hints_[row]->setVisible(true);
+        if (row == kPasswordRow && passwordHint_ != nullptr)
+            passwordHint_->setVisible(true);
+    }
+    if (row == kAgainRow)
+        tabCounter_ = 4;
+}
+
+// Hides every highlight except number (-1: all).
+void KVPUserRegister::showHighlight(int number)
+{
+    for (int at = 0; at < 9; ++at) {
+        if (highlights_[at] != nullptr)
+            highlights_[at]->setVisible(at == number);
+    }
+}
+
+void KVPUserRegister::closeAll()
+{
+    showHighlight(-1);
+    for (KVPCursorTextField* field : fields_) {
+        if (field != nullptr)
+            field->blur();
+    }
+}
+
+int KVPUserRegister::currentFocus()
+{
+    focusIndex_ = kNoFocus;
+    for (int number = overseas_ ? 0 : 1; number < 9; ++number) {
+        if (highlights_[number] != nullptr && highlights_[number]->isVisible()) {
+            focusIndex_ = number;
+            break;
+        }
+    }
+    return focusIndex_;
+}
+
+void KVPUserRegister::focusNext()
+{
+    // The ring: the fields from the first row of this server, then "message", "agree",
+    // "existingAcount" and "register"; the Tab counter c stands at ring position c - 1.
+    std::vector<int> ring;  // rows are 0-4; highlights 5-8 are stored as 10 + number
+    for (int row = overseas_ ? kMailRow : kAccountRow; row < kRows; ++row)
+        ring.push_back(row);
+    for (int number : {5, 8, 6, 7})
+        ring.push_back(10 + number);
+    for (std::size_t at = 0; at < ring.size(); ++at) {
+        if (ring[at] < kRows && fields_[ring[at]]->isCursorShown())
+            tabCounter_ = static_cast<int>(at) + 2;
+    }
+    closeAll();
+    const std::size_t position = static_cast<std::size_t>(std::max(tabCounter_ - 1, 0));
+    if (position >= ring.size()) {
+        tabCounter_ = 0;
+        return;
+    }
+    const int step = ring[position];
+    if (step < kRows) {
+        showHighlight(step);
+        fields_[step]->openIME();
+    } else {
+        showHighlight(step - 10);
+    }
+    tabCounter_ = position + 1 == ring.size() ? 0 : static_cast<int>(position) + 2;
+}
+
+void KVPUserRegister::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+{
+    event->stopPropagation();
+    for (stage::ui::Widget* button : {message_, register_, existingAccount_, agreement_})
+        resetPressedLook(button);
+    using Key = stage::EventKeyboard::KeyCode;
+    if (code == Key::KEY_ESCAPE) {
+        leave();
+    } else if (code == Key::KEY_TAB) {
+        focusNext();
+    } else if (code == Key::KEY_KP_ENTER || code == Key::KEY_ENTER) {
+        switch (currentFocus()) {
+        case 7:
+        case kNoFocus:
+            onRegisterTouched();
+            break;
+        case 5:
+            onGetCodeTouched();
+            break;
+        case 6:
+            leave();
+            break;
+        case 8:
+            openAgreement();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- Actions
+
+void KVPUserRegister::copyFieldTexts()
+{
+    mail_ = fields_[kMailRow] != nullptr ? fields_[kMailRow]->getText() : std::string();
+    account_ = fields_[kAccountRow]->getText();
+    password_ = fields_[kPasswordRow]->getText();
+    passwordAgain_ = fields_[kAgainRow]->getText();
+    code_ = fields_[kCodeRow]->getText();
+}
+
+void KVPUserRegister::flashMark(int row)
+{
+    flashWrongMark(marks_[row]);
+}
+
+void KVPUserRegister::hideMark(int row)
+{
+    if (marks_[row] != nullptr)
+        marks_[row]->setVisible(false);
+}
+
+bool KVPUserRegister::checkFields(bool withCode)
+{
+    const std::string server = KVPLoginManager::getInstance()->getServer();
+    if (server == kServerAus || server == kServerMy) {
+        hideMark(kMailRow);
+        if (!matchesMailPattern(mail_)) {
+            flashMark(kMailRow);
+            return false;
+        }
+        hideMark(kAccountRow);
+        if (!account_.empty() && account_.size() < 6) {
+            flashMark(kAccountRow);
+            return false;
+        }
+    } else if (server == kServerChinese) {
+        hideMark(kAccountRow);
+        bool passes = false;
+        if (matchesPlainMailPattern(account_)) {
+            accountKind_ = kAccountMail;
+            passes = matchesMailPattern(account_);
+        } else if (matchesMobilePattern(account_)) {
+            accountKind_ = kAccountPhone;
+            passes = account_.size() == 11;
+        } else {
+            accountKind_ = kAccountNeither;
+        }
+        if (!passes) {
+            flashMark(kAccountRow);
+            return false;
+        }
+    }
+    hideMark(kPasswordRow);
+    if (!matchesPasswordPattern(password_)) {
+        flashMark(kPasswordRow);
+        return false;
+    }
+    hideMark(kAgainRow);
+    if (passwordAgain_ != password_) {
+        flashMark(kAgainRow);
+        return false;
+    }
+    if (withCode) {
+        hideMark(kCodeRow);
+        if (utf8ToWide(code_).size() != 6) {
+            flashMark(kCodeRow);
+            return false;
+        }
+    }
+    return true;
+}
+
+void KVPUserRegister::onGetCodeTouched()
+{
+    if (countdown_->isRunning())
+        return;
+    playClickSound();
+    copyFieldTexts();
+    if (!checkFields(false))
+        return;
+    // The request goes only with a countdown that began: a second tap can never send twice.
+    if (countdown_->start(KVPLoginManager::getInstance()->getLanguage()))
+        requestCode();
+}
+
+void KVPUserRegister::onRegisterTouched()
+{
+    playClickSound();
+    copyFieldTexts();
+    if (!checkFields(true))
+        return;
+    postNotice(kNoticeCreateLoadingLayer);
+    requestRegister();
+}
+
+void KVPUserRegister::openAgreement()
+{
+    playClickSound();
+    if (auto* agreement = KVPAgreement::create())
+        addChild(agreement);
+}
+
+void KVPUserRegister::leave()
+{
+    playClickSound();
+    active_ = false;
+    returnToLoginPage(this);
+}
+
+// ---- Requests and answers
+
+void KVPUserRegister::requestCode()
+{
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    JsonBody body;
+    std::string path = kPassportSmsEmail;
+    if (overseas_) {
+        body.addString("email", mail_);
+    } else if (accountKind_ == kAccountPhone) {
+        path = kPassportSmsMessage;
+        body.addString("userName", account_);
+    } else {
+        body.addString("email", account_);
+    }
+    body.addString("smsType", "1");
+    body.addString("platformType", signIn->getPlatformType());
+    sendPassportRequest(
+        path, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kCodeTag);
+}
+
+void KVPUserRegister::requestRegister()
+{
+    JsonBody body;
+    if (overseas_) {
+        body.addString("userName", account_);
+        body.addString("mail", mail_);
+    } else if (accountKind_ == kAccountPhone) {
+        body.addString("userName", account_);
+        body.addString("mail", "");
+    } else {
+        body.addString("userName", "");
+        body.addString("mail", account_);
+    }
+    body.addString("password", password_);
+    body.addString("smsType", "1");
+    body.addString("code", code_);
+    body.addString("platformType", KVPLoginManager::getInstance()->getPlatformType());
+    sendPassportRequest(
+        kPassportRegist, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kRegisterTag);
+}
+
+void KVPUserRegister::requestLogin()
+{
+    password_ = md5Hex(password_);
+    requestSignIn(overseas_ ? mail_ : account_, password_, this,
+                  [this](stage::HttpClient* client, stage::HttpResponse* response) {
+                      onHttpResponse(client, response);
+                  });
+}
+
+void KVPUserRegister::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
+{
+    if (response == nullptr || response->getResponseCode() != 200)
+        return;
+    const ServerAnswer answer = readServerAnswer(response);
+    // Answers carry tokens: only the result is written down.
+    stage::log("%s answered code %d", answer.tag.c_str(), answer.code);
+    if (answer.code != 0) {
+        onFailure(answer.code);
+        return;
+    }
+    if (answer.message == kPhoneAlreadyRegistered) {
+        flashMark(kAccountRow);
+    } else if (answer.tag == kRegisterTag) {
+        if (password_ == passwordAgain_) {
+            requestLogin();
+        } else {
+            flashMark(kAgainRow);
+        }
+    } else if (answer.tag == kCodeTag) {
+        if (active_) {
+            codeSent_ = true;
+            hideMark(kCodeRow);
+        }
+    } else if (answer.tag == kLoginTag) {
+        onLoginAnswer(answer);
+    }
+}
+
+void KVPUserRegister::onLoginAnswer(const ServerAnswer& answer)
+{
+    postNotice(kNoticeRemoveLoadingLayer);
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    stage::UserDefault* settings = stage::UserDefault::getInstance();
+    const RegionKeys keys = regionKeys(signIn->getServer());
+    if (settings->getStringForKey(keys.account).empty())
+        settings->setStringForKey(keys.account, account_);
+    const JsonDocument data = jsonGetObject(jsonGetObject(answer.document, "returnData"), "data");
+    signIn->setToken(jsonGetString(answer.document, "tokenId"));
+    signIn->setUserId(jsonGetString(data, "_id"));
+    const std::string mail = jsonGetString(data, "mail");
+    const std::string phone = jsonGetString(data, "phone");
+    signIn->setMail(mail);
+    signIn->setPhone(phone);
+    signIn->setAccountType(accountKindAfterSignIn(phone, mail, account_, signIn->getAccountType()));
+    signIn->setChildren({});
+
+    const stage::RefPtr<KVPUserRegister> keep(this);
+    stage::Node* login = getParent();
+    stage::Layer* choice = makeScreen(screenMakers().childChoice, "childChoice");
+    if (login != nullptr && choice != nullptr) {
+        if (stage::Node* notebook = login->findByPath("RootNode/Panel/notebook"))
+            notebook->setVisible(true);
+        login->addChild(choice);
+        if (stage::Layer* addChild = makeScreen(screenMakers().addChild, "addChild"))
+            choice->addChild(addChild);
+    }
+    removeFromParent();
+}
+
+void KVPUserRegister::onFailure(int code)
+{
+    int shown = code;
+    int extra = -1;
+    bool removeLoading = true;
+    switch (code) {
+    case 5:
+        countdown_->stop();
+        flashMark(overseas_ ? kMailRow : kAccountRow);
+        removeLoading = false;
+        break;
+    case 6:
+        flashMark(kCodeRow);
+        break;
+    case 7:
+        countdown_->stop();
+        flashMark(kCodeRow);
+        shown = codeSent_ ? 7 : 8;
+        break;
+    case 1000:
+        if (!overseas_ && accountKind_ == kAccountNeither)
+            return;
+        countdown_->stop();
+        flashMark(kAccountRow);
+        shown = !overseas_ && accountKind_ == kAccountMail ? 1001 : 1000;
+        break;
+    case 1001:
+        countdown_->stop();
+        if (overseas_)
+            flashMark(kMailRow);
+        break;
+    case -1:
+        countdown_->stop();
+        flashMark(kCodeRow);
+        break;
+    case -4:
+    case -5:
+        countdown_->stop();
+        break;
+    default:
+        shown = -1;
+        extra = code;
+        break;
+    }
+    if (removeLoading)
+        postNotice(kNoticeRemoveLoadingLayer);
+    closeAll();
+    if (auto* dialog = KVPDialogBoard::create(shown, extra))
+        addChild(dialog);
+}

@@ -1,0 +1,110 @@
+// The games' screen tests: the installed resources, a virtual MIDI keyboard and sound module as
+// devices 0, the demo songs as the menus hand them over, and a scripted player that presses and
+// releases the keys of given notes on the manual clock.
+#pragma once
+
+#include "music/note_map.h"
+#include "platform/midiport/virtual_device.h"
+#include "platform/stage/director.h"
+#include "platform/stage/scene.h"
+#include "shell/song_record.h"
+#include "tests/support/screen_fixture/screen_test.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+inline SongRecord demoSong(const std::string& name)
+{
+    const std::string folder = std::string(KV_STANDIN_SONGS) + "/";
+    SongRecord song;
+    song.songName = name;
+    song.midName = name + ".mid";
+    song.midiPath = folder + name + ".mid";
+    song.kovaPath = folder + name + ".kova";
+    song.mp3Path = folder + name + ".mp3";
+    song.tPath = folder + name + "t.mp3";
+    song.slowPath = folder + name + "slow.mp3";
+    song.slowTPath = folder + name + "slowt.mp3";
+    song.hand = "All";
+    return song;
+}
+
+// Presses every note's key when the game's song time reaches the note's start plus lateness
+// and lets it go at its end plus lateness. The game judges a message in the frame after it is
+// queued, at that frame's song time: so each key goes down in the frame whose time first
+// passes its moment, never early.
+class ScriptedPlayer {
+public:
+    ScriptedPlayer(midiport::VirtualInput& keyboard, std::vector<NoteInfo> notes, std::int64_t lateness)
+        : keyboard_(keyboard), lateness_(lateness)
+    {
+        for (const NoteInfo& note : notes) {
+            moments_.push_back({note.startUs + lateness_, true, note.pitch});
+            moments_.push_back({note.endUs + lateness_ - 1, false, note.pitch});
+        }
+        std::stable_sort(moments_.begin(), moments_.end(),
+                         [](const Moment& a, const Moment& b) { return a.time < b.time; });
+    }
+
+    // Queues what falls due up to the song time the next frame will judge at.
+    void beforeFrame(std::int64_t nextNow)
+    {
+        bool sent = false;
+        while (next_ < moments_.size() && moments_[next_].time <= nextNow) {
+            const Moment& moment = moments_[next_++];
+            keyboard_.inject({static_cast<std::uint8_t>(moment.press ? 0x90 : 0x80),
+                              static_cast<std::uint8_t>(moment.pitch), static_cast<std::uint8_t>(moment.press ? 90 : 0)},
+                             0);
+            sent = true;
+        }
+        if (sent)
+            keyboard_.flush();
+    }
+
+private:
+    struct Moment {
+        std::int64_t time;
+        bool press;
+        int pitch;
+    };
+    midiport::VirtualInput& keyboard_;
+    std::int64_t lateness_;
+    std::vector<Moment> moments_;
+    std::size_t next_ = 0;
+};
+
+class GameScreenTest : public ScreenTest {
+protected:
+    // The games go before the devices they hold.
+    ~GameScreenTest() override { driver.runScene(stage::Scene::create()); }
+
+    // Puts the game into a new running scene; false when it could not be made.
+    bool show(stage::Layer* game)
+    {
+        if (!game)
+            return false;
+        stage::Scene* scene = stage::Scene::create();
+        scene->addChild(game);
+        driver.runScene(scene);
+        return true;
+    }
+
+    // Frames of 1/60 s until done() holds or the limit of frames passes; false then.
+    bool framesUntil(const std::function<bool()>& done, int limit, const std::function<void()>& beforeEach = {})
+    {
+        for (int frame = 0; frame < limit; ++frame) {
+            if (done())
+                return true;
+            if (beforeEach)
+                beforeEach();
+            driver.advanceFrames(1);
+        }
+        return done();
+    }
+
+    midiport::VirtualOutput output{"Test Module"};
+    midiport::VirtualInput keyboard{"Test Keyboard"};
+};

@@ -1,0 +1,394 @@
+#include "play/game_layer.h"
+
+#include "music/midi_file_reader.h"
+#include "music/staff_kind.h"
+#include "play/game_over_layer.h"
+#include "shell/kvp_dialog_board.h"
+#include "shell/notice_names.h"
+#include "tests/play/game_fixture.h"
+#include "tests/support/kova_writer/kova_writer.h"
+#include "tests/support/midi_writer/midi_file_writer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using Key = stage::EventKeyboard::KeyCode;
+
+// The notes a player of both hands plays: the MIDI file's hand tracks.
+std::vector<NoteInfo> handNotes(const SongRecord& song)
+{
+    const MidiSong midi = loadMidiFile(song.midiPath);
+    std::vector<NoteInfo> notes;
+    for (const char* track : {"piano1L", "piano1R"}) {
+        for (const NoteInfo& note : midi.notesOfTrack(track))
+            notes.push_back(note);
+    }
+    return notes;
+}
+
+class GameLayerTest : public GameScreenTest {
+protected:
+    GameLayer* start(const SongRecord& song, bool midiMode)
+    {
+        driver.runScene(stage::Scene::create()); // the game before goes, with its devices
+        game_ = GameLayer::create(song);
+        if (!show(game_))
+            return nullptr;
+        if (midiMode) {
+            driver.pressKey(Key::KEY_ENTER); // play and pause: the modes sit on the pause panel
+            driver.pressKey(Key::KEY_ENTER);
+            driver.tap("Panel_midiAndAudio/Button_changeMidi");
+        }
+        driver.pressKey(Key::KEY_ENTER); // play
+        driver.advanceFrames(1);         // the clock takes its first value
+        return game_;
+    }
+
+    // The song time the next frame will judge at.
+    std::int64_t nextNow() const
+    {
+        const float dt = 1.0f / 60;
+        return game_->now() + static_cast<std::int64_t>(static_cast<float>(game_->currentSpeed()) *
+                                                        (dt * 1000000.0f) /
+                                                        static_cast<float>(game_->song()->bpm()));
+    }
+
+    // The result screen once the scene shows it.
+    const GVSIngleGameOverLayer* resultScreen() const
+    {
+        for (stage::Node* child : driver.getRunningScene()->getChildren()) {
+            if (const auto* result = dynamic_cast<const GVSIngleGameOverLayer*>(child))
+                return result;
+        }
+        return nullptr;
+    }
+
+    GameLayer* game_ = nullptr;
+};
+
+TEST_F(GameLayerTest, APlayerOnTimeLateOrAbsentIsGradedThroughoutTheSong)
+{
+    struct Case {
+        const char* what;
+        bool midiMode;
+        std::int64_t lateness; // -1: no key is pressed
+        const char* grade;
+    };
+    const std::vector<Case> cases = {
+        {"on time, audio mode", false, 0, "sss"},
+        {"on time, MIDI mode", true, 0, "sss"},
+        {"100 ms late", false, 100000, "sss"}, // good notes count towards the accuracy as well
+        {"no keys", false, -1, "f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SongRecord song = demoSong("march");
+        const std::vector<NoteInfo> notes = handNotes(song);
+        GameLayer* game = start(song, c.midiMode);
+        ASSERT_NE(game, nullptr);
+        ASSERT_EQ(game->isMidiMode(), c.midiMode);
+        ScriptedPlayer player(keyboard, c.lateness >= 0 ? notes : std::vector<NoteInfo>{}, std::max<std::int64_t>(c.lateness, 0));
+        ASSERT_TRUE(framesUntil([&] { return resultScreen() != nullptr; }, 60 * 40,
+                                [&] { player.beforeFrame(nextNow()); }));
+        const ScoreRecord& result = resultScreen()->result();
+        const int count = static_cast<int>(notes.size());
+        EXPECT_EQ(result.noteCount, count);
+        if (c.lateness < 0) {
+            EXPECT_EQ(result.missCount, count);
+            EXPECT_EQ(result.score, 0);
+        } else {
+            EXPECT_EQ(c.lateness == 0 ? result.perfectCount : result.goodCount, count);
+            EXPECT_EQ(result.badCount + result.missCount, 0);
+            EXPECT_EQ(result.maxCombo, count);
+            EXPECT_EQ(result.score, count * (c.lateness == 0 ? 20 : 15));
+        }
+        EXPECT_EQ(GVSIngleGameOverLayer::gradePicture(result.accuracy),
+                  std::string("res/image/GVSIngleGameOverLayer/jiesuan-") + c.grade + ".png");
+        EXPECT_EQ(result.song.songName, "march");
+    }
+}
+
+TEST_F(GameLayerTest, PausingStopsTheClockWhichResumingContinues)
+{
+    for (const bool midiMode : {false, true}) {
+        SCOPED_TRACE(midiMode);
+        GameLayer* game = start(demoSong("march"), midiMode);
+        ASSERT_NE(game, nullptr);
+        const std::int64_t started = game->now(); // MIDI mode leads in by the latency
+        driver.advanceSeconds(1);
+        const std::int64_t played = game->now();
+        EXPECT_NEAR(static_cast<double>(played - started), 1e6, 20000);
+        driver.pressKey(Key::KEY_ENTER); // pause
+        EXPECT_TRUE(game->isPaused());
+        EXPECT_TRUE(driver.find("Panel_midiAndAudio")->isVisible());
+        const double clock = game->audioClock();
+        driver.advanceSeconds(2);
+        EXPECT_LE(game->now() - played, 20000);
+        EXPECT_EQ(game->audioClock(), clock);
+        driver.pressKey(Key::KEY_ENTER); // resume
+        driver.advanceSeconds(1);
+        EXPECT_NEAR(static_cast<double>(game->now() - played), 1e6, 40000);
+    }
+}
+
+TEST_F(GameLayerTest, SpeedsScaleTheSongClock)
+{
+    // Audio mode's slow recording plays at 60 beats a minute: the march (120) at half speed.
+    GameLayer* game = start(demoSong("march"), false);
+    ASSERT_NE(game, nullptr);
+    driver.pressKey(Key::KEY_ENTER); // pause: the speed choice sits on the pause panel
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/new_Sprite_audiobg/Button_slowSpeed"));
+    EXPECT_EQ(game->currentSpeed(), 60);
+    EXPECT_FALSE(game->isPlaying());
+    driver.pressKey(Key::KEY_ENTER);
+    driver.advanceSeconds(1);
+    EXPECT_NEAR(static_cast<double>(game->now()), 500000, 20000);
+
+    // MIDI mode: a short press on the faster button steps once; the clock follows.
+    game = start(demoSong("march"), true);
+    driver.pressKey(Key::KEY_ENTER);
+    for (int press = 0; press < 20; ++press)
+        ASSERT_TRUE(driver.tap("Panel_midiAndAudio/new_Sprite_midibg/Button_acc"));
+    EXPECT_EQ(game->currentSpeed(), 140);
+    driver.pressKey(Key::KEY_ENTER);
+    driver.advanceFrames(1);
+    const std::int64_t before = game->now();
+    driver.advanceSeconds(3);
+    EXPECT_NEAR(static_cast<double>(game->now() - before), 3e6 * 140 / 120, 40000);
+}
+
+TEST_F(GameLayerTest, ALoopingSongStartsAgainInsteadOfEnding)
+{
+    for (const bool midiMode : {true, false}) {
+        SCOPED_TRACE(midiMode);
+        GameLayer* game = start(demoSong("march"), midiMode);
+        ASSERT_NE(game, nullptr);
+        driver.pressKey(Key::KEY_ENTER);
+        ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_loop"));
+        driver.pressKey(Key::KEY_ENTER);
+        const std::int64_t end = game->song()->end();
+        std::int64_t latest = 0;
+        ASSERT_TRUE(framesUntil(
+            [&] {
+                const bool restarted = latest > end / 2 && game->now() < end / 2;
+                latest = std::max(latest, game->now());
+                return restarted;
+            },
+            60 * 30));
+        EXPECT_EQ(resultScreen(), nullptr);
+        if (!midiMode) {
+            EXPECT_FALSE(game->isPlaying()); // audio mode waits half a second
+            driver.advanceSeconds(0.6);
+        }
+        EXPECT_TRUE(game->isPlaying());
+        EXPECT_FALSE(game->isPaused());
+    }
+}
+
+TEST_F(GameLayerTest, TheGameEndsOnceWhenEscapeAndTheSongsEndMeet)
+{
+    GameLayer* game = start(demoSong("march"), false);
+    ASSERT_NE(game, nullptr);
+    keyboard.inject({0x90, 50, 90}, 0); // a wrong key leaves a run to close at the end
+    keyboard.flush();
+    ASSERT_TRUE(framesUntil([&] { return game->now() >= 4'000'000; }, 60 * 10));
+    ScriptedPlayer player(keyboard, {}, 0);
+    driver.pressKey(Key::KEY_ESCAPE);
+    game->gameOver(); // the song's end in the same frame
+    const ScoreRecord once = game->result();
+    game->gameOver();
+    EXPECT_EQ(game->result().rate3, once.rate3);
+    EXPECT_EQ(game->result().counters, once.counters);
+    driver.advanceFrames(2);
+    ASSERT_NE(resultScreen(), nullptr);
+    EXPECT_EQ(resultScreen()->result().rate3, once.rate3);
+}
+
+TEST_F(GameLayerTest, AHeldLongNoteOutlivesItsSpriteUntilItsKeyIsReleased)
+{
+    const SongRecord song = demoSong("march");
+    GameLayer* game = start(song, false);
+    ASSERT_NE(game, nullptr);
+    // The first long note of the song: press it on time and hold it far past its end.
+    const auto& waiting = game->waitingNotes();
+    const auto longNote = std::find_if(waiting.begin(), waiting.end(), [](const auto& note) { return note->isLong(); });
+    ASSERT_NE(longNote, waiting.end());
+    const std::int64_t start = (*longNote)->getStartTick();
+    const std::int64_t end = (*longNote)->getEndTick();
+    const int pitch = (*longNote)->getPitch();
+    ASSERT_TRUE(framesUntil([&] { return nextNow() >= start; }, 60 * 20));
+    keyboard.inject({0x90, static_cast<std::uint8_t>(pitch), 90}, 0);
+    keyboard.flush();
+    driver.advanceFrames(1);
+    ASSERT_EQ(game->heldNotes().size(), 1u);
+    ASSERT_TRUE(framesUntil([&] { return game->now() >= end + 500000; }, 60 * 20));
+    const auto& still = game->waitingNotes();
+    EXPECT_TRUE(std::none_of(still.begin(), still.end(), [&](const auto& note) {
+        return note->getStartTick() == start && note->getPitch() == pitch;
+    }));
+    const int missesBefore = game->result().missCount;
+    keyboard.inject({0x80, static_cast<std::uint8_t>(pitch), 0}, 0);
+    keyboard.flush();
+    driver.advanceFrames(1);
+    EXPECT_TRUE(game->heldNotes().empty());
+    EXPECT_EQ(game->result().missCount, missesBefore); // counted when it went past its end
+}
+
+TEST_F(GameLayerTest, ASongThatCannotBeLoadedShowsACodedMessageAndNoGame)
+{
+    // A staff file whose only phrase has no rhythmic position.
+    namespace writer = kovawriter;
+    writer::Cell phrase;
+    phrase.kind = StaffKV::Group;
+    writer::Cell bar;
+    bar.kind = StaffKV::BarNumber;
+    bar.value3 = 1;
+    phrase.children = {bar};
+    const std::string refused = home.path() + "refused.kova";
+    ASSERT_TRUE(writer::writeFile(refused, writer::encodeGrandStaff({phrase}, {phrase})));
+
+    struct Case {
+        const char* what;
+        std::function<void(SongRecord&)> damage;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"no MIDI file", [](SongRecord& song) { song.midiPath += ".gone"; }, 3100},
+        {"no staff file", [](SongRecord& song) { song.kovaPath += ".gone"; }, 3200},
+        {"a refused staff file", [&](SongRecord& song) { song.kovaPath = refused; }, 3201},
+    };
+    KVPLoginManager::getInstance()->setLanguage("English");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage::Scene* list = stage::Scene::create();
+        driver.runScene(list);
+        SongRecord song = demoSong("march");
+        c.damage(song);
+        EXPECT_EQ(GameLayer::create(song), nullptr);
+        driver.advanceFrames(1);
+        EXPECT_EQ(driver.getRunningScene(), list);
+        ASSERT_EQ(list->getChildrenCount(), 1u);
+        const auto* message = dynamic_cast<const KVPDialogBoard*>(list->getChildren().front());
+        ASSERT_NE(message, nullptr);
+        const std::wstring text = message->getMessage();
+        EXPECT_NE(text.find(std::to_wstring(c.code)), std::wstring::npos);
+    }
+}
+
+namespace writer = kovawriter;
+
+// A staff phrase from 0 to `end` with bar 1 and one column (and rhythmic position) holding
+// the chords.
+writer::Cell phraseOf(std::uint64_t end, std::vector<writer::Cell> chords = {})
+{
+    writer::Cell phrase;
+    phrase.kind = StaffKV::Group;
+    phrase.endTick = end;
+    writer::Cell bar;
+    bar.kind = StaffKV::BarNumber;
+    bar.value3 = 1;
+    writer::Cell column;
+    column.kind = StaffKV::Column;
+    column.endTick = end;
+    writer::Cell position = column;
+    position.kind = StaffKV::SubPosition;
+    column.children = {position};
+    for (writer::Cell& chord : chords)
+        column.children.push_back(std::move(chord));
+    phrase.children = {bar, column};
+    return phrase;
+}
+
+// NAME.mid and NAME.kova in the folder, without recordings: the frames alone move the clock.
+SongRecord writeSong(const std::string& folder, const std::string& name, const MidiFileWriter& midi,
+                     const writer::Cell& treble)
+{
+    SongRecord song;
+    song.songName = name;
+    song.midiPath = folder + name + ".mid";
+    song.kovaPath = folder + name + ".kova";
+    song.mp3Path = folder + "no.mp3";
+    midi.save(song.midiPath);
+    writer::writeFile(song.kovaPath, writer::encodeGrandStaff({treble}, {phraseOf(treble.endTick.value_or(0))}));
+    return song;
+}
+
+TEST_F(GameLayerTest, FingersStayWithTheirNotesInChordsAndRepeatedHeads)
+{
+    const auto chordOf = [](std::vector<std::pair<int, int>> pitchesAndFingers) {
+        writer::Cell chord;
+        chord.kind = StaffKV::Chord;
+        for (const auto& [pitch, finger] : pitchesAndFingers) {
+            writer::Cell head;
+            head.kind = StaffKV::NoteHead;
+            head.subId = static_cast<std::uint8_t>(pitch);
+            head.endTick = 500000;
+            chord.children.push_back(head);
+        }
+        for (const auto& [pitch, finger] : pitchesAndFingers) {
+            writer::Cell fingering;
+            fingering.kind = StaffKV::Fingering;
+            fingering.subId = static_cast<std::uint8_t>(finger);
+            chord.children.push_back(fingering);
+        }
+        return chord;
+    };
+    // Written from the top down, and the top note of a second chord repeated with another finger.
+    MidiFileWriter midi;
+    midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
+    midi.addTrack("piano1R").note(0, 480, 60).note(0, 480, 64).note(0, 480, 67).note(0, 480, 72);
+    const SongRecord song = writeSong(home.path(), "fingers", midi,
+                                      phraseOf(2'000'000, {chordOf({{67, 5}, {64, 3}, {60, 1}}), chordOf({{72, 2}}),
+                                                           chordOf({{72, 4}})}));
+    GameLayer* game = start(song, false);
+    ASSERT_NE(game, nullptr);
+    std::map<int, int> fingers;
+    for (const auto& note : game->waitingNotes())
+        fingers[note->getPitch()] = note->getFinger();
+    EXPECT_EQ(fingers, (std::map<int, int>{{60, 1}, {64, 3}, {67, 5}, {72, 2}}));
+}
+
+// A six-minute song with a note at each end and a staff of one phrase.
+SongRecord longSong(const std::string& folder)
+{
+    MidiFileWriter midi;
+    midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
+    midi.addTrack("piano1R").note(0, 480, 60).note(480 * 2 * 360, 480, 62);
+    return writeSong(folder, "long", midi, phraseOf(400'000'000));
+}
+
+TEST_F(GameLayerTest, TheAudioClockDoesNotDriftOverMinutes)
+{
+    GameLayer* game = start(longSong(home.path()), false);
+    ASSERT_NE(game, nullptr);
+    const int frames = 60 * 300 + 1; // and the first frame
+    driver.advanceFrames(frames - 1);
+    const double expected = frames * static_cast<double>(1.0f / 60);
+    EXPECT_NEAR(game->audioClock(), expected, 1e-6);
+    EXPECT_NEAR(static_cast<double>(game->now()), expected * 1e6, 1000);
+}
+
+TEST(GameLayerTime, TheTimeLeftIsRealTimeAtTheCurrentSpeed)
+{
+    struct Case {
+        std::int64_t left;
+        int base;
+        int current;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {185'000'000, 100, 100, "03:05"}, {750'000'000, 100, 100, "12:30"}, {0, 100, 100, "00:00"},
+        {-5'000'000, 100, 100, "00:00"},  {60'000'000, 120, 60, "02:00"},
+        {60'000'000, 600, 40, "15:00"},   // a fast song at the slowest speed: no division by zero
+        {60'000'000, 0, 0, "01:00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameLayer::timeText(1'000'000, 1'000'000 + c.left, c.base, c.current), c.text) << c.left;
+}
+
+} // namespace
