@@ -113,9 +113,7 @@ void SongItem::toggleExpanded()
         top_->setClippingEnabled(true);
         collapsed_ = true;
     }
-    stage::Node* container = getParent();
-    if (auto* list =
-            dynamic_cast<stage::ui::ListView*>(container != nullptr ? container->getParent() : nullptr)) {
+    if (stage::ui::ListView* list = holdingList()) {
         list->doLayout();
     }
 }
@@ -204,15 +202,11 @@ void SongItem::onListenTouched(TouchEventType type)
     if (type != TouchEventType::ENDED) {
         return;
     }
-    playEffect(kClickSound);
-    if (!isSongFilePresent(neededFile())) {
-        GVshowMessageLayer::show(downloadFirstMessage());
+    if (!isPlayableAfterClick()) {
         return;
     }
     const bool listen = !listening_;
-    stage::Node* container = getParent();
-    if (auto* list =
-            dynamic_cast<stage::ui::ListView*>(container != nullptr ? container->getParent() : nullptr)) {
+    if (stage::ui::ListView* list = holdingList()) {
         for (stage::ui::Widget* item : list->getItems()) {
             if (auto* other = dynamic_cast<SongItem*>(item); other != nullptr && other != this) {
                 other->listening_ = false;
@@ -233,12 +227,25 @@ void SongItem::onGameTouched(Game game, TouchEventType type)
     if (type != TouchEventType::ENDED) {
         return;
     }
+    if (isPlayableAfterClick()) {
+        startGame(game);
+    }
+}
+
+bool SongItem::isPlayableAfterClick() const
+{
     playEffect(kClickSound);
     if (!isSongFilePresent(neededFile())) {
         GVshowMessageLayer::show(downloadFirstMessage());
-        return;
+        return false;
     }
-    startGame(game);
+    return true;
+}
+
+stage::ui::ListView* SongItem::holdingList() const
+{
+    const stage::Node* container = getParent();
+    return dynamic_cast<stage::ui::ListView*>(container != nullptr ? container->getParent() : nullptr);
 }
 
 bool SongItem::openGame(Game game) const

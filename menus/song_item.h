@@ -9,6 +9,7 @@
 #include "platform/stage/progress_timer.h"
 #include "platform/stage/ui_button.h"
 #include "platform/stage/ui_layout.h"
+#include "platform/stage/ui_list_view.h"
 #include "platform/stage/ui_text.h"
 #include "platform/stage/ui_widget.h"
 #include "shell/song_record.h"
@@ -62,6 +63,10 @@ private:
     void stopUpdates();
     // A failed download or unpack: the popup, the button plain again, ready to start anew.
     void showFailedDownload();
+    // Plays the click; false (and the popup) when the song's needed file is not there.
+    bool isPlayableAfterClick() const;
+    // The list view that holds this item (its parent's parent), or null.
+    stage::ui::ListView* holdingList() const;
 
     SongRecord song_;
     stage::Node* layoutNode_ = nullptr;
