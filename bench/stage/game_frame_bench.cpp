@@ -129,6 +129,14 @@ private:
     float time_ = 0;
 };
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void useView(const char* backend, const Size& size)
 {
     Director* director = Director::getInstance();
@@ -144,6 +152,9 @@ void BM_GameFrameDrawing(benchmark::State& state)
     Renderer& renderer = director->getRenderer();
     renderer.setThreadCount(int(state.range(0)));
     GameFrame game;
+    // The work of all threads a frame: on a machine shared with other builds the wall time
+    // waits for cores, this does not.
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         state.PauseTiming();
         game.step();
@@ -151,6 +162,7 @@ void BM_GameFrameDrawing(benchmark::State& state)
         benchmark::DoNotOptimize(renderer.renderScene(game.getScene(), Size(1920, 1080)).getPixels());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["all_threads_ms"] = 1000 * (processCpuSeconds() - cpuBefore) / double(state.iterations());
     renderer.setThreadCount(0);
     director->reset();
 }
@@ -195,12 +207,6 @@ void BM_UnchangedWindow(benchmark::State& state)
         scene->addChild(label);
     }
     director->runWithScene(scene.get());
-    const auto cpuSeconds = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    };
     double busy = 0;
     double wall = 0;
     for (auto _ : state) {
@@ -209,13 +215,13 @@ void BM_UnchangedWindow(benchmark::State& state)
         auto wallStart = std::chrono::steady_clock::now();
         scene->scheduleOnce(
             [&](float) {
-                cpuStart = cpuSeconds();
+                cpuStart = processCpuSeconds();
                 wallStart = std::chrono::steady_clock::now();
             },
             0.5f, "start");
         scene->scheduleOnce(
             [&](float) {
-                busy += cpuSeconds() - cpuStart;
+                busy += processCpuSeconds() - cpuStart;
                 wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
                 director->end();
             },

@@ -183,6 +183,10 @@ void Renderer::replay(const DisplayList& list, Canvas& canvas, bool clearToBlack
     const int height = canvas.getHeight();
     if ((list.commands.empty() && !clearToBlack) || width == 0 || height == 0)
         return;
+    // A first picture that covers the whole target makes the clear needless.
+    if (clearToBlack && !list.commands.empty() && list.commands.front().kind == Command::Kind::Quad &&
+        list.commands.front().quad.coversTarget)
+        clearToBlack = false;
     const auto drawRows = [&](int rowStart, int rowEnd) {
         if (clearToBlack) {
             std::fill(canvas.getPixels() + std::size_t(rowStart) * std::size_t(width),
@@ -265,6 +269,12 @@ void Renderer::drawTexture(const Texture2D& texture, const Rect& source, const R
     const auto near = [](double value, double wanted) { return std::abs(value - wanted) < 1e-6; };
     quad.smooth =
         !(near(std::abs(quad.uX), 1) && near(quad.uY, 0) && near(quad.vX, 0) && near(std::abs(quad.vY), 1));
+    const auto inside = [](double place) { return place >= 0 && place < 1; };
+    const double lastX = canvas.getWidth() - 0.5;
+    const double lastY = canvas.getHeight() - 0.5;
+    quad.coversTarget = !quad.smooth && texture.isOpaque() && tint == Color4B{255, 255, 255, 255} &&
+        blend == BlendMode::Normal && inside(quad.sX * 0.5 + quad.s0) && inside(quad.sX * lastX + quad.s0) &&
+        inside(quad.tY * 0.5 + quad.t0) && inside(quad.tY * lastY + quad.t0);
     quad.texture = &texture;
     quad.textureVersion = texture.getVersion();
     quad.tint = tint;

@@ -144,4 +144,21 @@ TEST_F(DrawingTest, AnUnchangedSceneIsNotDrawnAgain)
     }
 }
 
+TEST_F(DrawingTest, ABackgroundCoveringTheScreenReplacesTheClearAndOneThatDoesNotLeavesBlack)
+{
+    const Color4B green{0, 200, 0, 255};
+    Sprite* background = Sprite::create(writePicture("back.png", 200, 100, green, green));
+    scene->addChild(background);
+    const struct {
+        float x;
+        bool leftEdgeBlack;
+    } cases[] = {{100, false}, {101, true}, {100, false}};
+    for (const auto& c : cases) {
+        background->setPosition(c.x, 50);
+        render();
+        EXPECT_EQ(isNear(pixelAt(0, 50), kBlack), c.leftEdgeBlack) << c.x;
+        EXPECT_TRUE(isNear(pixelAt(100, 50), green)) << c.x;
+    }
+}
+
 }  // namespace

@@ -79,11 +79,15 @@ inline void blendAdd(std::uint32_t& destination, std::uint32_t source)
 {
     if (source == 0)
         return;
-    std::uint32_t result = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        result |= std::min<std::uint32_t>(255, ((destination >> shift) & 0xffu) + ((source >> shift) & 0xffu))
-            << shift;
-    }
+    // Two channels at a time: a carry out of a channel fills that channel with ones.
+    const auto saturatedSum = [](std::uint32_t first, std::uint32_t second) {
+        const std::uint32_t sum = first + second;  // channels in the low bytes of each half
+        const std::uint32_t carries = sum & 0x01000100u;
+        return (sum | (carries - (carries >> 8))) & 0x00ff00ffu;
+    };
+    const std::uint32_t redBlue = saturatedSum(destination & 0x00ff00ffu, source & 0x00ff00ffu);
+    const std::uint32_t green = saturatedSum((destination >> 8) & 0xffu, (source >> 8) & 0xffu);
+    const std::uint32_t result = redBlue | (green << 8);
     const std::uint32_t alpha = destination >> 24;
     const std::uint32_t sourceAlpha = source >> 24;
     destination = result | ((alpha + sourceAlpha - (alpha * sourceAlpha + 127) / 255) << 24);
@@ -269,10 +273,14 @@ void BandReplay::drawQuad(const QuadCommand& quad, const PixelBox& box)
     const std::size_t stride = std::size_t(texture.getPixelsWide());
     std::uint32_t* pixels = canvas_.getPixels();
 
-    const double uStepD = quad.uX * 65536.0;
-    const double vStepD = quad.vX * 65536.0;
-    const std::int64_t uStep = std::llround(uStepD);
-    const std::int64_t vStep = std::llround(vStepD);
+    // Kept in locals: the compiler cannot tell that writing pixels leaves the command alone.
+    const int firstColumn = quad.texels.x0;
+    const int lastColumn = quad.texels.x1 - 1;
+    const int firstRow = quad.texels.y0;
+    const int lastRow = quad.texels.y1 - 1;
+    const bool opaque = texture.isOpaque();
+    const std::int64_t uStep = std::llround(quad.uX * 65536.0);
+    const std::int64_t vStep = std::llround(quad.vX * 65536.0);
     for (int y = box.y0; y < box.y1; ++y) {
         const double centreY = y + 0.5;
         const double firstX = box.x0 + 0.5;
@@ -302,21 +310,28 @@ void BandReplay::drawQuad(const QuadCommand& quad, const PixelBox& box)
         if (!quad.smooth && !mask && !tinted && !additive && vStep == 0) {
             // Rows of the picture map to rows of the target: one texel row serves.
             const std::uint32_t* texelRow =
-                texels + std::size_t(std::clamp(int(v >> 16), quad.texels.y0, quad.texels.y1 - 1)) * stride;
-            if (uStep == 65536 && texture.isOpaque()) {
-                // Whole texels side by side over an opaque picture: a copy.
-                int from = int(u >> 16);
-                int x = start;
-                for (; x < stop && from < quad.texels.x0; ++x, ++from)
-                    out[x] = texelRow[quad.texels.x0];
-                const int count = std::max(0, std::min(stop - x, quad.texels.x1 - from));
-                std::memcpy(out + x, texelRow + from, std::size_t(count) * sizeof(std::uint32_t));
-                for (x += count; x < stop; ++x)
-                    out[x] = texelRow[quad.texels.x1 - 1];
+                texels + std::size_t(std::clamp(int(v >> 16), firstRow, lastRow)) * stride;
+            if (uStep != 65536) {
+                for (int x = start; x < stop; ++x, u += uStep)
+                    blendOver(out[x], texelRow[std::clamp(int(u >> 16), firstColumn, lastColumn)]);
                 continue;
             }
-            for (int x = start; x < stop; ++x, u += uStep)
-                blendOver(out[x], texelRow[std::clamp(int(u >> 16), quad.texels.x0, quad.texels.x1 - 1)]);
+            // Whole texels side by side: those outside the rectangle repeat its edge columns.
+            int from = int(u >> 16);
+            int x = start;
+            for (; x < stop && from < firstColumn; ++x, ++from)
+                blendOver(out[x], texelRow[firstColumn]);
+            const int count = std::max(0, std::min(stop - x, lastColumn + 1 - from));
+            if (opaque) {
+                std::memcpy(out + x, texelRow + from, std::size_t(count) * sizeof(std::uint32_t));
+            } else {
+                std::uint32_t* target = out + x;
+                const std::uint32_t* source = texelRow + from;
+                for (int index = 0; index < count; ++index)
+                    blendOver(target[index], source[index]);
+            }
+            for (x += count; x < stop; ++x)
+                blendOver(out[x], texelRow[lastColumn]);
             continue;
         }
         for (int x = start; x < stop; ++x, u += uStep, v += vStep) {

@@ -34,7 +34,8 @@ struct QuadCommand {
     PixelBox texels;  // texels that may be read
     Color4B tint;
     BlendMode blend = BlendMode::Normal;
-    bool smooth = false;  // scaled or turned: sampled bilinearly
+    bool smooth = false;        // scaled or turned: sampled bilinearly
+    bool coversTarget = false;  // opaque over every pixel of the target (a background)
     bool operator==(const QuadCommand& other) const = default;
 };
 
