@@ -113,13 +113,17 @@ TEST_P(MenuShots, CourseListWithASongDownloading)
     fillLibrary();
     PackageServer packages;
     packages.setPackage(std::string(400000, 'k'));
-    packages.setPace(4000, std::chrono::milliseconds(10));
-    const SongRecord downloading = GVSingle::getInstance()->getTeachBooks()[0][1];
-    ASSERT_TRUE(requestSongDownload(downloading, "token", packages.downloadUrl()));
+    packages.setPace(8000, std::chrono::milliseconds(10));
     auto* page = GVCourseMusicLayer::create(true);
     show(GVScene::create(), page);
-    ASSERT_TRUE(runFramesUntil(
-        [] { return DownloadManager::getInstance()->getProgress("songs/teach-1-2.zip") > 30; }));
+    driver.advanceFrames(2);
+    const SongRecord downloading = GVSingle::getInstance()->getTeachBooks()[0][1];
+    ASSERT_TRUE(requestSongDownload(downloading, "token", packages.downloadUrl()));
+    driver.tap(page->getTab(SongListPage::kLevelTab));  // the song items see the download
+    // A quarter of the way or more: the radial progress shows.
+    ASSERT_TRUE(
+        runFramesUntil([] { return DownloadManager::getInstance()->getProgress("songs/teach-1-2.zip") > 25; },
+                       std::chrono::seconds(60)));
     driver.tap(page->getSongList()->getItem(1));
     driver.advanceFrames(2);
     EXPECT_THAT(shots::take("menus/course_downloading" + suffix()), IsEmpty());
