@@ -1,5 +1,6 @@
 #include "menus/gv_course_music_item.h"
 
+#include "menus/gv_list_items.h"
 #include "platform/stage/log.h"
 #include "platform/stage/notification_center.h"
 #include "shell/app_names.h"
@@ -38,11 +39,7 @@ bool GVCourseMusicItem::init(const SongRecord& song)
 
 void GVCourseMusicItem::setFinished(bool finished)
 {
-    if (isChinese()) {
-        completion_->setString(finished ? "已完成" : "未完成");
-    } else {
-        completion_->setString(finished ? "Finished" : "Unfinished");
-    }
+    completion_->setString(finishedText(finished));
 }
 
 void GVCourseMusicItem::startGame(Game game)

@@ -43,11 +43,7 @@ bool GVCourseItem::init(const SongRecord& song)
 
 void GVCourseItem::setFinished(bool finished)
 {
-    if (isChinese()) {
-        progress_->setString(finished ? "已完成" : "未完成");
-    } else {
-        progress_->setString(finished ? "Finished" : "Unfinished");
-    }
+    progress_->setString(finishedText(finished));
 }
 
 GVCourseMusicBookItem* GVCourseMusicBookItem::create()
@@ -93,4 +89,12 @@ GVselectMusicBookItem* GVselectMusicBookItem::create()
 std::string bookTitle(int number)
 {
     return formatText(isChinese() ? "第%d册" : "Book%d", number);
+}
+
+std::string finishedText(bool finished)
+{
+    if (isChinese()) {
+        return finished ? "已完成" : "未完成";
+    }
+    return finished ? "Finished" : "Unfinished";
 }

@@ -59,3 +59,5 @@ public:
 
 // "Book%d" or "第%d册" with number, in the interface language.
 std::string bookTitle(int number);
+// "Finished" / "Unfinished" or "已完成" / "未完成", in the interface language.
+std::string finishedText(bool finished);
