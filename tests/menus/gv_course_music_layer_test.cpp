@@ -263,6 +263,10 @@ TEST_F(CourseListTest, DownloadsASongWithItsProgressPausesResumesAndStartsEither
     driver.advanceFrames(2);
     EXPECT_EQ(started_, std::vector<std::string>{"notes teach-1-1 3"});
     EXPECT_TRUE(driver.find("game"));
+    const JsonDocument reviews = parseBody(server_->post(
+        server_->appBase(1) + "/kovaro-app/app/findReview",
+        jsonBody({{"tokenId", token_}, {"childId", GameManager::getInstance()->getChild().id}})));
+    EXPECT_EQ(reviews.document["returnData"]["data"]["teach"][0][0]["songReview"].GetInt(), 1);  // recorded
 
     page = show(true);
     driver.tap(songItem(page, 0));

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "menus/gv_slect_music_item.h"
+#include "platform/stage/http_client.h"
 #include "shell/game_manager.h"
 #include "shell/gv_scene.h"
+#include "tests/support/http_server/running_http_server.h"
 #include "tests/support/screen_fixture/screen_test.h"
 
 namespace {
@@ -45,7 +48,13 @@ protected:
         child.unlockedBook = 2;
         child.unlockedLesson = 3;
         GameManager::getInstance()->setChild(child);
-        GameManager::getInstance()->setBaseUrl("http://127.0.0.1:1");  // any request would fail
+        // Counts what free play asks of the application server: nothing.
+        server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            if (request.path != "/probe")
+                ++requests_;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        GameManager::getInstance()->setBaseUrl(running_.origin());
         GameManager::getInstance()->setRegion(9);
         screenMakers().fallingNotesGame = [this](const SongRecord& record) {
             started_.push_back("notes " + record.songId);
@@ -67,6 +76,22 @@ protected:
         return dynamic_cast<GVslectmusicItem*>(page_->getSongList()->getItem(index));
     }
 
+    // Whatever a test did, free play sent nothing: a probe sent now is answered after any
+    // request the page had sent.
+    void TearDown() override
+    {
+        bool answered = false;
+        GameManager::getInstance()->postJson(
+            "/probe", {}, nullptr, [&](stage::HttpClient*, stage::HttpResponse*) { answered = true; },
+            "probe");
+        EXPECT_TRUE(runFramesUntil([&] { return answered; }));
+        EXPECT_EQ(requests_, 0);
+        stage::HttpClient::destroyInstance();
+    }
+
+    httplib::Server server_;
+    RunningHttpServer running_{server_};
+    std::atomic<int> requests_{0};
     std::string midiFile_;
     GVSelectMusicLayer* page_ = nullptr;
     std::vector<std::string> started_;
