@@ -125,7 +125,10 @@ void SongItem::refreshDownloadState()
         stopUpdates();
         download_->setVisible(false);
     } else if (!downloads->isStopped(song_.downloadUrl) && downloads->exists(song_.downloadUrl)) {
+        // A download started before this item was made (the list was rebuilt) is this item's
+        // own: one press pauses it, and its failure is reported here.
         download_->setHighlighted(true);
+        downloading_ = true;
         startUpdates();
     }
 }

@@ -292,6 +292,34 @@ TEST_F(CourseListTest, ShowsThePopupForAMissingSongAndForAFailedDownloadWhichCan
     EXPECT_TRUE(runFramesUntil([&] { return fs::exists(item->getSong().midiPath); }));
 }
 
+TEST_F(CourseListTest, ASongListRebuiltDuringADownloadPausesItWithOnePressAndReportsItsFailure)
+{
+    GVCourseMusicLayer* page = show(true);
+    // The package's bytes are held back: the download runs while the list is rebuilt.
+    server_->setFault(R"({"path":"downloadSources","delayMs":1500,"times":1})");
+    driver.tap(songItem(page, 1));
+    tapIn(songItem(page, 1), "Button_download");
+    driver.tap(page->getTab(SongListPage::kLevelTab));
+    GVCourseMusicItem* item = songItem(page, 1);
+    EXPECT_TRUE(item->isDownloading());
+    EXPECT_TRUE(dynamic_cast<stage::ui::Widget*>(item->seekByName("Button_download"))->isHighlighted());
+    driver.tap(item);
+    tapIn(item, "Button_download");
+    EXPECT_TRUE(DownloadManager::getInstance()->isStopped(item->getSong().downloadUrl));
+    tapIn(item, "Button_download");
+    ASSERT_TRUE(runFramesUntil([&] { return !item->seekByName("Button_download")->isVisible(); }));
+
+    // A refused package, noticed by an item made after the download began.
+    server_->setFault(R"({"path":"downloadSources","delayMs":1500,"status":404,"times":1})");
+    driver.tap(songItem(page, 2));
+    tapIn(songItem(page, 2), "Button_download");
+    driver.tap(page->getTab(SongListPage::kLevelTab));
+    item = songItem(page, 2);
+    ASSERT_TRUE(runFramesUntil([&] { return popupText() == "Download failed, please try again"; }));
+    EXPECT_FALSE(item->isDownloading());
+    EXPECT_FALSE(item->isUpdating());
+}
+
 TEST_F(CourseListTest, ReturnsToTheLoginPageWhenTheSignInHasExpired)
 {
     ChildRecord child = GameManager::getInstance()->getChild();
