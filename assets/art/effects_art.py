@@ -9,7 +9,8 @@ import cairo
 
 from catalogue import picture, writer
 from kit import (BERRY, BLUE, CORAL, GOLD, INK, MINT, PINK, SUN, WHITE, caption, circle, darker,
-                 lighter, rounded_rect, set_colour, star_path, surface, vertical_gradient)
+                 lighter, rounded_rect, set_colour, star_path, surface)
+from game_art import combo_bar
 from scenery import eighth_note
 from signin_art import logo
 
@@ -159,12 +160,7 @@ def combo_wave(ctx, w, h, t):
 def combo_water(ctx, w, h, t):
     """The combo bar's liquid: the game runs these frames on the bars and shows as much of them
     as the combo has filled, so each frame is the whole bar in its colours, bubbles rising."""
-    rounded_rect(ctx, 2, 0, w - 4, h, (w - 4) / 2)
-    ctx.set_source(vertical_gradient(0, h, PINK, SUN))
-    ctx.fill()
-    rounded_rect(ctx, 6, 4, (w - 12) * 0.4, h - 8, (w - 12) * 0.2)
-    set_colour(ctx, (1, 1, 1, 0.35))
-    ctx.fill()
+    combo_bar(ctx, w, h)
     for i in range(5):
         phase = (t + i / 5) % 1.0
         circle(ctx, w * (0.3 + 0.4 * ((i * 37) % 10) / 10), h - phase * h, w * 0.16 * (1 - phase * 0.5),

@@ -195,15 +195,7 @@ TEST_F(GameLayerTest, ALoopingSongStartsAgainInsteadOfEnding)
         driver.pressKey(Key::KEY_ENTER);
         ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_loop"));
         driver.pressKey(Key::KEY_ENTER);
-        const std::int64_t end = game->song()->end();
-        std::int64_t latest = 0;
-        ASSERT_TRUE(framesUntil(
-            [&] {
-                const bool restarted = latest > end / 2 && game->now() < end / 2;
-                latest = std::max(latest, game->now());
-                return restarted;
-            },
-            60 * 30));
+        ASSERT_TRUE(framesUntilTheSongStartsAgain(*game, 60 * 40));
         EXPECT_EQ(resultScreen(), nullptr);
         if (!midiMode) {
             EXPECT_FALSE(game->isPlaying());  // audio mode waits half a second

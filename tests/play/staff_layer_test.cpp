@@ -161,15 +161,7 @@ TEST_F(StaffLayerTest, ALoopingSongStartsAgainOnItsFirstRowsInsteadOfEnding)
         ASSERT_EQ(game->isMidiMode(), midiMode);
         ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_loop"));
         driver.pressKey(Key::KEY_ENTER);
-        const std::int64_t end = game->song()->end();
-        std::int64_t latest = 0;
-        ASSERT_TRUE(framesUntil(
-            [&] {
-                const bool restarted = latest > end / 2 && game->now() < end / 2;
-                latest = std::max(latest, game->now());
-                return restarted;
-            },
-            60 * 40));
+        ASSERT_TRUE(framesUntilTheSongStartsAgain(*game, 60 * 40));
         EXPECT_EQ(resultScreen(), nullptr);
         EXPECT_LT(game->currentBar(), 2);
         EXPECT_EQ(game->rowOfBar(game->currentBar()), 0);
