@@ -75,7 +75,7 @@ bool SongItem::initItem(const SongRecord& song, const std::string& layout)
                 const float x = name_->getPositionX();
                 name_->setPositionX(x > -name_->getContentSize().width ? x - 2 : 250);
             },
-            0.1f, "");
+            0.1f, "nameTicker");  // the scheduler takes no timer without a key
     }
 
     progress_ = stage::ProgressTimer::create(stage::Sprite::create("res/other/xiazaizhong-liang.png"));
@@ -125,7 +125,10 @@ void SongItem::refreshDownloadState()
         stopUpdates();
         download_->setVisible(false);
     } else if (!downloads->isStopped(song_.downloadUrl) && downloads->exists(song_.downloadUrl)) {
+        // A download started before this item was made (the list was rebuilt) is this item's
+        // own: one press pauses it, and its failure is reported here.
         download_->setHighlighted(true);
+        downloading_ = true;
         startUpdates();
     }
 }

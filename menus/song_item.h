@@ -30,8 +30,8 @@ public:
 
     // Expands a collapsed item or collapses an expanded one, and lays its list out again.
     virtual void toggleExpanded();
-    // Done (the MIDI file exists): the download button goes. Running: highlighted, with
-    // per-frame updates of the progress.
+    // Done (the MIDI file exists): the download button goes. Running (whoever started it):
+    // highlighted, taken as this item's download, with per-frame updates of the progress.
     void refreshDownloadState();
     void update(float dt) override;
     void onExit() override;

@@ -22,6 +22,7 @@
 #include "shell/json_helpers.h"
 #include "shell/kvp_loading_layer.h"
 #include "shell/song_library.h"
+#include "tests/support/http_server/running_http_server.h"
 #include "tests/support/pid_namespace/own_pid_namespace.h"
 #include "tests/support/polling/wait_until.h"
 #include "tests/support/screen_fixture/screen_test.h"
@@ -263,6 +264,10 @@ TEST_F(CourseListTest, DownloadsASongWithItsProgressPausesResumesAndStartsEither
     driver.advanceFrames(2);
     EXPECT_EQ(started_, std::vector<std::string>{"notes teach-1-1 3"});
     EXPECT_TRUE(driver.find("game"));
+    const JsonDocument reviews = parseBody(server_->post(
+        server_->appBase(1) + "/kovaro-app/app/findReview",
+        jsonBody({{"tokenId", token_}, {"childId", GameManager::getInstance()->getChild().id}})));
+    EXPECT_EQ(reviews.document["returnData"]["data"]["teach"][0][0]["songReview"].GetInt(), 1);  // recorded
 
     page = show(true);
     driver.tap(songItem(page, 0));
@@ -290,6 +295,34 @@ TEST_F(CourseListTest, ShowsThePopupForAMissingSongAndForAFailedDownloadWhichCan
                  dynamic_cast<stage::ui::Widget*>(item->seekByName("Button_download"))->isHighlighted());
     tapIn(item, "Button_download");
     EXPECT_TRUE(runFramesUntil([&] { return fs::exists(item->getSong().midiPath); }));
+}
+
+TEST_F(CourseListTest, ASongListRebuiltDuringADownloadPausesItWithOnePressAndReportsItsFailure)
+{
+    GVCourseMusicLayer* page = show(true);
+    // The package's bytes are held back: the download runs while the list is rebuilt.
+    server_->setFault(R"({"path":"downloadSources","delayMs":1500,"times":1})");
+    driver.tap(songItem(page, 1));
+    tapIn(songItem(page, 1), "Button_download");
+    driver.tap(page->getTab(SongListPage::kLevelTab));
+    GVCourseMusicItem* item = songItem(page, 1);
+    EXPECT_TRUE(item->isDownloading());
+    EXPECT_TRUE(dynamic_cast<stage::ui::Widget*>(item->seekByName("Button_download"))->isHighlighted());
+    driver.tap(item);
+    tapIn(item, "Button_download");
+    EXPECT_TRUE(DownloadManager::getInstance()->isStopped(item->getSong().downloadUrl));
+    tapIn(item, "Button_download");
+    ASSERT_TRUE(runFramesUntil([&] { return !item->seekByName("Button_download")->isVisible(); }));
+
+    // A refused package, noticed by an item made after the download began.
+    server_->setFault(R"({"path":"downloadSources","delayMs":1500,"status":404,"times":1})");
+    driver.tap(songItem(page, 2));
+    tapIn(songItem(page, 2), "Button_download");
+    driver.tap(page->getTab(SongListPage::kLevelTab));
+    item = songItem(page, 2);
+    ASSERT_TRUE(runFramesUntil([&] { return popupText() == "Download failed, please try again"; }));
+    EXPECT_FALSE(item->isDownloading());
+    EXPECT_FALSE(item->isUpdating());
 }
 
 TEST_F(CourseListTest, ReturnsToTheLoginPageWhenTheSignInHasExpired)
@@ -325,6 +358,74 @@ TEST_F(CourseListTest, DropsAnAnswerThatArrivesAfterTheListHasGone)
     ASSERT_TRUE(runFramesUntil([&] { return probed; }));
     driver.advanceFrames(2);
     EXPECT_FALSE(fs::exists(home.path() + "KV_Browser.exe.args"));
+}
+
+// The progress of a findReview answer of any shape, from a server of the test's own.
+class CourseProgressTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        SongCategory teach;
+        for (int book = 1; book <= 2; ++book) {
+            SongBook songs;
+            for (int lesson = 1; lesson <= 4; ++lesson) {
+                SongRecord song;
+                song.book = book;
+                song.lesson = lesson;
+                songs.push_back(song);
+            }
+            teach.push_back(songs);
+        }
+        GVSingle::getInstance()->setTeachBooks(teach);
+        ChildRecord child;
+        child.unlockedBook = 2;
+        child.unlockedLesson = 4;
+        GameManager::getInstance()->setChild(child);
+        GameManager::getInstance()->setLanguage(1);
+        GameManager::getInstance()->setRegion(9);
+        GameManager::getInstance()->setBaseUrl(running_.origin());
+        server_.Post(
+            "/kovaro-app/app/findReview", [this](const httplib::Request&, httplib::Response& response) {
+                response.set_content(R"({"code":0,"message":"","tokenId":"","returnData":{"data":{"teach":)" +
+                                         teach_ + "}}}",
+                                     "application/json");
+            });
+    }
+    void TearDown() override { stage::HttpClient::destroyInstance(); }
+
+    std::string teach_;
+    httplib::Server server_;
+    RunningHttpServer running_{server_};
+};
+
+TEST_F(CourseProgressTest, MarksOnlyReviewsWhoseBookAndLessonMatchTheSongAtTheirPlace)
+{
+    const std::string unfinished = "Unfinished";
+    const struct {
+        const char* teach;
+        std::vector<std::string> marks;  // the initiation tab's four lessons of book 1
+    } cases[] = {
+        {R"([[{"book":1,"lesson":1,"courseReview":1},{"book":1,"lesson":3,"courseReview":1},)"
+         R"({"book":2,"lesson":3,"courseReview":1},{"book":1,"lesson":4,"courseReview":1}]])",
+         {"Finished", unfinished, unfinished, "Finished"}},
+        {R"([[{"book":1,"lesson":1,"courseReview":1}]])", {"Finished", unfinished, unfinished, unfinished}},
+        {R"([[{"book":"1","lesson":1,"courseReview":1},{"book":1,"lesson":2,"courseReview":"yes"},7]])",
+         {unfinished, unfinished, unfinished, unfinished}},
+        {R"([7,[{"book":2,"lesson":1,"courseReview":1}]])", {unfinished, unfinished, unfinished, unfinished}},
+        {R"("none")", {unfinished, unfinished, unfinished, unfinished}},
+    };
+    for (const auto& item : cases) {
+        teach_ = item.teach;
+        auto* scene = GVScene::create();
+        auto* page = GVCourseMusicLayer::create(false);
+        scene->addChild(page);
+        driver.runScene(scene);
+        ASSERT_TRUE(runFramesUntil([&] { return !page->getReviews().empty(); })) << item.teach;
+        std::vector<std::string> marks;
+        for (stage::ui::Widget* lesson : page->getSongList()->getItems())
+            marks.push_back(dynamic_cast<GVCourseItem*>(lesson)->getProgressText());
+        EXPECT_EQ(marks, item.marks) << item.teach;
+    }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "menus/gv_slect_music_item.h"
+#include "platform/stage/http_client.h"
 #include "shell/game_manager.h"
 #include "shell/gv_scene.h"
+#include "tests/support/http_server/running_http_server.h"
 #include "tests/support/screen_fixture/screen_test.h"
 
 namespace {
@@ -45,7 +48,13 @@ protected:
         child.unlockedBook = 2;
         child.unlockedLesson = 3;
         GameManager::getInstance()->setChild(child);
-        GameManager::getInstance()->setBaseUrl("http://127.0.0.1:1");  // any request would fail
+        // Counts what free play asks of the application server: nothing.
+        server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            if (request.path != "/probe")
+                ++requests_;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        GameManager::getInstance()->setBaseUrl(running_.origin());
         GameManager::getInstance()->setRegion(9);
         screenMakers().fallingNotesGame = [this](const SongRecord& record) {
             started_.push_back("notes " + record.songId);
@@ -67,6 +76,22 @@ protected:
         return dynamic_cast<GVslectmusicItem*>(page_->getSongList()->getItem(index));
     }
 
+    // Whatever a test did, free play sent nothing: a probe sent now is answered after any
+    // request the page had sent.
+    void TearDown() override
+    {
+        bool answered = false;
+        GameManager::getInstance()->postJson(
+            "/probe", {}, nullptr, [&](stage::HttpClient*, stage::HttpResponse*) { answered = true; },
+            "probe");
+        EXPECT_TRUE(runFramesUntil([&] { return answered; }));
+        EXPECT_EQ(requests_, 0);
+        stage::HttpClient::destroyInstance();
+    }
+
+    httplib::Server server_;
+    RunningHttpServer running_{server_};
+    std::atomic<int> requests_{0};
     std::string midiFile_;
     GVSelectMusicLayer* page_ = nullptr;
     std::vector<std::string> started_;
@@ -114,6 +139,25 @@ TEST_F(FreePlayTest, ShowsTheStarLevelInHalfStarsAndSwitchesThePicturesWhenExpan
     driver.tap(item(0));  // another item expands, the first one collapses
     EXPECT_TRUE(item(3)->isCollapsed());
     EXPECT_EQ(item(3)->getStarPicture(0), no + "_One_Star.png");
+}
+
+TEST_F(FreePlayTest, ScrollsANameWiderThanItsPanelThroughItAndLeavesAShortOneStill)
+{
+    SongRecord record = song(1, 2, 1, midiFile_);
+    record.songName = std::string(40, 'W');
+    GVslectmusicItem* moving = GVslectmusicItem::create(record);
+    page_->addChild(moving);
+    const auto name = [](GVslectmusicItem* of) { return of->seekByName("musicName"); };
+    const float start = name(moving)->getPositionX();
+    const float still = name(item(0))->getPositionX();
+    ASSERT_GT(name(moving)->getContentSize().width, SongItem::kNameWidth);
+    driver.advanceSeconds(0.55);
+    EXPECT_FLOAT_EQ(name(moving)->getPositionX(), start - 10);  // 2 every 0.1 s
+    EXPECT_FLOAT_EQ(name(item(0))->getPositionX(), still);
+    // Past its own width to the left, it comes back in from the right.
+    const float width = name(moving)->getContentSize().width;
+    driver.advanceSeconds((start + width) / 20 + 0.2);
+    EXPECT_GT(name(moving)->getPositionX(), 200);
 }
 
 TEST_F(FreePlayTest, StartsAGameOnceHoweverFastItIsPressed)
