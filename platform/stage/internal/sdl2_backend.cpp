@@ -277,6 +277,12 @@ void Sdl2Backend::present(Scene* runningScene)
     needsPresent_ = false;
 }
 
+void Sdl2Backend::waitForInput(double seconds)
+{
+    // Leaves the event queued for the next pollEvents.
+    SDL_WaitEventTimeout(nullptr, std::max(1, int(seconds * 1000)));
+}
+
 void Sdl2Backend::drawFrame()
 {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

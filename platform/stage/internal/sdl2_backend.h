@@ -44,6 +44,7 @@ public:
     void pollEvents() override;
     void present(Scene* runningScene) override;
     bool hasRealClock() const override { return true; }
+    void waitForInput(double seconds) override;
 
     void showMessageBox(const std::string& title, const std::string& message) override;
     std::size_t getMessageBoxCount() const { return messages_.size(); }
