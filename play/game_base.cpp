@@ -34,7 +34,7 @@ int channelOf(const MidiEvent& event) { return event.m_status & 0x0F; }
 
 } // namespace
 
-GameBase::GameBase() = default;
+GameBase::GameBase(const SongRecord& song) : songRecord_(song) {}
 
 GameBase::~GameBase()
 {

@@ -14,8 +14,10 @@
 #include "music/note_map.h"
 #include "music/staff_score.h"
 #include "platform/stage/layer.h"
+#include "platform/stage/ui_widget.h"
 #include "play/score_rules.h"
 #include "shell/score_record.h"
+#include "shell/song_record.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +27,11 @@
 
 namespace stage {
 class Ref;
+class Sprite;
+namespace ui {
+class Text;
 }
+} // namespace stage
 
 // Release messages of sounding notes and pedals, each kept once.
 struct ReleaseOrder {
@@ -42,8 +48,12 @@ using ReleaseSet = std::set<MidiEvent, ReleaseOrder>;
 
 class GameBase : public stage::Layer {
 public:
+    using Phase = stage::ui::Widget::TouchEventType;
+
     // Which tracks sound in MIDI mode.
     enum VoiceMode : int { VoiceAllButPlayTracks = 0, VoiceOnlyPlayTracks = 1, VoiceAll = 2 };
+    // Message codes (shown with KVPDialogBoard code -1) of a song that cannot be played.
+    enum LoadFailure : int { kMidiFileFailure = 3100, kStaffFileMissing = 3200, kStaffRefused = 3201 };
     // Which hands the player plays; the others are played automatically.
     enum HandMode : int { HandLeft = 0, HandRight = 1, HandNeither = 2, HandBoth = 3 };
 
@@ -55,6 +65,10 @@ public:
     virtual void refreshButtons() = 0;
     // Ends the game and shows the result screen.
     virtual void gameOver() = 0;
+    // First call starts the song; later calls pause and resume.
+    virtual void togglePlay() = 0;
+    // Back to the start of the song, paused.
+    virtual void resetPlay() = 0;
 
     // Accompaniment of audio mode: both recordings prepared silent, paused at their start;
     // resuming continues from the frame clock plus t seconds and is heard a second later.
@@ -106,9 +120,73 @@ public:
     int currentSpeed() const { return m_currentSpeed; }
     std::int64_t now() const { return m_now; }
     const MidiSong* song() const { return m_song.get(); }
+    const SongRecord& songRecord() const { return songRecord_; }
+    bool isOver() const { return over_; }
+
+    // "mm:ss" of the real time left at the current speed: song time scaled by base / current
+    // (exactly, never divided by zero); "00:00" at or after the end.
+    static std::string timeText(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed);
+    static std::int64_t realTimeLeft(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed);
 
 protected:
-    GameBase();
+    static constexpr int kSlowestSpeed = 40;
+    static constexpr int kFastestSpeed = 240;
+
+    explicit GameBase(const SongRecord& song = {});
+
+    // ---- The song (game_base_song.cpp)
+    // The MIDI file, speeds, latency, metronome, staff file and staff score: empty when the song
+    // is ready, else why not, with the message code in failureCode.
+    std::string loadSongFiles(int& failureCode);
+    // Null from create: the coded message goes over the running scene (the list the child came
+    // from), which stays. Always false, for init to return.
+    bool refuseSong(int failureCode, const std::string& reason);
+    // The song's end at this frame's step: the game is over, or a looping song starts again (at
+    // once in MIDI mode, after 0.5 s in audio mode). True when the frame ends here.
+    bool reachedSongEnd(std::int64_t step);
+    // The game no longer runs; the recordings pause with it (audio mode).
+    void pauseSong();
+    // Song time this frame adds at the current speed.
+    std::int64_t frameStep(float dt) const;
+    // Moves the song clock (m_now) for the frame: MIDI mode from the play cursor, audio mode by
+    // the frame time gated by the accompaniment. Answers the song time to hand on to the
+    // metronome and the MIDI playback.
+    std::int64_t advanceSongClock(std::int64_t step, float dt);
+    // The end of the game, once: the sounds stop, the devices close, the rates are computed and
+    // the result screen replaces the scene. Later calls do nothing.
+    void finishGame();
+
+    // ---- Screen pieces both games share (game_base_screen.cpp)
+    void playClick() const;
+    // The top bar's time text, progress bar (emptied) and clock hands.
+    void findClock(stage::Node* topBar);
+    void showTime();
+    // Scrolls the song's name under the board's Sprite_nameBack every 0.1 s.
+    void startSongNameMarquee(stage::Node* board);
+    // The on-screen keys "PianoKey1"... under the panel, tagged with their pitches.
+    void initPianoKeys(stage::Node* panelKey, int lowest, int highest);
+    // Nothing once an on-screen key was touched; offLater: dark again after 0.5 s.
+    void highlightKey(int pitch, bool on, bool offLater);
+    // A short press steps the speed once at its release; a press held past half a second
+    // steps every 0.1 s from the sixth tick on; moving off the button stops it at once.
+    void holdSpeedButton(stage::ui::Widget* button, Phase phase, int step);
+    void stepSpeed(int step);
+    static void glowForever(stage::Node* node);
+    // Restarts the particle systems among the nodes.
+    static void burstParticles(const std::vector<stage::Node*>& nodes);
+
+    SongRecord songRecord_;
+    bool over_ = false;
+    bool keyTouched_ = false;
+    int holdTicks_ = 0;
+    int lowestKey_ = 0;
+    std::vector<stage::ui::Widget*> keys_; // owned by the scene graph
+    stage::ui::Text* speedText_ = nullptr;
+    stage::ui::Text* timeText_ = nullptr;
+    stage::Sprite* progressBar_ = nullptr;
+    stage::Size progressSize_;
+    stage::Node* clockShort_ = nullptr;
+    stage::Node* clockLong_ = nullptr;
 
     // Opens the first output and input devices; a missing device leaves its port null.
     void openMidiDevices();

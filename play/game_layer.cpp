@@ -3,6 +3,7 @@
 #include "play/game_layer.h"
 
 #include "music/cell_draw.h"
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/action_timeline.h"
 #include "platform/stage/actions.h"
 #include "platform/stage/animation.h"
@@ -21,42 +22,18 @@
 #include "platform/stage/ui_text.h"
 #include "shell/frame_animation.h"
 #include "shell/game_manager.h"
-#include "shell/kvp_dialog_board.h"
-#include "shell/kvp_login_manager.h"
 #include "shell/loading_notices.h"
 #include "shell/notice_names.h"
 
 #include <algorithm>
-#include <cstdio>
+
+using namespace layoutwidgets;
 
 namespace {
 
 using Phase = stage::ui::Widget::TouchEventType;
 
-const std::string kClickSound = "res/audio/Buttonclick.mp3";
 const std::string kPictures = "res/image/GVgameLayerImage/";
-constexpr int kSlowestSpeed = 40;
-constexpr int kFastestSpeed = 240;
-constexpr int kHoldTicksBeforeRepeat = 5;
-
-stage::ui::Widget* widgetIn(stage::Node* parent, const std::string& name)
-{
-    return parent ? stage::ui::Helper::seekWidgetByName(parent, name) : nullptr;
-}
-
-stage::Node* nodeIn(stage::Node* parent, const std::string& name) { return parent ? parent->seekByName(name) : nullptr; }
-
-void showNode(stage::Node* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
-void setHighlighted(stage::ui::Widget* widget, bool highlighted)
-{
-    if (widget)
-        widget->setHighlighted(highlighted);
-}
 
 void setText(stage::ui::Text* text, const std::string& value)
 {
@@ -79,7 +56,6 @@ bool GameLayer::init()
 {
     if (!Layer::init())
         return false;
-    debugCounter_ = 0;
     const std::string file =
         GameManager::getInstance()->getLanguage() != 0 ? "res/csb/GameLayer_en.csb" : "res/csb/GameLayer.csb";
     CellDraw::loadGlyphSheets();
@@ -94,17 +70,10 @@ bool GameLayer::init()
         stage::log("falling-notes game: no layout %s", file.c_str());
     }
     initAnimations();
-    initPianoKeys();
-
+    initPianoKeys(panelKey_, kLowestKey, kHighestKey);
     int failureCode = 0;
-    if (const std::string failure = loadSong(failureCode); !failure.empty()) {
-        // The child stays on the list the song came from and reads why.
-        stage::log("falling-notes game: %s cannot be played: %s", song_.songName.c_str(), failure.c_str());
-        if (stage::Scene* running = stage::Director::getInstance()->getRunningScene())
-            running->addChild(KVPDialogBoard::create(-1, failureCode), 1000);
-        stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
-        return false;
-    }
+    if (const std::string failure = loadSong(failureCode); !failure.empty())
+        return refuseSong(failureCode, failure);
     openMidiDevices();
     initScoreRecords();
     initButtons();
@@ -147,17 +116,11 @@ void GameLayer::findWidgets(stage::Node* root)
     resetSpeedButton_ = widgetIn(midiSpeedBoard_, "Button_reset");
     fastButton_ = widgetIn(midiSpeedBoard_, "Button_acc");
     speedText_ = dynamic_cast<stage::ui::Text*>(widgetIn(midiSpeedBoard_, "Text_speed"));
+    findClock(topBar);
     slowSpeedButton_ = widgetIn(audioSpeedBoard_, "Button_slowSpeed");
     normalSpeedButton_ = widgetIn(audioSpeedBoard_, "Button_normalSpeed");
-    progressBar_ = dynamic_cast<stage::Sprite*>(nodeIn(topBar, "Timeloadingbar"));
-    stage::Node* clock = nodeIn(topBar, "Button_clock");
-    clockShort_ = nodeIn(clock, "clockshort");
-    clockLong_ = nodeIn(clock, "clocklong");
-    timeText_ = dynamic_cast<stage::ui::Text*>(widgetIn(topBar, "Text_time"));
-    stage::Node* board = nodeIn(panel, "game_bg");
-    scoreText_ = dynamic_cast<stage::ui::Text*>(widgetIn(board, "Text_grade"));
-    songNameBack_ = nodeIn(board, "Sprite_nameBack");
-    songNameText_ = dynamic_cast<stage::ui::Text*>(widgetIn(songNameBack_, "Text_songName"));
+    scoreBoard_ = nodeIn(panel, "game_bg");
+    scoreText_ = dynamic_cast<stage::ui::Text*>(widgetIn(scoreBoard_, "Text_grade"));
     comboLeft_ = nodeIn(panel, "Panel_combo_left");
     comboRight_ = nodeIn(panel, "Panel_combo_right");
     for (const char* name : {"Particle_combo_left", "Particle_combo_right", "Particle_move_left", "Particle_move_right"})
@@ -185,8 +148,6 @@ void GameLayer::onExit()
     stage::NotificationCenter::getInstance()->removeAllObservers(this);
     GameManager::getInstance()->setGameRunning(false);
 }
-
-void GameLayer::playClick() const { KVPLoginManager::getInstance()->getPlayEffect()->play(kClickSound); }
 
 // ---- Animations and particle nodes
 
@@ -246,35 +207,7 @@ void GameLayer::playSoundKeyAnimation()
     })}));
 }
 
-// ---- On-screen keys and the computer keyboard
-
-void GameLayer::initPianoKeys()
-{
-    const bool touchDisabled = GameManager::getInstance()->isKeyTouchDisabled();
-    for (int index = 1; index <= kHighestKey - kLowestKey + 1; ++index) {
-        stage::ui::Widget* key = widgetIn(panelKey_, "PianoKey" + std::to_string(index));
-        if (!key) {
-            keys_.push_back(nullptr);
-            continue;
-        }
-        key->setTag(kLowestKey - 1 + index);
-        if (touchDisabled) {
-            key->setTouchEnabled(false);
-        } else {
-            key->addTouchEventListener([this, key](stage::Ref*, Phase phase) { onPianoKeyTouch(key, phase); });
-        }
-        keys_.push_back(key);
-    }
-}
-
-void GameLayer::onPianoKeyTouch(stage::ui::Widget* key, Phase phase)
-{
-    keyTouched_ = true;
-    if (phase != Phase::BEGAN && phase != Phase::ENDED)
-        return;
-    const std::uint8_t status = phase == Phase::BEGAN ? 0x90 : 0x80;
-    onMidiMessage(MidiEvent::fromShortMessage(status, static_cast<std::uint8_t>(key->getTag()), 100));
-}
+// ---- The computer keyboard
 
 void GameLayer::initKeyboard()
 {
@@ -399,84 +332,12 @@ void GameLayer::initButtons()
     }
 
     setText(speedText_, std::to_string(m_baseSpeed));
-    if (songNameText_) {
-        songNameText_->setString(song_.songName);
-        schedule(
-            [this](float) {
-                if (songNameText_->getPositionX() < -songNameText_->getContentSize().width)
-                    songNameText_->setPositionX(songNameBack_ ? songNameBack_->getContentSize().width : 0);
-                else
-                    songNameText_->setPositionX(songNameText_->getPositionX() - 2);
-            },
-            0.1f, "moveSongName");
-    }
-    if (progressBar_) {
-        progressSize_ = progressBar_->getContentSize();
-        progressBar_->setTextureRect(stage::Rect(progressSize_.width, 0, 0, progressSize_.height));
-    }
+    startSongNameMarquee(scoreBoard_);
     showTime();
     if (auto* bar = nodeIn(comboLeft_, "Combo_left"))
         comboSize_ = bar->getContentSize();
-    for (stage::Node* glow : comboGlows_) {
-        if (glow)
-            glow->runAction(stage::RepeatForever::create(
-                stage::Sequence::create({stage::FadeTo::create(1, 0), stage::FadeTo::create(1, 255)})));
-    }
-}
-
-void GameLayer::stepSpeed(int step)
-{
-    m_currentSpeed = std::clamp(m_currentSpeed + step, kSlowestSpeed, kFastestSpeed);
-    setText(speedText_, std::to_string(m_currentSpeed));
-    showTime();
-}
-
-// A short press changes the speed by one step at its release; a press held past half a second
-// steps every 0.1 s from the sixth tick on. Moving off the button stops it at once.
-void GameLayer::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step)
-{
-    const std::string key = step < 0 ? "slowUpdate" : "accUpdate";
-    // The touch point and the button's box, both in the button's parent's space.
-    const auto isOnButton = [button] {
-        return button->getBoundingBox().containsPoint(
-            button->getParent()->convertToNodeSpace(button->getTouchMovePosition()));
-    };
-    switch (phase) {
-    case Phase::BEGAN:
-        playClick();
-        schedule(
-            [this, step](float) {
-                if (++holdTicks_ > kHoldTicksBeforeRepeat)
-                    stepSpeed(step);
-            },
-            0.1f, key);
-        return;
-    case Phase::MOVED:
-        if (!isOnButton()) {
-            unschedule(key);
-            holdTicks_ = 0;
-        } else if (!isScheduled(key)) {
-            schedule(
-                [this, step, key, isOnButton](float) {
-                    if (!isOnButton()) {
-                        unschedule(key);
-                        return;
-                    }
-                    if (++holdTicks_ > kHoldTicksBeforeRepeat)
-                        stepSpeed(step);
-                },
-                0.1f, key);
-        }
-        return;
-    case Phase::ENDED:
-        if (holdTicks_ <= kHoldTicksBeforeRepeat)
-            stepSpeed(step);
-        holdTicks_ = 0;
-        unschedule(key);
-        return;
-    case Phase::CANCELED:
-        return;
-    }
+    for (stage::Node* glow : comboGlows_)
+        glowForever(glow);
 }
 
 void GameLayer::restart()
@@ -540,49 +401,4 @@ void GameLayer::refreshButtons()
         muteButton_->loadTextures(picture, picture);
     }
     setHighlighted(fingersButton_, m_showFingers);
-}
-
-std::int64_t GameLayer::realTimeLeft(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed)
-{
-    const std::int64_t left = end - now;
-    return currentSpeed > 0 && baseSpeed > 0 ? left * baseSpeed / currentSpeed : left;
-}
-
-std::string GameLayer::timeText(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed)
-{
-    const std::int64_t remaining = realTimeLeft(now, end, baseSpeed, currentSpeed);
-    if (remaining <= 0)
-        return "00:00";
-    const std::int64_t seconds = remaining / 1000000;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-    return text;
-}
-
-// The real time left counts down; the bar and the clock hands follow the song's progress.
-void GameLayer::showTime()
-{
-    if (!m_song)
-        return;
-    const std::int64_t end = m_song->end();
-    setText(timeText_, timeText(m_now, end, m_baseSpeed, m_currentSpeed));
-    if (end <= 0)
-        return;
-    const auto progress = static_cast<float>(static_cast<double>(m_now) / static_cast<double>(end));
-    if (progress < 0 || progress > 1)
-        return;
-    const float width = progressSize_.width;
-    if (progressBar_)
-        progressBar_->setTextureRect(stage::Rect((1 - progress) * width, 0, progress * width, progressSize_.height));
-    const float seconds =
-        static_cast<float>(realTimeLeft(m_now, end, m_baseSpeed, m_currentSpeed)) / -1000000.0f;
-    if (clockLong_)
-        clockLong_->setRotation(static_cast<float>(m_currentSpeed) * seconds / 5);
-    if (clockShort_)
-        clockShort_->setRotation(static_cast<float>(m_currentSpeed) * seconds / 10);
-    if (progressBar_) {
-        if (stage::Node* marker = progressBar_->getChildByName("Particle"))
-            marker->setPositionX(width * progress);
-    }
 }

@@ -33,8 +33,6 @@ public:
     static constexpr int kHighestKey = 84;
     // Song time a note may be pressed before or after its start, whatever the speed.
     static constexpr std::int64_t kMatchWindow = 170000;
-    // Message codes (shown with KVPDialogBoard code -1) of a song that cannot be played.
-    enum LoadFailure : int { kMidiFileFailure = 3100, kStaffFileMissing = 3200, kStaffRefused = 3201 };
 
     // Null when the song or its staff file cannot be loaded: the message then shows over the
     // running scene (the list the child came from), which stays.
@@ -50,14 +48,9 @@ public:
     void gameOver() override;
 
     // Play state
-    void togglePlay();
-    void resetPlay();
+    void togglePlay() override;
+    void resetPlay() override;
     void applySpeedChoice();
-    void showTime();
-    // "mm:ss" of the real time left at the current speed: song time scaled by base / current
-    // (exactly, never divided by zero); "00:00" at or after the end.
-    static std::string timeText(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed);
-    static std::int64_t realTimeLeft(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed);
 
     // Notes
     void createNotes();
@@ -78,25 +71,18 @@ public:
     const ScoreRecord& result() const { return m_trackScores.front(); }
     float laneScale() const { return laneScale_; } // pixels per microsecond of song time
     double audioClock() const { return m_audioClock; }
-    bool isOver() const { return over_; }
-    const SongRecord& songRecord() const { return song_; }
 
 private:
-    explicit GameLayer(const SongRecord& song) : song_(song) {}
+    explicit GameLayer(const SongRecord& song) : GameBase(song) {}
 
     // Screen (game_layer.cpp)
     void findWidgets(stage::Node* root);
     void initAnimations();
-    void initPianoKeys();
     void initButtons();
     void initKeyboard();
-    void onPianoKeyTouch(stage::ui::Widget* key, stage::ui::Widget::TouchEventType phase);
-    void holdSpeedButton(stage::ui::Widget* button, stage::ui::Widget::TouchEventType phase, int step);
-    void stepSpeed(int step);
     void changeSoundMode();
     void restart();
     void playSoundKeyAnimation();
-    void playClick() const;
 
     // Song (game_layer_clock.cpp): an empty text when the song is ready, else why not.
     std::string loadSong(int& failureCode);
@@ -106,16 +92,11 @@ private:
     void addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start, std::int64_t end);
     void createBarLines();
     void autoPlayNote(PianoNote& note);
-    void highlightKey(int pitch, bool on, bool offLater);
     void showNoteClick(PianoNote& note, bool show, bool shortNote);
     void freeParticle(PianoNote& note);
     void addResult(int kind);
     void growComboBar(float amount);
     void removeNote(NoteSet::iterator note);
-
-    SongRecord song_;
-    bool over_ = false;
-    int debugCounter_ = 0;
 
     // Widgets of the layout (owned by the scene graph).
     stage::Node* panelNote_ = nullptr;
@@ -143,25 +124,15 @@ private:
     stage::ui::Widget* fastButton_ = nullptr;
     stage::ui::Widget* slowSpeedButton_ = nullptr;
     stage::ui::Widget* normalSpeedButton_ = nullptr;
-    stage::ui::Text* speedText_ = nullptr;
-    stage::ui::Text* timeText_ = nullptr;
     stage::ui::Text* scoreText_ = nullptr;
-    stage::ui::Text* songNameText_ = nullptr;
-    stage::Node* songNameBack_ = nullptr;
-    stage::Sprite* progressBar_ = nullptr;
-    stage::Node* clockShort_ = nullptr;
-    stage::Node* clockLong_ = nullptr;
+    stage::Node* scoreBoard_ = nullptr;
     stage::Node* comboLeft_ = nullptr;
     stage::Node* comboRight_ = nullptr;
     std::vector<stage::Node*> comboParticles_; // combo left and right, then the two movers
     std::vector<stage::Node*> comboGlows_;
-    std::vector<stage::ui::Widget*> keys_;
     std::vector<stage::Node*> particleNodes_;
-    stage::Size progressSize_;
     stage::Size comboSize_;
 
-    bool keyTouched_ = false;
-    int holdTicks_ = 0;
     bool comboArmed_ = false;
     int lastCombo_ = 0;
     float comboFill_ = 0;

@@ -2,51 +2,23 @@
 // mode the summed frame time gated by the accompaniment; both scale by current / base speed.
 #include "play/game_layer.h"
 
-#include "music/audio_latency.h"
-#include "music/midi_error.h"
-#include "music/midi_file_reader.h"
 #include "platform/stage/audio_engine.h"
 #include "platform/stage/log.h"
 #include "platform/stage/ui_text.h"
 #include "shell/game_manager.h"
 #include "shell/notice_names.h"
 
-namespace {
-
-constexpr std::int64_t kNoBarStart = -99999;
-
-} // namespace
 
 std::string GameLayer::loadSong(int& failureCode)
 {
-    stage::log("%s", song_.midiPath.c_str());
-    try {
-        m_song = std::make_unique<MidiSong>(loadMidiFile(song_.midiPath));
-    } catch (const MidiError& error) {
-        failureCode = kMidiFileFailure + static_cast<int>(error.code());
-        return "the MIDI file cannot be read (MidiError " + std::to_string(static_cast<int>(error.code())) + ")";
-    }
-    if (m_song->bpm() <= 0) {
-        failureCode = kMidiFileFailure;
-        return "the MIDI file has no tempo";
-    }
-    const std::vector<std::int64_t>& bars = m_song->barTimes();
-    const auto barStart = [&bars](std::size_t index) { return index < bars.size() ? bars[index] : kNoBarStart; };
-    m_firstBarLength = bars.empty() ? 0 : barStart(1) - barStart(0);
-    const TimeSignature signature = m_song->timeSignatureAt(-1);
-    m_timeSigNumerator = signature.numerator;
-    m_timeSigDenominator = signature.denominator;
-    m_baseSpeed = m_currentSpeed = m_song->bpm();
-    m_latencyOffset = static_cast<std::int64_t>(audioLatencyMs() * 1000);
-    m_song->resetWithOffset(m_latencyOffset);
-    m_song->setLoop(0, m_song->end());
-    m_metronome = std::make_unique<Metronome>(m_latencyOffset, *m_song);
-    m_metronome->init(*m_song);
-    if (song_.hand == "Left" || song_.hand == "All") {
+    if (std::string failure = loadSongFiles(failureCode); !failure.empty())
+        return failure;
+    const std::string& hand = songRecord_.hand;
+    if (hand == "Left" || hand == "All") {
         m_song->selectPlayTrack(kTrackPiano1L);
         m_song->selectFingerTrack(kTrackPiano1LF);
     }
-    if (song_.hand == "Right" || song_.hand == "All") {
+    if (hand == "Right" || hand == "All") {
         m_song->selectPlayTrack(kTrackPiano1R);
         m_song->selectFingerTrack(kTrackPiano1RF);
     }
@@ -54,17 +26,6 @@ std::string GameLayer::loadSong(int& failureCode)
     m_rightNotes = m_song->notesOfTrack(kTrackPiano1R);
     m_rightFingers = m_song->notesOfTrack(kTrackPiano1RF);
     m_leftFingers = m_song->notesOfTrack(kTrackPiano1LF);
-
-    m_kova = Kova::load(song_.kovaPath);
-    if (!m_kova) {
-        failureCode = kStaffFileMissing;
-        return "the staff file cannot be read";
-    }
-    m_staffScore = std::make_unique<StaffScore>(*m_kova);
-    if (const PhraseBuild built = m_staffScore->buildPhrases(); !built) {
-        failureCode = kStaffRefused;
-        return "the staff file is refused: " + built.error;
-    }
     // One quarter note of the first bar spans 270 pixels; without a first bar the song's own
     // bar at its first tempo stands in.
     const int numerator = m_timeSigNumerator > 0 ? m_timeSigNumerator : 4;
@@ -97,40 +58,15 @@ void GameLayer::collectStaffNotes()
 
 void GameLayer::update(float dt)
 {
-    auto step = static_cast<std::int64_t>(static_cast<float>(m_currentSpeed) * (dt * 1000000.0f) /
-                                          static_cast<float>(m_baseSpeed));
-    if (m_midiMode ? m_song->loopPosition(step) == LoopPosition::PastLoopEnd : m_now >= m_song->end()) {
-        if (!m_loop) {
-            gameOver();
-            return;
-        }
-        resetPlay();
-        m_playing = false;
-        if (m_midiMode)
-            togglePlay();
-        else
-            scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
+    std::int64_t step = frameStep(dt);
+    if (reachedSongEnd(step))
         return;
-    }
     const bool running = m_playing && !m_paused;
     if (!running) {
         step = 0;
         dt = 0;
     }
-    std::int64_t elapsed = step;
-    if (m_midiMode) {
-        m_now = m_song->cursor() + m_latencyOffset - m_currentSpeed * m_latencyOffset / m_baseSpeed;
-    } else {
-        // The recording gates the clock while it has not started; without a recording (it could
-        // not be read) the frames alone move it.
-        const double position = stage::AudioEngine::getCurrentTime(m_accompanimentId) - 0.1;
-        const bool noRecording = m_accompanimentId == stage::AudioEngine::INVALID_AUDIO_ID;
-        if (m_audioFinished || noRecording || position >= -0.1)
-            m_audioClock += dt;
-        m_now = static_cast<std::int64_t>(static_cast<double>(m_currentSpeed) * (m_audioClock * 1000000.0) /
-                                          static_cast<double>(m_baseSpeed));
-        elapsed = m_now - m_song->cursor();
-    }
+    std::int64_t elapsed = advanceSongClock(step, dt);
     std::vector<MidiEvent> clicks = m_metronome->update(elapsed, *m_song, running, false);
     if (m_metronomeOn)
         sendEvents(std::move(clicks));
@@ -187,12 +123,7 @@ void GameLayer::togglePlay()
         if (pausePanel_)
             pausePanel_->setVisible(false);
     } else {
-        GameManager::getInstance()->setGameRunning(false);
-        m_paused = true;
-        if (!m_midiMode) {
-            stage::AudioEngine::selfPause(m_accompanimentId);
-            stage::AudioEngine::selfPause(m_clickTrackId);
-        }
+        pauseSong();
         if (pausePanel_)
             pausePanel_->setVisible(true);
     }
@@ -204,12 +135,12 @@ void GameLayer::togglePlay()
 void GameLayer::applySpeedChoice()
 {
     if (m_normalSpeedAudio) {
-        m_accompanimentPath = song_.mp3Path;
-        m_clickTrackPath = song_.tPath;
+        m_accompanimentPath = songRecord_.mp3Path;
+        m_clickTrackPath = songRecord_.tPath;
         m_currentSpeed = m_baseSpeed;
     } else {
-        m_accompanimentPath = song_.slowPath;
-        m_clickTrackPath = song_.slowTPath;
+        m_accompanimentPath = songRecord_.slowPath;
+        m_clickTrackPath = songRecord_.slowTPath;
         m_currentSpeed = 60;
     }
     if (speedText_)

@@ -3,7 +3,6 @@
 // score, combo and effects follow; the end shows the result screen.
 #include "play/game_layer.h"
 
-#include "play/game_over_layer.h"
 #include "platform/stage/actions.h"
 #include "platform/stage/animation.h"
 #include "platform/stage/audio_engine.h"
@@ -243,20 +242,6 @@ void GameLayer::onMidiMessage(MidiEvent message)
 
 // ---- Effects
 
-void GameLayer::highlightKey(int pitch, bool on, bool offLater)
-{
-    if (keyTouched_ || pitch < kLowestKey || pitch > kHighestKey || keys_.empty())
-        return;
-    stage::ui::Widget* key = keys_[static_cast<std::size_t>(pitch - kLowestKey)];
-    if (!key)
-        return;
-    key->setHighlighted(on);
-    if (offLater) {
-        key->runAction(stage::Sequence::create(
-            {stage::DelayTime::create(0.5f), stage::CallFunc::create([key] { key->setHighlighted(false); })}));
-    }
-}
-
 void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
 {
     if (!show) {
@@ -319,12 +304,8 @@ void GameLayer::updateCombo()
     lastCombo_ = combo;
     if (grown <= 0)
         return;
-    if (comboArmed_) {
-        for (std::size_t index = 0; index < 2 && index < comboParticles_.size(); ++index) {
-            if (auto* burst = dynamic_cast<stage::ParticleSystemQuad*>(comboParticles_[index]))
-                burst->resetSystem();
-        }
-    }
+    if (comboArmed_)
+        burstParticles({comboParticles_.begin(), comboParticles_.begin() + 2});
     unschedule("combo");
     schedule([this](float) { growComboBar(0.05f); }, 0.01f, static_cast<unsigned>(20 * grown), 0, "combo");
 }
@@ -351,27 +332,4 @@ void GameLayer::growComboBar(float amount)
 
 // ---- The end
 
-void GameLayer::gameOver()
-{
-    if (over_)
-        return;
-    over_ = true;
-    unscheduleUpdate();
-    if (!m_midiMode) {
-        stage::AudioEngine::stop(m_accompanimentId);
-        stage::AudioEngine::stop(m_clickTrackId);
-    }
-    releasePlayNotes();
-    releaseOtherNotes();
-    closeMidiDevices();
-    for (int index = 0; index < m_scoringTracks; ++index)
-        computeRates(static_cast<unsigned>(index));
-    stage::log("%d", debugCounter_);
-    if (m_trackScores.empty())
-        return;
-    m_trackScores.front().song = song_;
-    stage::Scene* scene = stage::Scene::create();
-    if (GVSIngleGameOverLayer* result = GVSIngleGameOverLayer::create(m_trackScores.front()))
-        scene->addChild(result);
-    stage::Director::getInstance()->replaceScene(scene);
-}
+void GameLayer::gameOver() { finishGame(); }

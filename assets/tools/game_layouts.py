@@ -174,7 +174,9 @@ def staff_game(english):
         channels.append(panel("Channel_%d" % number, (x - 18, 0), (36, 700), visible=False))
     screen = panel("Panel_1", (0, 0), SCREEN, [
         sprite("background_1", (960, 540), STAFF + "stafflayer_bg.png", SCREEN, [key_glow(200)]),
-        panel("Panel_channel", (0, 200), (1920, 700), channels,
+        # The two rows of grand staff stand at 500 and 150 in it: 240 keeps the lower bass staff
+        # clear of the keys.
+        panel("Panel_channel", (0, 240), (1920, 700), channels,
               backgroundImage=STAFF + "stafflayer_paper.png"),
         panel("Panel_note", (0, 0), SCREEN),
         panel("Panel_key", (0, 0), (1920, 190), piano_keys(88, 21, (1920, 190), STAFF)),

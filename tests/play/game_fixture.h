@@ -3,7 +3,10 @@
 // releases the keys of given notes on the manual clock.
 #pragma once
 
+#include "music/midi_file_reader.h"
 #include "music/note_map.h"
+#include "play/game_base.h"
+#include "play/game_over_layer.h"
 #include "platform/midiport/virtual_device.h"
 #include "platform/stage/director.h"
 #include "platform/stage/scene.h"
@@ -90,6 +93,52 @@ protected:
         scene->addChild(game);
         driver.runScene(scene);
         return true;
+    }
+
+    // Makes the game (the one before goes first, with its devices), shows it, and starts the
+    // song after beforePlay; the first frame gives the clock its first value.
+    template <class Game>
+    Game* startGame(const SongRecord& song, const std::function<void()>& beforePlay = {})
+    {
+        driver.runScene(stage::Scene::create());
+        Game* game = Game::create(song);
+        if (!show(game))
+            return nullptr;
+        if (beforePlay)
+            beforePlay();
+        driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
+        driver.advanceFrames(1);
+        return game;
+    }
+
+    // The song time the game's next frame judges at.
+    static std::int64_t nextNow(const GameBase& game)
+    {
+        const float dt = 1.0f / 60;
+        return game.now() + static_cast<std::int64_t>(static_cast<float>(game.currentSpeed()) * (dt * 1000000.0f) /
+                                                      static_cast<float>(game.song()->bpm()));
+    }
+
+    // The result screen once the scene shows it.
+    const GVSIngleGameOverLayer* resultScreen() const
+    {
+        for (stage::Node* child : driver.getRunningScene()->getChildren()) {
+            if (const auto* result = dynamic_cast<const GVSIngleGameOverLayer*>(child))
+                return result;
+        }
+        return nullptr;
+    }
+
+    // The notes a player of both hands plays: the MIDI file's hand tracks.
+    static std::vector<NoteInfo> handNotes(const SongRecord& song)
+    {
+        const MidiSong midi = loadMidiFile(song.midiPath);
+        std::vector<NoteInfo> notes;
+        for (const char* track : {"piano1L", "piano1R"}) {
+            for (const NoteInfo& note : midi.notesOfTrack(track))
+                notes.push_back(note);
+        }
+        return notes;
     }
 
     // Frames of 1/60 s until done() holds or the limit of frames passes; false then.

@@ -19,54 +19,20 @@ namespace {
 
 using Key = stage::EventKeyboard::KeyCode;
 
-// The notes a player of both hands plays: the MIDI file's hand tracks.
-std::vector<NoteInfo> handNotes(const SongRecord& song)
-{
-    const MidiSong midi = loadMidiFile(song.midiPath);
-    std::vector<NoteInfo> notes;
-    for (const char* track : {"piano1L", "piano1R"}) {
-        for (const NoteInfo& note : midi.notesOfTrack(track))
-            notes.push_back(note);
-    }
-    return notes;
-}
-
 class GameLayerTest : public GameScreenTest {
 protected:
     GameLayer* start(const SongRecord& song, bool midiMode)
     {
-        driver.runScene(stage::Scene::create()); // the game before goes, with its devices
-        game_ = GameLayer::create(song);
-        if (!show(game_))
-            return nullptr;
-        if (midiMode) {
+        game_ = startGame<GameLayer>(song, [&] {
+            if (!midiMode)
+                return;
             driver.pressKey(Key::KEY_ENTER); // play and pause: the modes sit on the pause panel
             driver.pressKey(Key::KEY_ENTER);
             driver.tap("Panel_midiAndAudio/Button_changeMidi");
-        }
-        driver.pressKey(Key::KEY_ENTER); // play
-        driver.advanceFrames(1);         // the clock takes its first value
+        });
         return game_;
     }
-
-    // The song time the next frame will judge at.
-    std::int64_t nextNow() const
-    {
-        const float dt = 1.0f / 60;
-        return game_->now() + static_cast<std::int64_t>(static_cast<float>(game_->currentSpeed()) *
-                                                        (dt * 1000000.0f) /
-                                                        static_cast<float>(game_->song()->bpm()));
-    }
-
-    // The result screen once the scene shows it.
-    const GVSIngleGameOverLayer* resultScreen() const
-    {
-        for (stage::Node* child : driver.getRunningScene()->getChildren()) {
-            if (const auto* result = dynamic_cast<const GVSIngleGameOverLayer*>(child))
-                return result;
-        }
-        return nullptr;
-    }
+    std::int64_t nextNow() const { return GameScreenTest::nextNow(*game_); }
 
     GameLayer* game_ = nullptr;
 };

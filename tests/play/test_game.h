@@ -23,6 +23,8 @@ public:
     void onMidiMessage(MidiEvent message) override { received.push_back(std::move(message)); }
     void refreshButtons() override {}
     void gameOver() override {}
+    void togglePlay() override {}
+    void resetPlay() override {}
 
     // The song at its start with no latency, at its own speed.
     void loadSong(const MidiFileWriter& writer)

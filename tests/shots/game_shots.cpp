@@ -14,20 +14,6 @@
 
 namespace {
 
-SongRecord demoSong(const std::string& name) {
-    const std::string folder = std::string(KV_BUILD_DIR) + "/standin/standin-content/songs/" + name;
-    SongRecord song;
-    song.songName = "Toy March";
-    song.midiPath = folder + ".mid";
-    song.kovaPath = folder + ".kova";
-    song.mp3Path = folder + ".mp3";
-    song.tPath = folder + "t.mp3";
-    song.slowPath = folder + "slow.mp3";
-    song.slowTPath = folder + "slowt.mp3";
-    song.hand = "All";
-    return song;
-}
-
 // The game's pictures come from the art as it grows: missing ones are listed, not failed.
 void take(const std::string& name) {
     for (const std::string& picture : shots::take(name)) std::cout << "  " << name << " placeholder: " << picture << "\n";
@@ -42,7 +28,7 @@ TEST_P(GameShots, MidSongWithNotesFalling) {
     GameManager::getInstance()->setLanguage(language);
     const std::string suffix = language != 0 ? "_en" : "";
     {
-        GameLayer* game = GameLayer::create(demoSong("march"));
+        GameLayer* game = GameLayer::create(shots::demoSong("march", "Toy March"));
         ASSERT_NE(game, nullptr);
         auto* scene = stage::Scene::create();
         scene->addChild(game);

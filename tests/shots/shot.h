@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "shell/song_record.h"
+
 namespace shots {
 
 // Resources as the installed game finds them: the build tree is the resource root and "res/"
 // and "passport/" are searched, so layouts and code may name pictures either way.
 void useBuildResources();
+
+// A demo song of the stand-in content as the menus hand it over (both hands, every recording).
+SongRecord demoSong(const std::string& name, const std::string& title);
 
 // Renders the running scene at the design size and writes it when KV_SHOTS_DIR is set (name
 // may hold "/" for a subfolder). Returns the picture names drawn as placeholder boxes.

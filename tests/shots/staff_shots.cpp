@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <iostream>
+
 #include "music/cell_draw.h"
 #include "music/staff_score.h"
+#include "platform/midiport/virtual_device.h"
 #include "platform/stage/draw_node.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/test_driver.h"
+#include "play/staff_layer.h"
 #include "tests/shots/shot.h"
 #include "tests/support/staff_sheet/staff_test_sheet.h"
 
@@ -38,6 +42,48 @@ TEST(StaffShots, PhrasesAsGrandStaves)
     driver.runScene(scene);
     EXPECT_THAT(shots::take("staff/phrases"), ::testing::IsEmpty());
     EXPECT_TRUE(score.glyphProblems().reported().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The staff game mid-song: the cursor on the bottom row, correct marks on the notes played and a
+// wrong mark fading where a key matched nothing.
+TEST(StaffShots, StaffGameWithCursorAndMarks) {
+    midiport::VirtualInput keyboard("Shot Keyboard");
+    stage::TestDriver driver;
+    shots::useBuildResources();
+    const SongRecord song = shots::demoSong("march", "Toy March");
+    {
+        StaffLayer* game = StaffLayer::create(song);
+        ASSERT_NE(game, nullptr);
+        auto* scene = stage::Scene::create();
+        scene->addChild(game);
+        driver.runScene(scene);
+        driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
+        driver.advanceFrames(1);
+        // Every note of both hands on time for the first phrase and a half, one wrong key.
+        std::vector<NoteInfo> notes(game->staffNotes().begin(), game->staffNotes().end());
+        std::size_t next = 0;
+        bool wrong = false;
+        while (game->now() < 5'400'000) {
+            const std::int64_t now = game->now() + 16666;
+            while (next < notes.size() && notes[next].startUs <= now) {
+                keyboard.inject({0x90, static_cast<std::uint8_t>(notes[next].pitch), 90}, 0);
+                keyboard.inject({0x80, static_cast<std::uint8_t>(notes[next].pitch), 0}, 0);
+                ++next;
+            }
+            if (!wrong && now > 4'900'000) {
+                keyboard.inject({0x90, 55, 90}, 0);
+                wrong = true;
+            }
+            keyboard.flush();
+            driver.advanceFrames(1);
+        }
+        for (const std::string& picture : shots::take("staff/staff_game")) std::cout << "  placeholder: " << picture << "\n";
+    }
+    driver.runScene(stage::Scene::create());
 }
 
 }  // namespace

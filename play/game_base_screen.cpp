@@ -1,0 +1,219 @@
+// The screen pieces both games share: the click, the time display, the song-name marquee, the
+// on-screen keys, the held speed buttons and the glowing combo pictures.
+#include "play/game_base.h"
+
+#include "platform/stage/actions.h"
+#include "platform/stage/particle_system.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/ui_helper.h"
+#include "platform/stage/ui_text.h"
+#include "shell/game_manager.h"
+#include "shell/kvp_login_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using Phase = stage::ui::Widget::TouchEventType;
+
+const std::string kClickSound = "res/audio/Buttonclick.mp3";
+constexpr int kHoldTicksBeforeRepeat = 5;
+
+} // namespace
+
+void GameBase::playClick() const { KVPLoginManager::getInstance()->getPlayEffect()->play(kClickSound); }
+
+// ---- Time display
+
+std::int64_t GameBase::realTimeLeft(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed)
+{
+    const std::int64_t left = end - now;
+    return currentSpeed > 0 && baseSpeed > 0 ? left * baseSpeed / currentSpeed : left;
+}
+
+std::string GameBase::timeText(std::int64_t now, std::int64_t end, int baseSpeed, int currentSpeed)
+{
+    const std::int64_t remaining = realTimeLeft(now, end, baseSpeed, currentSpeed);
+    if (remaining <= 0)
+        return "00:00";
+    const std::int64_t seconds = remaining / 1000000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return text;
+}
+
+void GameBase::findClock(stage::Node* topBar)
+{
+    if (!topBar)
+        return;
+    timeText_ = dynamic_cast<stage::ui::Text*>(topBar->seekByName("Text_time"));
+    progressBar_ = dynamic_cast<stage::Sprite*>(topBar->seekByName("Timeloadingbar"));
+    if (stage::Node* clock = topBar->seekByName("Button_clock")) {
+        clockShort_ = clock->seekByName("clockshort");
+        clockLong_ = clock->seekByName("clocklong");
+    }
+    if (progressBar_) {
+        progressSize_ = progressBar_->getContentSize();
+        progressBar_->setTextureRect(stage::Rect(progressSize_.width, 0, 0, progressSize_.height));
+    }
+}
+
+// The real time left counts down; the bar and the clock hands follow the song's progress.
+void GameBase::showTime()
+{
+    if (!m_song)
+        return;
+    const std::int64_t end = m_song->end();
+    if (timeText_)
+        timeText_->setString(timeText(m_now, end, m_baseSpeed, m_currentSpeed));
+    if (end <= 0)
+        return;
+    const auto progress = static_cast<float>(static_cast<double>(m_now) / static_cast<double>(end));
+    if (progress < 0 || progress > 1)
+        return;
+    const float width = progressSize_.width;
+    const float seconds = static_cast<float>(realTimeLeft(m_now, end, m_baseSpeed, m_currentSpeed)) / -1000000.0f;
+    if (clockLong_)
+        clockLong_->setRotation(static_cast<float>(m_currentSpeed) * seconds / 5);
+    if (clockShort_)
+        clockShort_->setRotation(static_cast<float>(m_currentSpeed) * seconds / 10);
+    if (!progressBar_)
+        return;
+    progressBar_->setTextureRect(stage::Rect((1 - progress) * width, 0, progress * width, progressSize_.height));
+    if (stage::Node* marker = progressBar_->getChildByName("Particle"))
+        marker->setPositionX(width * progress);
+}
+
+void GameBase::startSongNameMarquee(stage::Node* board)
+{
+    stage::Node* back = board ? board->seekByName("Sprite_nameBack") : nullptr;
+    auto* name = back ? dynamic_cast<stage::ui::Text*>(back->seekByName("Text_songName")) : nullptr;
+    if (!name)
+        return;
+    name->setString(songRecord_.songName);
+    schedule(
+        [name, back](float) {
+            if (name->getPositionX() < -name->getContentSize().width)
+                name->setPositionX(back->getContentSize().width);
+            else
+                name->setPositionX(name->getPositionX() - 2);
+        },
+        0.1f, "moveSongName");
+}
+
+void GameBase::glowForever(stage::Node* node)
+{
+    if (node)
+        node->runAction(stage::RepeatForever::create(
+            stage::Sequence::create({stage::FadeTo::create(1, 0), stage::FadeTo::create(1, 255)})));
+}
+
+void GameBase::burstParticles(const std::vector<stage::Node*>& nodes)
+{
+    for (stage::Node* node : nodes) {
+        if (auto* particles = dynamic_cast<stage::ParticleSystemQuad*>(node))
+            particles->resetSystem();
+    }
+}
+
+// ---- On-screen keys
+
+void GameBase::initPianoKeys(stage::Node* panelKey, int lowest, int highest)
+{
+    lowestKey_ = lowest;
+    keys_.clear();
+    const bool touchDisabled = GameManager::getInstance()->isKeyTouchDisabled();
+    for (int index = 1; index <= highest - lowest + 1; ++index) {
+        stage::ui::Widget* key =
+            panelKey ? stage::ui::Helper::seekWidgetByName(panelKey, "PianoKey" + std::to_string(index)) : nullptr;
+        keys_.push_back(key);
+        if (!key)
+            continue;
+        key->setTag(lowest - 1 + index);
+        if (touchDisabled) {
+            key->setTouchEnabled(false);
+            continue;
+        }
+        // The screen's keys play whether or not the game runs.
+        key->addTouchEventListener([this, key](stage::Ref*, Phase phase) {
+            keyTouched_ = true;
+            if (phase != Phase::BEGAN && phase != Phase::ENDED)
+                return;
+            const std::uint8_t status = phase == Phase::BEGAN ? 0x90 : 0x80;
+            onMidiMessage(MidiEvent::fromShortMessage(status, static_cast<std::uint8_t>(key->getTag()), 100));
+        });
+    }
+}
+
+void GameBase::highlightKey(int pitch, bool on, bool offLater)
+{
+    const int index = pitch - lowestKey_;
+    if (keyTouched_ || index < 0 || index >= static_cast<int>(keys_.size()))
+        return;
+    stage::ui::Widget* key = keys_[static_cast<std::size_t>(index)];
+    if (!key)
+        return;
+    key->setHighlighted(on);
+    if (offLater) {
+        key->runAction(stage::Sequence::create(
+            {stage::DelayTime::create(0.5f), stage::CallFunc::create([key] { key->setHighlighted(false); })}));
+    }
+}
+
+// ---- Speed buttons
+
+void GameBase::stepSpeed(int step)
+{
+    m_currentSpeed = std::clamp(m_currentSpeed + step, kSlowestSpeed, kFastestSpeed);
+    if (speedText_)
+        speedText_->setString(std::to_string(m_currentSpeed));
+    showTime();
+}
+
+void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step)
+{
+    const std::string key = step < 0 ? "slowUpdate" : "accUpdate";
+    // The touch point and the button's box, both in the button's parent's space.
+    const auto isOnButton = [button] {
+        return button->getBoundingBox().containsPoint(
+            button->getParent()->convertToNodeSpace(button->getTouchMovePosition()));
+    };
+    switch (phase) {
+    case Phase::BEGAN:
+        playClick();
+        schedule(
+            [this, step](float) {
+                if (++holdTicks_ > kHoldTicksBeforeRepeat)
+                    stepSpeed(step);
+            },
+            0.1f, key);
+        return;
+    case Phase::MOVED:
+        if (!isOnButton()) {
+            unschedule(key);
+            holdTicks_ = 0;
+        } else if (!isScheduled(key)) {
+            schedule(
+                [this, step, key, isOnButton](float) {
+                    if (!isOnButton()) {
+                        unschedule(key);
+                        return;
+                    }
+                    if (++holdTicks_ > kHoldTicksBeforeRepeat)
+                        stepSpeed(step);
+                },
+                0.1f, key);
+        }
+        return;
+    case Phase::ENDED:
+        if (holdTicks_ <= kHoldTicksBeforeRepeat)
+            stepSpeed(step);
+        holdTicks_ = 0;
+        unschedule(key);
+        return;
+    case Phase::CANCELED:
+        return;
+    }
+}

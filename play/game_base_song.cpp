@@ -1,0 +1,143 @@
+// The song both games play: loading its files, the frame's song clock, and the end.
+#include "play/game_base.h"
+
+#include "music/audio_latency.h"
+#include "music/midi_error.h"
+#include "music/midi_file_reader.h"
+#include "play/game_over_layer.h"
+#include "platform/stage/audio_engine.h"
+#include "platform/stage/director.h"
+#include "platform/stage/log.h"
+#include "platform/stage/notification_center.h"
+#include "platform/stage/scene.h"
+#include "shell/game_manager.h"
+#include "shell/kvp_dialog_board.h"
+#include "shell/loading_notices.h"
+
+namespace {
+
+constexpr std::int64_t kNoBarStart = -99999;
+
+} // namespace
+
+std::string GameBase::loadSongFiles(int& failureCode)
+{
+    stage::log("%s", songRecord_.midiPath.c_str());
+    try {
+        m_song = std::make_unique<MidiSong>(loadMidiFile(songRecord_.midiPath));
+    } catch (const MidiError& error) {
+        failureCode = kMidiFileFailure + static_cast<int>(error.code());
+        return "the MIDI file cannot be read (MidiError " + std::to_string(static_cast<int>(error.code())) + ")";
+    }
+    if (m_song->bpm() <= 0) {
+        failureCode = kMidiFileFailure;
+        return "the MIDI file has no tempo";
+    }
+    const std::vector<std::int64_t>& bars = m_song->barTimes();
+    const auto barStart = [&bars](std::size_t index) { return index < bars.size() ? bars[index] : kNoBarStart; };
+    m_firstBarLength = bars.empty() ? 0 : barStart(1) - barStart(0);
+    const TimeSignature signature = m_song->timeSignatureAt(-1);
+    m_timeSigNumerator = signature.numerator;
+    m_timeSigDenominator = signature.denominator;
+    m_baseSpeed = m_currentSpeed = m_song->bpm();
+    m_latencyOffset = static_cast<std::int64_t>(audioLatencyMs() * 1000);
+    m_song->resetWithOffset(m_latencyOffset);
+    m_song->setLoop(0, m_song->end());
+    m_metronome = std::make_unique<Metronome>(m_latencyOffset, *m_song);
+    m_metronome->init(*m_song);
+    m_kova = Kova::load(songRecord_.kovaPath);
+    if (!m_kova) {
+        failureCode = kStaffFileMissing;
+        return "the staff file cannot be read";
+    }
+    m_staffScore = std::make_unique<StaffScore>(*m_kova);
+    if (const PhraseBuild built = m_staffScore->buildPhrases(); !built) {
+        failureCode = kStaffRefused;
+        return "the staff file is refused: " + built.error;
+    }
+    return {};
+}
+
+bool GameBase::refuseSong(int failureCode, const std::string& reason)
+{
+    stage::log("%s cannot be played: %s", songRecord_.songName.c_str(), reason.c_str());
+    if (stage::Scene* running = stage::Director::getInstance()->getRunningScene())
+        running->addChild(KVPDialogBoard::create(-1, failureCode), 1000);
+    stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
+    return false;
+}
+
+bool GameBase::reachedSongEnd(std::int64_t step)
+{
+    const bool ended = m_midiMode ? m_song->loopPosition(step) == LoopPosition::PastLoopEnd : m_song->end() <= m_now;
+    if (!ended)
+        return false;
+    if (!m_loop) {
+        gameOver();
+        return true;
+    }
+    resetPlay();
+    m_playing = false;
+    if (m_midiMode)
+        togglePlay();
+    else
+        scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
+    return true;
+}
+
+void GameBase::pauseSong()
+{
+    GameManager::getInstance()->setGameRunning(false);
+    m_paused = true;
+    if (!m_midiMode) {
+        stage::AudioEngine::selfPause(m_accompanimentId);
+        stage::AudioEngine::selfPause(m_clickTrackId);
+    }
+}
+
+std::int64_t GameBase::frameStep(float dt) const
+{
+    return static_cast<std::int64_t>(static_cast<float>(m_currentSpeed) * (dt * 1000000.0f) /
+                                     static_cast<float>(m_baseSpeed));
+}
+
+std::int64_t GameBase::advanceSongClock(std::int64_t step, float dt)
+{
+    if (m_midiMode) {
+        m_now = m_song->cursor() + m_latencyOffset - m_currentSpeed * m_latencyOffset / m_baseSpeed;
+        return step;
+    }
+    // The recording gates the clock while it has not started; without a recording (it could not
+    // be read) the frames alone move it.
+    const double position = stage::AudioEngine::getCurrentTime(m_accompanimentId) - 0.1;
+    const bool noRecording = m_accompanimentId == stage::AudioEngine::INVALID_AUDIO_ID;
+    if (m_audioFinished || noRecording || position >= -0.1)
+        m_audioClock += dt;
+    m_now = static_cast<std::int64_t>(static_cast<double>(m_currentSpeed) * (m_audioClock * 1000000.0) /
+                                      static_cast<double>(m_baseSpeed));
+    return m_now - m_song->cursor();
+}
+
+void GameBase::finishGame()
+{
+    if (over_)
+        return;
+    over_ = true;
+    unscheduleUpdate();
+    if (!m_midiMode) {
+        stage::AudioEngine::stop(m_accompanimentId);
+        stage::AudioEngine::stop(m_clickTrackId);
+    }
+    releasePlayNotes();
+    releaseOtherNotes();
+    closeMidiDevices();
+    for (int index = 0; index < m_scoringTracks; ++index)
+        computeRates(static_cast<unsigned>(index));
+    if (m_trackScores.empty())
+        return;
+    m_trackScores.front().song = songRecord_;
+    stage::Scene* scene = stage::Scene::create();
+    if (GVSIngleGameOverLayer* result = GVSIngleGameOverLayer::create(m_trackScores.front()))
+        scene->addChild(result);
+    stage::Director::getInstance()->replaceScene(scene);
+}

@@ -1,0 +1,35 @@
+// Finding and setting the layout's widgets of the game screens, where a node the layout lacks
+// is skipped rather than followed.
+#pragma once
+
+#include "platform/stage/node.h"
+#include "platform/stage/ui_helper.h"
+#include "platform/stage/ui_widget.h"
+
+#include <string>
+
+namespace layoutwidgets {
+
+inline stage::ui::Widget* widgetIn(stage::Node* parent, const std::string& name)
+{
+    return parent ? stage::ui::Helper::seekWidgetByName(parent, name) : nullptr;
+}
+
+inline stage::Node* nodeIn(stage::Node* parent, const std::string& name)
+{
+    return parent ? parent->seekByName(name) : nullptr;
+}
+
+inline void showNode(stage::Node* node, bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+inline void setHighlighted(stage::ui::Widget* widget, bool highlighted)
+{
+    if (widget)
+        widget->setHighlighted(highlighted);
+}
+
+} // namespace layoutwidgets

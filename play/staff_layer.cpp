@@ -1,0 +1,309 @@
+// The staff game's screen: layout, buttons, held speed buttons, the 88 on-screen keys, the
+// computer keyboard, the time display, the song-name marquee and the combo effect.
+#include "play/staff_layer.h"
+
+#include "music/cell_draw.h"
+#include "play/internal/layout_widgets.h"
+#include "platform/stage/action_timeline.h"
+#include "platform/stage/audio_engine.h"
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/event_dispatcher.h"
+#include "platform/stage/event_listener.h"
+#include "platform/stage/log.h"
+#include "platform/stage/notification_center.h"
+#include "platform/stage/particle_system.h"
+#include "platform/stage/ui_button.h"
+#include "platform/stage/ui_helper.h"
+#include "platform/stage/ui_text.h"
+#include "shell/game_manager.h"
+#include "shell/loading_notices.h"
+#include "shell/notice_names.h"
+
+using namespace layoutwidgets;
+
+namespace {
+
+using Phase = stage::ui::Widget::TouchEventType;
+
+} // namespace
+
+StaffLayer* StaffLayer::create(const SongRecord& song)
+{
+    std::unique_ptr<StaffLayer> layer(new StaffLayer(song));
+    if (!layer->init())
+        return nullptr;
+    layer->autorelease();
+    return layer.release();
+}
+
+bool StaffLayer::init()
+{
+    if (!Layer::init())
+        return false;
+    songRecord_.staffGame = 1;
+    const std::string file =
+        GameManager::getInstance()->getLanguage() != 0 ? "csb/StaffGameLayer_en.csb" : "csb/StaffGameLayer.csb";
+    if (stage::Node* root = stage::CSLoader::createNode(file)) {
+        addChild(root);
+        if (auto* timeline = stage::CSLoader::createTimeline(file)) {
+            root->runAction(timeline);
+            timeline->play("animation1", true);
+        }
+        findWidgets(root);
+    } else {
+        stage::log("staff game: no layout %s", file.c_str());
+    }
+    // The staff game loads every sheet its glyphs need itself, whatever screen came before.
+    CellDraw::loadGlyphSheets();
+    initPianoKeys(panelKey_, kLowestKey, kHighestKey);
+    int failureCode = 0;
+    if (const std::string failure = loadSong(failureCode); !failure.empty())
+        return refuseSong(failureCode, failure);
+    openMidiDevices();
+    initScoreRecords();
+    initButtons();
+    initKeyboard();
+    refreshButtons();
+    auto* notices = stage::NotificationCenter::getInstance();
+    notices->postNotification(kNoticeRemoveLoadingLayer);
+    notices->addObserver(this, [this](stage::Ref* text) { onGameInfo(text); }, kNoticeGameInfo, nullptr);
+    notices->addObserver(this, [this](stage::Ref* text) { onGameEndInfo(text); }, kNoticeGameEndInfo, nullptr);
+    startAccompaniment();
+    scheduleUpdate();
+    return true;
+}
+
+void StaffLayer::findWidgets(stage::Node* root)
+{
+    stage::Node* panel = nodeIn(root, "Panel_1");
+    panelChannel_ = nodeIn(panel, "Panel_channel");
+    panelKey_ = nodeIn(panel, "Panel_key");
+    topBar_ = nodeIn(panel, "Panel_button");
+    pausePanel_ = nodeIn(panel, "Panel_midiAndAudio");
+    midiSpeedBoard_ = nodeIn(pausePanel_, "new_Sprite_midibg");
+    audioSpeedBoard_ = nodeIn(pausePanel_, "new_Sprite_audiobg");
+    speedText_ = dynamic_cast<stage::ui::Text*>(widgetIn(midiSpeedBoard_, "Text_speed"));
+    scoreBoard_ = nodeIn(panel, "game_bg");
+    findClock(topBar_);
+    for (const char* name : {"Particle_combo_left", "Particle_combo_right"})
+        comboParticles_.push_back(nodeIn(panel, name));
+    for (const char* name : {"Sprite_combow_left", "Sprite_combow_right"})
+        comboGlows_.push_back(nodeIn(panel, name));
+}
+
+void StaffLayer::onExit()
+{
+    Layer::onExit();
+    stage::NotificationCenter::getInstance()->removeAllObservers(this);
+    GameManager::getInstance()->setGameRunning(false);
+}
+
+void StaffLayer::initKeyboard()
+{
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode key, stage::Event*) {
+        if (key == stage::EventKeyboard::KeyCode::KEY_ESCAPE) {
+            gameOver();
+        } else if (key == stage::EventKeyboard::KeyCode::KEY_ENTER) {
+            showNode(pausePanel_, false);
+            togglePlay();
+        }
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+}
+
+void StaffLayer::initButtons()
+{
+    // Acts when the touch ends; clicks first unless told not to.
+    const auto onEnded = [this](stage::Node* parent, const char* name, bool click, std::function<void()> action) {
+        stage::ui::Widget* button = widgetIn(parent, name);
+        if (!button)
+            return;
+        button->addTouchEventListener([this, click, action](stage::Ref*, Phase phase) {
+            if (phase != Phase::ENDED)
+                return;
+            if (click)
+                playClick();
+            action();
+        });
+    };
+    onEnded(pausePanel_, "Button_play", true, [this] {
+        showNode(pausePanel_, false);
+        togglePlay();
+    });
+    if (stage::ui::Widget* play = widgetIn(topBar_, "Button_play")) {
+        play->addTouchEventListener([this, play](stage::Ref*, Phase phase) {
+            if (phase == Phase::CANCELED) {
+                play->setHighlighted(!m_paused);
+            } else if (phase == Phase::ENDED) {
+                playClick();
+                showNode(pausePanel_, true);
+                togglePlay();
+            }
+        });
+    }
+    onEnded(pausePanel_, "Button_restart", false, [this] {
+        restart();
+        showNode(pausePanel_, false);
+        scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
+        refreshButtons();
+    });
+    onEnded(pausePanel_, "Button_over", true, [this] {
+        unscheduleUpdate();
+        gameOver();
+    });
+    onEnded(pausePanel_, "Button_changeMidi", true, [this] {
+        toggleSoundMode();
+        showNode(midiSpeedBoard_, true);
+        showNode(audioSpeedBoard_, false);
+    });
+    onEnded(pausePanel_, "Button_changeAudio", true, [this] {
+        showNode(midiSpeedBoard_, false);
+        showNode(audioSpeedBoard_, true);
+        toggleSoundMode();
+    });
+    onEnded(pausePanel_, "Button_loop", true, [this] { onLoopTouch(); });
+    for (const auto& [name, step] : {std::pair{"Button_slow", -1}, std::pair{"Button_acc", 1}}) {
+        if (stage::ui::Widget* button = widgetIn(midiSpeedBoard_, name)) {
+            button->addTouchEventListener([this, button, step = step](stage::Ref*, Phase phase) {
+                if (m_midiMode)
+                    holdSpeedButton(button, phase, step);
+            });
+        }
+    }
+    // MIDI mode only: elsewhere these do nothing, not even click.
+    const auto midiOnly = [this](stage::Node* parent, const char* name, std::function<void()> action) {
+        if (stage::ui::Widget* button = widgetIn(parent, name)) {
+            button->addTouchEventListener([this, action](stage::Ref*, Phase phase) {
+                if (phase != Phase::ENDED || !m_midiMode)
+                    return;
+                playClick();
+                action();
+            });
+        }
+    };
+    midiOnly(midiSpeedBoard_, "Button_reset", [this] {
+        m_currentSpeed = m_baseSpeed;
+        showTime();
+    });
+    midiOnly(topBar_, "Button_next", [this] { stepBars(1); });
+    midiOnly(topBar_, "Button_last", [this] { stepBars(-1); });
+    onEnded(topBar_, "Button_metronome", true, [this] {
+        m_metronomeOn = !m_metronomeOn;
+        if (!m_midiMode)
+            stage::AudioEngine::setVolume(m_clickTrackId, m_metronomeOn ? 1.0f : 0.0f);
+        refreshButtons();
+    });
+    for (const auto& [name, normal] : {std::pair{"Button_slowSpeed", false}, std::pair{"Button_normalSpeed", true}}) {
+        stage::ui::Widget* button = widgetIn(audioSpeedBoard_, name);
+        if (!button)
+            continue;
+        button->addTouchEventListener([this, normal = normal](stage::Ref*, Phase phase) {
+            if (m_midiMode)
+                return;
+            if (phase == Phase::CANCELED) {
+                setHighlighted(widgetIn(audioSpeedBoard_, "Button_normalSpeed"), m_normalSpeedAudio);
+                setHighlighted(widgetIn(audioSpeedBoard_, "Button_slowSpeed"), !m_normalSpeedAudio);
+            } else if (phase == Phase::ENDED) {
+                playClick();
+                m_normalSpeedAudio = normal;
+                applySpeedChoice();
+            }
+        });
+    }
+    // Button_loopAB, Button_muteStaff, Button_muteObbligato, Button_leftAuto, Button_rightAuto and
+    // Button_bantan have nothing to do in the staff game.
+
+    if (speedText_)
+        speedText_->setString(std::to_string(m_baseSpeed));
+    startSongNameMarquee(scoreBoard_);
+    showTime();
+    for (stage::Node* glow : comboGlows_)
+        glowForever(glow);
+}
+
+void StaffLayer::onLoopTouch()
+{
+    m_loop = !m_loop;
+    loopCopy_ = m_loop;
+    if (m_loop) {
+        const auto& bars = m_song->barTimes();
+        m_song->setLoop(bars.empty() ? -99999 : bars.front(), m_song->end());
+    }
+    refreshButtons();
+}
+
+// Next and previous bar (MIDI mode): the rows follow, the pending notes start again from the
+// bar, and the cursor stands at the song's play cursor.
+void StaffLayer::stepBars(int step)
+{
+    if (step > 0) {
+        if (currentBar_ >= barCount_ - 1)
+            return;
+        stepForward(currentBar_, currentBar_ + 1);
+    } else {
+        stepBack(currentBar_, currentBar_ - 1);
+    }
+    refillPending();
+    moveCursor(static_cast<float>(m_song->cursor() + m_latencyOffset));
+    m_metronome->reset();
+    refreshButtons();
+}
+
+void StaffLayer::refreshButtons()
+{
+    const auto button = [this](const char* name) { return widgetIn(topBar_, name); };
+    setHighlighted(button("Button_play"), m_playing && !m_paused);
+    setHighlighted(button("Button_metronome"), !m_metronomeOn);
+    if (stage::ui::Widget* midi = widgetIn(pausePanel_, "Button_changeMidi"))
+        midi->setEnabled(!m_midiMode);
+    if (stage::ui::Widget* audio = widgetIn(pausePanel_, "Button_changeAudio"))
+        audio->setEnabled(m_midiMode);
+    setHighlighted(button("Button_leftAuto"), m_handMode == HandLeft || m_handMode == HandNeither);
+    setHighlighted(button("Button_rightAuto"), m_handMode == HandRight || m_handMode == HandNeither);
+    setHighlighted(widgetIn(audioSpeedBoard_, "Button_normalSpeed"), m_normalSpeedAudio);
+    setHighlighted(widgetIn(audioSpeedBoard_, "Button_slowSpeed"), !m_normalSpeedAudio);
+    setHighlighted(widgetIn(pausePanel_, "Button_loop"), m_loop);
+    setHighlighted(widgetIn(pausePanel_, "Button_muteObbligato"),
+                   m_voiceMode == VoiceAllButPlayTracks || m_voiceMode == VoiceOnlyPlayTracks);
+    setHighlighted(button("Button_muteStaff"), false);
+    if (auto* loopAB = dynamic_cast<stage::ui::Button*>(button("Button_loopAB")))
+        loopAB->loadTextures("res/image/staffLayerNew/stafflayer_loopAandB.png",
+                             "res/image/staffLayerNew/stafflayer_loopAandB.png");
+}
+
+// A run of hits fills the combo timer; once it reached 20, every further hit of the run bursts
+// the combo particles. A bad or missed note ends the run.
+void StaffLayer::updateCombo()
+{
+    int combo = largestCombo();
+    if (combo == 0)
+        comboFlag_ = false;
+    if (lastCombo_ > combo) {
+        lastCombo_ = 0;
+        comboTimer_ = 0;
+        unschedule("combo");
+        comboFlag_ = false;
+        combo = 0;
+    }
+    if (combo <= 0) {
+        lastCombo_ = 0;
+        comboTimer_ = 0;
+        unschedule("combo");
+        return;
+    }
+    const int grown = combo - lastCombo_;
+    lastCombo_ = combo;
+    if (grown <= 0)
+        return;
+    if (comboFlag_)
+        burstParticles(comboParticles_);
+    unschedule("combo");
+    schedule(
+        [this](float) {
+            comboTimer_ += 0.05f;
+            if (comboTimer_ >= 20)
+                comboFlag_ = true;
+        },
+        0.01f, static_cast<unsigned>(grown / 0.05f), 0, "combo");
+}

@@ -1,0 +1,166 @@
+// The staff game: the song scrolls as a grand staff in two rows with a cursor and a bouncing ball
+// over an 88-key keyboard, and every note played gets a correct or wrong mark. Screen and
+// controls in staff_layer.cpp, song load, clock, cursor and rows in staff_layer_clock.cpp, key
+// matching and marks in staff_layer_marks.cpp.
+#pragma once
+
+#include "play/game_base.h"
+#include "play/staff_notes.h"
+
+#include <bit>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace stage {
+class Sprite;
+}
+
+class StaffLayer : public GameBase {
+public:
+    static constexpr int kLowestKey = 21;
+    static constexpr int kHighestKey = 108;
+    static constexpr std::int64_t kMatchWindow = 170000;
+    // Where the top row's phrase stands in the channel panel; the bottom row is 350 lower.
+    static constexpr float kRowX = 35;
+    static constexpr float kTopRowY = 500;
+    static constexpr float kRowGap = 350;
+
+    // Null when the song or its staff cannot be played (fewer than two phrases, or a first phrase
+    // without two rhythmic positions): the coded message shows over the running scene.
+    static StaffLayer* create(const SongRecord& song);
+    bool init() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    void onMidiMessage(MidiEvent message) override;
+    void refreshButtons() override;
+    void gameOver() override;
+
+    // Play state (staff_layer_clock.cpp)
+    void togglePlay() override;
+    void resetPlay() override;
+    void restart();
+    void toggleSoundMode();
+    void applySpeedChoice();
+    void refillPending();
+
+    // Rows and cursor
+    void stepForward(int from, int to);
+    void stepBack(int from, int to);
+    int rowOfBar(int bar) const; // 0 top, 1 bottom, 2 neither
+    StaffPianoPhrase* phraseOfBar(int bar) const;
+    void moveCursor(float time);
+    void bounceBall();
+
+    // Marks (staff_layer_marks.cpp)
+    void scanNotes();
+    // Where a note head's correct mark goes in its phrase.
+    static stage::Vec2 markPosition(const StaffKV::Cell& head, bool bass);
+
+    // State the tests read.
+    int currentBar() const { return currentBar_; }
+    int barCount() const { return barCount_; }
+    const StaffPianoPhrase* topPhrase() const { return topPhrase_; }
+    const StaffPianoPhrase* bottomPhrase() const { return bottomPhrase_; }
+    const stage::Sprite* cursor() const { return cursor_; }
+    const stage::Sprite* ball() const { return ball_; }
+    const std::vector<stage::Sprite*>& correctMarks() const { return correctMarks_; }
+    const NoteMap& pendingNotes() const { return pending_; }
+    const NoteMap& staffNotes() const { return staffNotes_; }
+    const ScoreRecord& result() const { return m_trackScores.front(); }
+    const StaffScore& staffScore() const { return *m_staffScore; }
+    std::int64_t beatLength() const { return beatLength_; }
+
+private:
+    explicit StaffLayer(const SongRecord& song) : GameBase(song) {}
+
+    struct HeldNote {
+        int pitch = 0;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        stage::Vec2 markPosition;
+        bool operator<(const HeldNote& other) const
+        {
+            return pitch != other.pitch ? pitch < other.pitch : start < other.start;
+        }
+    };
+
+    // Screen (staff_layer.cpp)
+    void findWidgets(stage::Node* root);
+    void initButtons();
+    void initKeyboard();
+    void onLoopTouch();
+    void stepBars(int step);
+    void updateCombo();
+
+    // Song (staff_layer_clock.cpp)
+    std::string loadSong(int& failureCode);
+    void collectStaffNotes();
+    void buildStaff();
+    void resetRows();
+    void showRows();
+    void placeCursorAtRowStarts();
+    void setRow(int row, StaffPianoPhrase* phrase);
+    StaffPianoPhrase* phraseAfter(const StaffPianoPhrase* phrase, bool holdsLastBar) const;
+    StaffPianoPhrase* phraseBefore(const StaffPianoPhrase* phrase) const;
+
+    // A staff note carries its mark's place in its two play-state words.
+    static void storeMark(NoteInfo& note, stage::Vec2 mark)
+    {
+        note.playState1 = std::bit_cast<std::int32_t>(mark.x);
+        note.playState2 = std::bit_cast<std::int32_t>(mark.y);
+    }
+    static stage::Vec2 markOf(const NoteInfo& note)
+    {
+        return {std::bit_cast<float>(note.playState1), std::bit_cast<float>(note.playState2)};
+    }
+
+    // Marks (staff_layer_marks.cpp)
+    void press(int pitch, int velocity);
+    void release(int pitch);
+    void showMark(int pitch, std::int64_t time, bool wrong, stage::Vec2 position);
+    void addResult(int kind);
+
+    // Widgets of the layout (owned by the scene graph).
+    stage::Node* panelChannel_ = nullptr;
+    stage::Node* panelKey_ = nullptr;
+    stage::Node* pausePanel_ = nullptr;
+    stage::Node* midiSpeedBoard_ = nullptr;
+    stage::Node* audioSpeedBoard_ = nullptr;
+    stage::Node* topBar_ = nullptr;
+    stage::Node* scoreBoard_ = nullptr;
+    std::vector<stage::Node*> comboParticles_; // left, right
+    std::vector<stage::Node*> comboGlows_;
+
+    // Rows
+    int barCount_ = 0;
+    int currentBar_ = 0;
+    std::int64_t beatLength_ = 0;
+    bool loopCopy_ = false;
+    std::vector<int> topBars_;
+    std::vector<int> bottomBars_;
+    std::vector<PhraseSlot> topSlots_;
+    std::vector<PhraseSlot> bottomSlots_;
+    StaffPianoPhrase* shownTop_ = nullptr; // all phrases are the staff score's and the panel's
+    StaffPianoPhrase* shownBottom_ = nullptr;
+    StaffPianoPhrase* topPhrase_ = nullptr;
+    StaffPianoPhrase* bottomPhrase_ = nullptr;
+    stage::Sprite* rowMarkers_[2] = {nullptr, nullptr};
+    stage::Sprite* cursor_ = nullptr;
+    stage::Sprite* ball_ = nullptr;
+
+    // Notes
+    NoteMap staffNotes_;
+    NoteMap pending_;
+    NoteMap tieSet_;
+    std::multiset<HeldNote> held_;
+    std::multiset<HeldNote> tieHold_;
+    std::vector<stage::Sprite*> correctMarks_;
+
+    // Combo effect
+    bool comboFlag_ = false;
+    int lastCombo_ = 0;
+    float comboTimer_ = 0;
+};

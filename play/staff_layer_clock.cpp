@@ -1,0 +1,417 @@
+// The staff game's song, clock and staff: the two rows of grand staff that follow the bars, the
+// cursor running along the rhythmic positions and the ball bouncing on the beats.
+#include "play/staff_layer.h"
+
+#include "platform/stage/audio_engine.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/ui_text.h"
+#include "shell/game_manager.h"
+#include "shell/notice_names.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kMarkerRise = 140; // the cursor's top above a row's first rhythmic position
+constexpr float kCursorLead = 30;  // the cursor stands this far right of its position
+constexpr float kBallRise = 30;
+
+bool holdsBar(const std::vector<int>& bars, int bar) { return std::find(bars.begin(), bars.end(), bar) != bars.end(); }
+
+} // namespace
+
+std::string StaffLayer::loadSong(int& failureCode)
+{
+    if (std::string failure = loadSongFiles(failureCode); !failure.empty())
+        return failure;
+    const auto& phrases = m_staffScore->phrases();
+    // The two rows show two phrases, and the cursor starts from the first two positions of each.
+    if (phrases.size() < 2 || phrases[0]->slots().size() < 2 || phrases[1]->slots().size() < 2) {
+        failureCode = kStaffRefused;
+        return "the staff file has no two phrases of two rhythmic positions each";
+    }
+    beatLength_ = m_song->tempoAt(0) * 4 / std::max(m_timeSigDenominator, 1);
+    m_accompanimentPath = songRecord_.mp3Path;
+    m_clickTrackPath = songRecord_.tPath;
+    collectStaffNotes();
+    buildStaff();
+    return {};
+}
+
+void StaffLayer::collectStaffNotes()
+{
+    const std::int64_t tempo = m_song->tempoAt(0);
+    for (const auto& [list, notes, bass] : {std::tuple{Kova::RootList::Treble, &m_trebleNotes, false},
+                                            std::tuple{Kova::RootList::Bass, &m_bassNotes, true}}) {
+        notes->clear();
+        for (StaffNote& note : ::collectStaffNotes(m_kova->getRoots(list), tempo)) {
+            storeMark(note.info, markPosition(*note.head, bass));
+            if (note.continuesTie)
+                tieSet_.insert(note.info);
+            else
+                notes->insert(note.info);
+        }
+    }
+}
+
+void StaffLayer::buildStaff()
+{
+    m_leftNotes = m_song->notesOfTrack(kTrackPiano1L);
+    m_rightNotes = m_song->notesOfTrack(kTrackPiano1R);
+    staffNotes_.clear();
+    for (const NoteMap* notes : {&m_bassNotes, &m_trebleNotes}) {
+        for (const NoteInfo& note : *notes)
+            staffNotes_.insert(note);
+    }
+    const auto& phrases = m_staffScore->phrases();
+    barCount_ = phrases.back()->barIndexes().back() + 1;
+    for (const auto& phrase : phrases) {
+        phrase->setPosition(kRowX, kTopRowY);
+        phrase->setVisible(false);
+        if (panelChannel_ && !phrase->getParent())
+            panelChannel_->addChild(phrase.get(), 1, "Piano");
+    }
+    loopCopy_ = false;
+    resetRows();
+    showRows();
+    if (cursor_ || !panelChannel_)
+        return;
+    for (stage::Sprite*& marker : rowMarkers_) {
+        marker = stage::Sprite::create("res/image/Stave/Cursor.png");
+        marker->setAnchorPoint(stage::Vec2(0, 1));
+        marker->setVisible(false);
+        panelChannel_->addChild(marker, 10);
+    }
+    cursor_ = stage::Sprite::create("res/image/Stave/Cursor.png");
+    cursor_->setAnchorPoint(stage::Vec2(0, 1));
+    cursor_->setScaleY(1.3f);
+    panelChannel_->addChild(cursor_, 10);
+    ball_ = stage::Sprite::create("res/image/Stave/Cursor-01.png");
+    ball_->setAnchorPoint(stage::Vec2(0.5f, 1));
+    ball_->setScaleY(0.769f);
+    cursor_->addChild(ball_, 10);
+    placeCursorAtRowStarts();
+}
+
+// ---- Rows
+
+void StaffLayer::setRow(int row, StaffPianoPhrase* phrase)
+{
+    (row == 0 ? topPhrase_ : bottomPhrase_) = phrase;
+    (row == 0 ? topBars_ : bottomBars_) = phrase->barIndexes();
+    (row == 0 ? topSlots_ : bottomSlots_) = phrase->slots();
+}
+
+void StaffLayer::placeCursorAtRowStarts()
+{
+    if (!cursor_)
+        return;
+    const stage::Vec2 top = topSlots_.front().position;
+    const stage::Vec2 bottom = bottomSlots_.front().position;
+    rowMarkers_[0]->setPosition(kRowX + top.x, kTopRowY + top.y + kMarkerRise);
+    rowMarkers_[1]->setPosition(kRowX + bottom.x - bottomSlots_[1].position.x,
+                                kTopRowY + bottom.y - kRowGap + kMarkerRise);
+    cursor_->setPosition(rowMarkers_[0]->getPosition());
+    ball_->setPosition(cursor_->getContentSize().width * 0.5f, cursor_->getContentSize().height + kBallRise);
+}
+
+void StaffLayer::resetRows()
+{
+    const auto& phrases = m_staffScore->phrases();
+    setRow(0, phrases[0].get());
+    setRow(1, phrases[1].get());
+    pending_ = staffNotes_;
+    m_chordNotes = staffNotes_;
+    currentBar_ = 0;
+    placeCursorAtRowStarts();
+}
+
+void StaffLayer::showRows()
+{
+    for (StaffPianoPhrase* shown : {shownTop_, shownBottom_}) {
+        if (shown)
+            shown->setVisible(false);
+    }
+    topPhrase_->setPosition(kRowX, kTopRowY);
+    bottomPhrase_->setPosition(kRowX, kTopRowY - kRowGap);
+    topPhrase_->setVisible(true);
+    bottomPhrase_->setVisible(true);
+    shownTop_ = topPhrase_;
+    shownBottom_ = bottomPhrase_;
+}
+
+int StaffLayer::rowOfBar(int bar) const
+{
+    const int probe = bar == barCount_ ? barCount_ - 1 : bar;
+    if (holdsBar(topBars_, probe))
+        return 0;
+    return holdsBar(bottomBars_, probe) ? 1 : 2;
+}
+
+StaffPianoPhrase* StaffLayer::phraseOfBar(int bar) const
+{
+    const auto& phrases = m_staffScore->phrases();
+    for (const auto& phrase : phrases) {
+        if (holdsBar(phrase->barIndexes(), bar))
+            return phrase.get();
+    }
+    return phrases.front().get();
+}
+
+// The phrase that follows in the list; at the end of the song the one before (or, looping, the
+// first, so that the song can start again in the other row).
+StaffPianoPhrase* StaffLayer::phraseAfter(const StaffPianoPhrase* phrase, bool holdsLastBar) const
+{
+    const auto& phrases = m_staffScore->phrases();
+    const auto at = std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
+    const auto index = static_cast<std::size_t>(at - phrases.begin());
+    if (holdsLastBar)
+        return loopCopy_ ? phrases.front().get() : phrases[index > 0 ? index - 1 : 0].get();
+    return phrases[std::min(index + 1, phrases.size() - 1)].get();
+}
+
+StaffPianoPhrase* StaffLayer::phraseBefore(const StaffPianoPhrase* phrase) const
+{
+    const auto& phrases = m_staffScore->phrases();
+    const auto at = std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
+    const auto index = static_cast<std::size_t>(at - phrases.begin());
+    return phrases[index > 0 ? index - 1 : 0].get();
+}
+
+void StaffLayer::stepForward(int from, int to)
+{
+    if (from == to)
+        return;
+    to = std::clamp(to, 0, barCount_);
+    const int leaving = rowOfBar(from);
+    if (leaving != rowOfBar(to) || leaving == 2) {
+        if (leaving == 2)
+            return;
+        StaffPianoPhrase* target = phraseOfBar(to);
+        const int stays = leaving == 1 ? 0 : 1; // the row the cursor goes to
+        setRow(stays, target);
+        const std::vector<int>& bars = stays == 0 ? topBars_ : bottomBars_;
+        setRow(leaving, phraseAfter(target, holdsBar(bars, barCount_ - 1)));
+    }
+    currentBar_ = to;
+    showRows();
+}
+
+void StaffLayer::stepBack(int from, int to)
+{
+    if (from == to)
+        return;
+    to = std::max(to, 0);
+    const int leaving = rowOfBar(from);
+    if (leaving == 2) {
+        resetRows();
+    } else if (leaving != rowOfBar(to)) {
+        if (leaving == 1)
+            setRow(0, phraseBefore(bottomPhrase_));
+        else
+            setRow(1, phraseBefore(topPhrase_));
+    }
+    currentBar_ = to;
+    showRows();
+}
+
+// ---- Cursor and ball
+
+// Along the row's positions, reaching each at its time: from a point one beat before the
+// first, through every position in turn; in the song's last bar it stops at the staff's end.
+void StaffLayer::moveCursor(float time)
+{
+    const int row = rowOfBar(currentBar_);
+    if (row == 2 || !cursor_)
+        return;
+    const std::vector<PhraseSlot>& slots = row == 0 ? topSlots_ : bottomSlots_;
+    if (slots.size() < 2)
+        return;
+    const float y = rowMarkers_[row]->getPositionY();
+    const auto t = static_cast<std::int64_t>(time);
+    const int lastBar = m_song->barIndexAt(m_song->end()).index - 1;
+    const float endX = m_staffScore->endPosition().x;
+    float fromX = 2 * slots[0].position.x - slots[1].position.x;
+    std::int64_t fromTime = slots[0].startTick - beatLength_;
+    for (const PhraseSlot& slot : slots) {
+        const float toX = slot.position.x;
+        const std::int64_t toTime = slot.startTick;
+        if (t == toTime)
+            cursor_->setPosition(toX + kCursorLead, y);
+        if (fromTime <= t && t < toTime) {
+            const float dx = static_cast<float>(t - fromTime) * (toX - fromX) / static_cast<float>(toTime - fromTime);
+            float x = fromX + dx + kCursorLead;
+            if (currentBar_ >= lastBar && fromX + dx >= endX + 5)
+                x = endX + kCursorLead;
+            cursor_->setPosition(x, y);
+            return;
+        }
+        fromX = toX;
+        fromTime = toTime;
+    }
+}
+
+// The ball rests on the cursor at every beat and rises 30 pixels at the middle of the beat.
+void StaffLayer::bounceBall()
+{
+    if (!ball_ || !m_audioStarted)
+        return;
+    const bool counting = m_metronome->isRunning() && !m_metronome->isCountingIn();
+    const std::int64_t t = std::max<std::int64_t>(
+        (counting ? m_metronome->clickCounter() : m_metronome->countInCounter()).acc, 0);
+    const std::int64_t length = m_metronome->beatLength();
+    if (length <= 0)
+        return;
+    const std::int64_t r = t % length;
+    const std::int64_t half = length / 2;
+    if (half <= 0)
+        return;
+    const float rise = 60.0f / static_cast<float>(half * half);
+    ball_->setPositionY(cursor_->getContentSize().height + kBallRise +
+                        rise * 0.5f * static_cast<float>(length * r - r * r));
+}
+
+// ---- Frame clock
+
+void StaffLayer::update(float dt)
+{
+    std::int64_t step = frameStep(dt);
+    if (reachedSongEnd(step))
+        return;
+    const bool running = m_audioStarted && m_playing && !m_paused;
+    if (!running) {
+        step = 0;
+        dt = 0;
+    }
+    std::int64_t elapsed = advanceSongClock(step, dt);
+    if (m_song->barIndexAt(m_now).index > currentBar_)
+        stepForward(currentBar_, m_song->barIndexAt(m_now).index);
+    std::vector<MidiEvent> clicks = m_metronome->update(elapsed, *m_song, m_playing && !m_paused, m_midiMode);
+    if (m_metronomeOn)
+        sendEvents(std::move(clicks));
+    playDueEvents(elapsed);
+    pollMidiInput();
+    if (over_)
+        return;
+    if (m_now <= m_staffScore->endTick())
+        moveCursor(static_cast<float>(m_now));
+    bounceBall();
+    scanNotes();
+    showTime();
+    updateCombo();
+    if (speedText_)
+        speedText_->setString(std::to_string(m_currentSpeed));
+}
+
+// ---- Play state
+
+void StaffLayer::togglePlay()
+{
+    if (!m_playing) {
+        GameManager::getInstance()->setGameRunning(true);
+        m_playing = true;
+        m_paused = false;
+        m_metronomeOn = true;
+        resumeAccompaniment(0);
+    } else if (m_paused) {
+        GameManager::getInstance()->setGameRunning(true);
+        m_paused = false;
+        m_audioStarted = false;
+        resumeAccompaniment(0);
+    } else {
+        pauseSong();
+        if (pausePanel_)
+            pausePanel_->setVisible(true);
+    }
+    releasePlayNotes();
+    releaseOtherNotes();
+    refreshButtons();
+}
+
+void StaffLayer::resetPlay()
+{
+    releasePlayNotes();
+    releaseOtherNotes();
+    startAccompaniment();
+    m_now = 0;
+    m_audioClock = 0;
+    m_song->rewind();
+    (void)m_song->seek(0);
+    resetRows();
+    showRows();
+    resetScoreRecords();
+    for (stage::Sprite* mark : correctMarks_)
+        mark->removeFromParent();
+    correctMarks_.clear();
+    held_.clear();
+    tieHold_.clear();
+    comboFlag_ = false;
+    comboTimer_ = 0;
+    m_paused = true;
+    releasePlayNotes();
+    releaseOtherNotes();
+}
+
+void StaffLayer::restart()
+{
+    m_loop = false;
+    m_audioClock = 0;
+    m_now = 0;
+    resetPlay();
+    m_normalSpeedAudio = true;
+    m_accompanimentPath = songRecord_.mp3Path;
+    m_clickTrackPath = songRecord_.tPath;
+    m_currentSpeed = m_baseSpeed;
+    m_playing = false;
+    refreshButtons();
+}
+
+void StaffLayer::toggleSoundMode()
+{
+    m_loop = false;
+    m_playing = false;
+    resetPlay();
+    m_midiMode = !m_midiMode;
+    const auto show = [this](stage::Node* parent, const char* name, bool visible) {
+        if (stage::Node* node = parent ? parent->seekByName(name) : nullptr)
+            node->setVisible(visible);
+    };
+    for (const char* name : {"Button_slow", "Button_reset", "Button_acc"})
+        show(midiSpeedBoard_, name, m_midiMode);
+    show(topBar_, "Button_leftAuto", m_midiMode);
+    show(topBar_, "Button_rightAuto", m_midiMode);
+    for (const char* name : {"Button_normalSpeed", "Button_slowSpeed"})
+        show(audioSpeedBoard_, name, !m_midiMode);
+    show(topBar_, "Sprite_next", !m_midiMode);
+    show(topBar_, "Sprite_last", !m_midiMode);
+    m_currentSpeed = m_baseSpeed;
+    releasePlayNotes();
+    releaseOtherNotes();
+    refreshButtons();
+}
+
+void StaffLayer::applySpeedChoice()
+{
+    m_accompanimentPath = m_normalSpeedAudio ? songRecord_.mp3Path : songRecord_.slowPath;
+    m_clickTrackPath = m_normalSpeedAudio ? songRecord_.tPath : songRecord_.slowTPath;
+    m_currentSpeed = m_normalSpeedAudio ? m_baseSpeed : 60;
+    m_playing = false;
+    m_paused = true;
+    m_audioClock = 0;
+    m_now = 0;
+    resetPlay();
+    refreshButtons();
+}
+
+void StaffLayer::refillPending()
+{
+    releasePlayNotes();
+    releaseOtherNotes();
+    pending_ = staffNotes_;
+    const auto& bars = m_song->barTimes();
+    const std::int64_t start = currentBar_ >= 0 && static_cast<std::size_t>(currentBar_) < bars.size()
+                                   ? bars[static_cast<std::size_t>(currentBar_)]
+                                   : -99999;
+    (void)m_song->seek(start); // nothing sounds again: the notes of the bar come as it plays
+    resetScoreRecords();
+}

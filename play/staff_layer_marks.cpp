@@ -1,0 +1,166 @@
+// The staff game's judging: key presses against the written notes, held notes and ties, the
+// correct and wrong marks on the staff, misses, and the end of the game.
+#include "play/staff_layer.h"
+
+#include "music/staff_kind.h"
+#include "platform/stage/actions.h"
+#include "platform/stage/sprite.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTieVelocity = 27;
+
+std::int64_t distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
+
+} // namespace
+
+void StaffLayer::onMidiMessage(MidiEvent message)
+{
+    if (over_ || (pending_.empty() && held_.empty()))
+        return;
+    const MidiEventKind kind = message.kind();
+    const bool note = kind == MidiEventKind::NoteOn || kind == MidiEventKind::NoteOff;
+    const int key = note ? message.m_data1 : 0;
+    highlightKey(key, true, false);
+    if (kind == MidiEventKind::NoteOn)
+        judgeChordPosition(m_now);
+    if (!note)
+        return;
+    if (kind == MidiEventKind::NoteOff || message.m_data2 == 0)
+        release(key);
+    else
+        press(key, message.m_data2);
+}
+
+void StaffLayer::press(int pitch, int velocity)
+{
+    const std::int64_t now = m_now;
+    auto candidate = pending_.end();
+    for (auto at = pending_.begin(); at != pending_.end(); ++at) {
+        if (at->startUs - kMatchWindow > now)
+            break;
+        if (at->pending == 1 && at->startUs + kMatchWindow >= now && at->pitch == pitch) {
+            candidate = at;
+            break;
+        }
+    }
+    if (candidate == pending_.end()) {
+        showMark(pitch, now, true, stage::Vec2::ZERO);
+        addResult(scoring::BadHit);
+        return;
+    }
+    const NoteInfo hit = *candidate;
+    // A tie start holds its continuations: each gets its mark while the key stays down.
+    if (hit.velocity == kTieVelocity) {
+        std::int64_t end = hit.endUs;
+        for (const NoteInfo& continuation : tieSet_) {
+            if (continuation.startUs == end && continuation.pitch == hit.pitch) {
+                tieHold_.insert({hit.pitch, continuation.startUs, continuation.endUs, markOf(continuation)});
+                end = continuation.endUs;
+            }
+        }
+    }
+    ScoreRecord& record = m_trackScores.front();
+    if (scoring::isLongNote(hit)) {
+        held_.insert({hit.pitch, hit.startUs, hit.endUs, markOf(hit)});
+    } else {
+        countShortNoteHit(hit.startUs);
+        ++record.counters[kHeldNotes];
+    }
+    showMark(hit.pitch, hit.startUs, false, markOf(hit));
+    addResult(gradeOffset(distance(now, hit.startUs)));
+    record.timings.push_back({0, 0, 0, velocity, 0, 0});
+    countPositionPress(hit.startUs, true);
+    pending_.erase(candidate);
+}
+
+void StaffLayer::release(int pitch)
+{
+    highlightKey(pitch, false, false);
+    std::erase_if(tieHold_, [pitch](const HeldNote& tied) { return tied.pitch == pitch; });
+    const auto held = std::find_if(held_.begin(), held_.end(), [pitch](const HeldNote& note) { return note.pitch == pitch; });
+    if (held == held_.end())
+        return;
+    const scoring::Grade grade = gradeOffset(distance(m_now, held->end));
+    if (grade != scoring::Bad) {
+        countShortNoteHit(held->start);
+        ++m_trackScores.front().counters[grade == scoring::Perfect ? kHeldNotes : kHeldGoodNotes];
+    }
+    held_.erase(held);
+}
+
+void StaffLayer::scanNotes()
+{
+    const std::int64_t limit = m_now - kMatchWindow;
+    for (auto at = pending_.begin(); at != pending_.end() && at->startUs <= m_now + 2 * m_firstBarLength;) {
+        if (at->startUs > limit) {
+            ++at;
+            continue;
+        }
+        if (at->pending == 1)
+            addResult(scoring::Miss);
+        at = pending_.erase(at);
+    }
+    const auto tied = std::find_if(tieHold_.begin(), tieHold_.end(), [limit](const HeldNote& note) { return note.start <= limit; });
+    if (tied != tieHold_.end()) {
+        showMark(tied->pitch, tied->start, false, tied->markPosition);
+        tieHold_.erase(tied);
+    }
+    for (std::size_t index = 0; index < m_trackScores.size(); ++index)
+        collectMissedPositions(static_cast<unsigned>(index));
+}
+
+void StaffLayer::addResult(int kind)
+{
+    scoring::applyScore(m_trackScores.front(), static_cast<scoring::Kind>(kind));
+}
+
+void StaffLayer::showMark(int pitch, std::int64_t time, bool wrong, stage::Vec2 position)
+{
+    const auto& phrases = m_staffScore->phrases();
+    const auto holding = std::find_if(phrases.begin(), phrases.end(), [time](const auto& phrase) {
+        return phrase->trebleCell()->getStartTick() <= time && time < phrase->trebleCell()->getEndTick();
+    });
+    StaffPianoPhrase* phrase = holding != phrases.end() ? holding->get() : phrases.front().get();
+    if (!wrong) {
+        stage::Sprite* mark = stage::Sprite::create("res/image/staffLayerNew/staff_correct.png");
+        mark->setScale(0.6f);
+        mark->setPosition(position + stage::Vec2(8, 0));
+        phrase->addChild(mark);
+        correctMarks_.push_back(mark);
+        return;
+    }
+    const stage::Vec2 point = phrase->xForTick(pitch, time);
+    stage::Sprite* mark = stage::Sprite::create("res/image/staffLayerNew/staff_wrong.png");
+    mark->setScale(0.6f);
+    mark->setAnchorPoint(stage::Vec2(0.5f, 0.46f));
+    mark->setPosition(point.x + 8, point.y);
+    phrase->addChild(mark, 1);
+    mark->runAction(stage::Sequence::create({stage::FadeTo::create(1, 0), stage::RemoveSelf::create()}));
+}
+
+stage::Vec2 StaffLayer::markPosition(const StaffKV::Cell& head, bool bass)
+{
+    stage::Vec2 point = head.getPosition();
+    if (bass)
+        point.y -= 150;
+    const std::set<int> parts = head.getDurationParts();
+    const int greatest = parts.empty() ? 0 : *parts.rbegin();
+    const bool variant = !head.getBytes().empty() && head.getBytes().front() != 0;
+    if (head.getValue4() == 0) {
+        point += stage::Vec2(-17, 7);
+        if (variant)
+            point.x += 17;
+    } else {
+        point.y -= 5;
+        if (greatest == 7)
+            point += stage::Vec2(-17, 12);
+        else if (variant)
+            point.x -= 17;
+    }
+    return point;
+}
+
+void StaffLayer::gameOver() { finishGame(); }

@@ -1,0 +1,292 @@
+#include "play/staff_layer.h"
+
+#include "music/midi_file_reader.h"
+#include "music/staff_kind.h"
+#include "play/game_over_layer.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/sprite_frame_cache.h"
+#include "shell/kvp_dialog_board.h"
+#include "tests/play/game_fixture.h"
+#include "tests/support/kova_writer/kova_writer.h"
+#include "tests/support/midi_writer/midi_file_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Key = stage::EventKeyboard::KeyCode;
+namespace writer = kovawriter;
+
+class StaffLayerTest : public GameScreenTest {
+protected:
+    StaffLayer* start(const SongRecord& song) { return game_ = startGame<StaffLayer>(song); }
+    std::int64_t nextNow() const { return GameScreenTest::nextNow(*game_); }
+
+    StaffLayer* game_ = nullptr;
+};
+
+TEST_F(StaffLayerTest, EveryNotePlayedOnTimeGetsItsCorrectMarkAndTheTopGrade)
+{
+    struct Case {
+        const char* what;
+        std::int64_t lateness; // -1: no key
+        const char* grade;
+    };
+    for (const Case& c : std::vector<Case>{{"on time", 0, "sss"}, {"100 ms late", 100000, "sss"}, {"no keys", -1, "f"}}) {
+        SCOPED_TRACE(c.what);
+        const SongRecord song = demoSong("march");
+        const std::vector<NoteInfo> notes = handNotes(song);
+        StaffLayer* game = start(song);
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->songRecord().staffGame, 1);
+        ScriptedPlayer player(keyboard, c.lateness >= 0 ? notes : std::vector<NoteInfo>{},
+                              std::max<std::int64_t>(c.lateness, 0));
+        std::size_t marks = 0;
+        ASSERT_TRUE(framesUntil([&] { return resultScreen() != nullptr; }, 60 * 40, [&] {
+            marks = game->correctMarks().size();
+            player.beforeFrame(nextNow());
+        }));
+        const ScoreRecord& result = resultScreen()->result();
+        const int count = static_cast<int>(notes.size());
+        EXPECT_EQ(result.noteCount, count);
+        if (c.lateness < 0) {
+            EXPECT_EQ(result.missCount, count);
+            EXPECT_EQ(marks, 0u);
+        } else {
+            EXPECT_EQ(c.lateness == 0 ? result.perfectCount : result.goodCount, count);
+            EXPECT_EQ(result.badCount + result.missCount, 0);
+            EXPECT_EQ(marks, notes.size());
+        }
+        EXPECT_EQ(GVSIngleGameOverLayer::gradePicture(result.accuracy),
+                  std::string("res/image/GVSIngleGameOverLayer/jiesuan-") + c.grade + ".png");
+        EXPECT_EQ(result.song.staffGame, 1); // the result screen's restart comes back here
+    }
+}
+
+TEST_F(StaffLayerTest, AWrongKeyLeavesAMarkThatFadesAway)
+{
+    StaffLayer* game = start(demoSong("march"));
+    ASSERT_NE(game, nullptr);
+    const auto wrongMarks = [&] {
+        std::size_t count = 0;
+        for (const StaffPianoPhrase* phrase : {game->topPhrase(), game->bottomPhrase()}) {
+            for (const stage::Node* child : phrase->getChildren()) {
+                const auto* sprite = dynamic_cast<const stage::Sprite*>(child);
+                count += sprite && sprite->getFileName() == "res/image/staffLayerNew/staff_wrong.png";
+            }
+        }
+        return count;
+    };
+    keyboard.inject({0x90, 30, 90}, 0);
+    keyboard.flush();
+    driver.advanceFrames(1);
+    EXPECT_EQ(wrongMarks(), 1u);
+    EXPECT_EQ(game->result().badCount, 1);
+    driver.advanceSeconds(1.1);
+    EXPECT_EQ(wrongMarks(), 0u);
+}
+
+TEST_F(StaffLayerTest, TheCursorAndTheRowsFollowTheClock)
+{
+    StaffLayer* game = start(demoSong("march"));
+    ASSERT_NE(game, nullptr);
+    const auto& phrases = game->staffScore().phrases();
+    ASSERT_GE(phrases.size(), 3u);
+    EXPECT_EQ(game->topPhrase(), phrases[0].get());
+    EXPECT_EQ(game->bottomPhrase(), phrases[1].get());
+    // Within the first bar the cursor runs right along the top row.
+    driver.advanceSeconds(0.3);
+    const float early = game->cursor()->getPositionX();
+    driver.advanceSeconds(0.3);
+    EXPECT_GT(game->cursor()->getPositionX(), early);
+    EXPECT_EQ(game->currentBar(), 0);
+    // Into the second phrase: the cursor is in the bottom row and the top row shows phrase 2.
+    const std::int64_t secondPhrase = phrases[1]->trebleCell()->getStartTick();
+    ASSERT_TRUE(framesUntil([&] { return game->now() > secondPhrase + 100000; }, 60 * 20));
+    EXPECT_EQ(game->rowOfBar(game->currentBar()), 1);
+    EXPECT_EQ(game->bottomPhrase(), phrases[1].get());
+    EXPECT_EQ(game->topPhrase(), phrases[2].get());
+    EXPECT_LT(game->cursor()->getPositionY(), 400); // the bottom row's height
+    // The ball rises between the beats and rests on them.
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    for (int frame = 0; frame < 40; ++frame) {
+        driver.advanceFrames(1);
+        lowest = std::min(lowest, game->ball()->getPositionY());
+        highest = std::max(highest, game->ball()->getPositionY());
+    }
+    EXPECT_NEAR(highest - lowest, 30, 3);
+}
+
+// A tie: the held key marks the continuation when its time has passed; a key let go early does not.
+SongRecord tiedSong(const std::string& folder)
+{
+    MidiFileWriter midi;
+    midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
+    midi.addTrack("piano1R").note(0, 960, 72).note(1920, 480, 74);
+    const auto head = [](std::uint64_t start, std::uint64_t end, int tie) {
+        writer::Cell cell;
+        cell.kind = StaffKV::NoteHead;
+        cell.subId = 72;
+        cell.startTick = start;
+        cell.endTick = end;
+        if (tie >= 0) {
+            writer::Cell mark;
+            mark.kind = StaffKV::TieMark;
+            mark.subId = static_cast<std::uint8_t>(tie);
+            cell.children.push_back(mark);
+        }
+        return cell;
+    };
+    const auto phrase = [](std::uint64_t start, std::uint64_t end, int bar, std::vector<writer::Cell> heads) {
+        writer::Cell root;
+        root.kind = StaffKV::Group;
+        root.startTick = start;
+        root.endTick = end;
+        writer::Cell number;
+        number.kind = StaffKV::BarNumber;
+        number.value3 = static_cast<std::uint32_t>(bar);
+        root.children.push_back(number);
+        for (std::uint64_t at = start; at < end; at += 500000) {
+            writer::Cell column;
+            column.kind = StaffKV::Column;
+            column.startTick = at;
+            column.endTick = at + 500000;
+            column.position = writer::Point{writer::Decimal::nearest(static_cast<double>(at - start) / 2000 + 100), {}};
+            writer::Cell position = column;
+            position.kind = StaffKV::SubPosition;
+            column.children.push_back(position);
+            for (const writer::Cell& cell : heads) {
+                if (cell.startTick == at)
+                    column.children.push_back(cell);
+            }
+            root.children.push_back(column);
+        }
+        return root;
+    };
+    // The tie starts at 0 (half a second) and continues for half a second more.
+    const std::vector<writer::Cell> treble = {
+        phrase(0, 2'000'000, 1, {head(0, 500000, 0), head(500000, 1'000'000, 1)}),
+        phrase(2'000'000, 4'000'000, 2, {head(2'000'000, 2'500'000, -1)})};
+    const std::vector<writer::Cell> bass = {phrase(0, 2'000'000, 1, {}), phrase(2'000'000, 4'000'000, 2, {})};
+    SongRecord song;
+    song.songName = "tied";
+    song.midiPath = folder + "tied.mid";
+    song.kovaPath = folder + "tied.kova";
+    song.mp3Path = folder + "no.mp3";
+    midi.save(song.midiPath);
+    writer::writeFile(song.kovaPath, writer::encodeGrandStaff(treble, bass));
+    return song;
+}
+
+TEST_F(StaffLayerTest, HeldTiesMarkTheirContinuations)
+{
+    for (const bool holdThrough : {true, false}) {
+        SCOPED_TRACE(holdThrough);
+        StaffLayer* game = start(tiedSong(home.path()));
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->staffNotes().size(), 2u); // the continuation is no note of its own
+        ASSERT_TRUE(framesUntil([&] { return nextNow() >= 0; }, 60));
+        keyboard.inject({0x90, 72, 90}, 0);
+        keyboard.flush();
+        driver.advanceFrames(1);
+        EXPECT_EQ(game->correctMarks().size(), 1u);
+        if (!holdThrough) {
+            keyboard.inject({0x80, 72, 0}, 0);
+            keyboard.flush();
+        }
+        ASSERT_TRUE(framesUntil([&] { return game->now() > 800000; }, 120));
+        EXPECT_EQ(game->correctMarks().size(), holdThrough ? 2u : 1u);
+        EXPECT_EQ(game->result().perfectCount, 1);
+    }
+}
+
+TEST_F(StaffLayerTest, AStaffThatCannotFillTwoRowsIsRefusedWithACodedMessage)
+{
+    KVPLoginManager::getInstance()->setLanguage("English");
+    SongRecord song = tiedSong(home.path());
+    // One phrase only: the same file cut to its first phrase of each staff.
+    {
+        const std::unique_ptr<Kova> kova = Kova::load(song.kovaPath);
+        ASSERT_NE(kova, nullptr);
+    }
+    writer::Cell lone;
+    lone.kind = StaffKV::Group;
+    writer::Cell number;
+    number.kind = StaffKV::BarNumber;
+    number.value3 = 1;
+    writer::Cell column;
+    column.kind = StaffKV::Column;
+    column.endTick = 500000;
+    writer::Cell position = column;
+    position.kind = StaffKV::SubPosition;
+    column.children = {position};
+    lone.children = {number, column, column};
+    song.kovaPath = home.path() + "lone.kova";
+    ASSERT_TRUE(writer::writeFile(song.kovaPath, writer::encodeGrandStaff({lone}, {lone})));
+    stage::Scene* list = stage::Scene::create();
+    driver.runScene(list);
+    EXPECT_EQ(StaffLayer::create(song), nullptr);
+    ASSERT_EQ(list->getChildrenCount(), 1u);
+    const auto* message = dynamic_cast<const KVPDialogBoard*>(list->getChildren().front());
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(message->getMessage().find(L"3201"), std::wstring::npos);
+}
+
+TEST_F(StaffLayerTest, TheGameLoadsTheGlyphSheetsItDraws)
+{
+    stage::SpriteFrameCache::getInstance()->removeSpriteFrames();
+    ASSERT_EQ(stage::SpriteFrameCache::getInstance()->getSpriteFrameByName("Piano/Staff/note_03.png"), nullptr);
+    StaffLayer* game = start(demoSong("march"));
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(stage::SpriteFrameCache::getInstance()->getSpriteFrameByName("Piano/Staff/note_03.png"), nullptr);
+    EXPECT_TRUE(game->staffScore().glyphProblems().reported().empty());
+}
+
+TEST_F(StaffLayerTest, TheGameEndsOnce)
+{
+    StaffLayer* game = start(demoSong("march"));
+    ASSERT_NE(game, nullptr);
+    keyboard.inject({0x90, 30, 90}, 0);
+    keyboard.flush();
+    driver.advanceSeconds(2);
+    driver.pressKey(Key::KEY_ESCAPE);
+    const ScoreRecord once = game->result();
+    game->gameOver();
+    EXPECT_EQ(game->result().rate3, once.rate3);
+    EXPECT_EQ(game->result().counters, once.counters);
+    driver.advanceFrames(2);
+    ASSERT_NE(resultScreen(), nullptr);
+}
+
+TEST(StaffMarks, MarksSitBesideTheirHeads)
+{
+    struct Case {
+        int value4;
+        int units;
+        std::vector<std::uint8_t> bytes;
+        bool bass;
+        stage::Vec2 mark;
+    };
+    const std::vector<Case> cases = {
+        {0, 32, {}, false, {100 - 17, 50 + 7}},
+        {0, 32, {1}, false, {100, 50 + 7}},
+        {0, 32, {}, true, {100 - 17, 50 - 150 + 7}},
+        {1, 128, {}, false, {100 - 17, 50 - 5 + 12}},
+        {1, 32, {1}, false, {100 - 17, 50 - 5}},
+        {1, 32, {}, false, {100, 50 - 5}},
+    };
+    for (const Case& c : cases) {
+        StaffKV::Cell head;
+        head.init();
+        head.setKind(StaffKV::NoteHead);
+        head.setPosition({100, 50});
+        head.setValue4(c.value4);
+        head.setBytes(c.bytes);
+        head.setStartFraction(Fraction(0, 0, 1));
+        head.setEndFraction(Fraction(c.units, 0, 1));
+        EXPECT_EQ(StaffLayer::markPosition(head, c.bass), c.mark) << c.value4 << " " << c.units;
+    }
+}
+
+} // namespace
