@@ -2,7 +2,7 @@
 #
 #   kv_library(kv_music SOURCES a.cpp b.cpp DEPS kv_shell PRIVATE_DEPS ZLIB::ZLIB)
 #   kv_program(KV_Lessons SOURCES main.cpp DEPS kv_lessons)      -> KV_Lessons.exe
-#   kv_test(music SOURCES midi_file_test.cpp DEPS kv_music [RESOURCE_LOCK port-55560])
+#   kv_test(music SOURCES midi_file_test.cpp DEPS kv_music [LABELS server] [RESOURCE_LOCK port-55560])
 #   kv_benchmark(music_bench SOURCES midi_parse_bench.cpp DEPS kv_music)
 #   kv_fuzz(midi_file_fuzz SOURCES midi_file_fuzz.cpp DEPS kv_music CORPUS dir)
 
@@ -38,6 +38,14 @@ function(kv_program name)
   install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
 
+# Every test of the program is a ctest entry of its own, "<folder>.<Suite>.<Test>", so a
+# failure or a hang names the test and costs at most its TIMEOUT (seconds, default 120).
+# LABELS says what the tests need, so a developer can run one kind (ctest -L unit):
+#   unit     nothing outside the process
+#   server   servers and clients on the loopback device, inside the test process
+#   program  runs the programs we build
+#   e2e      runs a program with the fakes of everything around it
+# The entries are listed when ctest starts (cmake/KvTestList.cmake).
 function(kv_test folder)
   if(NOT KV_BUILD_TESTS)
     return()
@@ -46,22 +54,31 @@ function(kv_test folder)
   set(target test_${folder})
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${KV_SOURCE_ROOT})
-  target_link_libraries(${target} PRIVATE kv_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE kv_options ${ARG_DEPS} GTest::gtest GTest::gmock kv_test_main)
   target_compile_definitions(${target} PRIVATE
     KV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     KV_BUILD_DIR="${CMAKE_BINARY_DIR}")
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 120)
   endif()
-  add_test(NAME ${folder} COMMAND ${target})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
   # Tests stay headless in a desktop session too; a test that wants a window asks for one.
-  set_tests_properties(${folder} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "KV_STAGE_BACKEND=headless")
+  set(properties LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT KV_STAGE_BACKEND=headless)
   if(ARG_RESOURCE_LOCK)
-    set_tests_properties(${folder} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
-  if(ARG_LABELS)
-    set_tests_properties(${folder} PROPERTIES LABELS "${ARG_LABELS}")
-  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(kv_program [==[$<TARGET_FILE:${target}>]==])
+set(kv_prefix [==[${folder}.]==])
+set(kv_properties [==[${properties}]==])
+set(kv_listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake]==])
+set(kv_include [==[${include_file}]==])
+include([==[${KV_SOURCE_ROOT}/cmake/KvTestList.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 function(kv_benchmark name)
@@ -75,22 +92,26 @@ function(kv_benchmark name)
   set_property(GLOBAL APPEND PROPERTY KV_BENCHMARKS ${name})
 endfunction()
 
-# Without KV_FUZZ the target is built with a small driver that replays the seed corpus,
-# and that replay runs as a test; with KV_FUZZ (clang) it links libFuzzer.
+# Without KV_FUZZ the target is built with a small driver that replays the seed corpus and
+# the past findings (findings/<name>/ beside the CMakeLists.txt: inputs that once failed, kept
+# as regression cases), and that replay runs as the test <name>_replay; with KV_FUZZ (clang) it
+# links libFuzzer and scripts/fuzz explores from the same inputs.
 if(KV_FUZZ)
   add_custom_target(kv_fuzz_all)
 endif()
 function(kv_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  set(findings ${CMAKE_CURRENT_SOURCE_DIR}/findings/${name})
   if(KV_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(kv_fuzz_all ${name})
-    set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS "$<TARGET_FILE:${name}>=${ARG_CORPUS}")
+    set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS "$<TARGET_FILE:${name}>=${ARG_CORPUS}=${findings}")
   elseif(KV_BUILD_TESTS)
     add_executable(${name} ${ARG_SOURCES} ${KV_SOURCE_ROOT}/fuzz/replay_main.cpp)
-    add_test(NAME ${name}_replay COMMAND ${name} ${ARG_CORPUS})
+    add_test(NAME ${name}_replay COMMAND ${name} ${ARG_CORPUS} --findings ${findings})
+    set_tests_properties(${name}_replay PROPERTIES LABELS unit TIMEOUT 300)
   else()
     return()
   endif()

@@ -19,6 +19,7 @@
 #include "shell/server_answer.h"
 #include "shell/triangulate_polygon.h"
 #include "profiles/head_picture.h"
+#include "profiles/kvp_edit_user.h"
 #include "profiles/kvp_user_select.h"
 #include "profiles/name_ticker.h"
 #include "profiles/profile_notices.h"
@@ -265,6 +266,8 @@ void KVPGetInfo::goBack()
 void KVPGetInfo::openEditForm()
 {
     unscheduleAllCallbacks();
+    if (auto* form = KVPEditUser::create(childIndex_, KVPLoginManager::getInstance()->getChildHead()))
+        addChild(form);
 }
 
 int KVPGetInfo::currentFocus()
@@ -357,14 +360,7 @@ void KVPGetInfo::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respons
         const std::vector<char>& data = response->getResponseData();
         KVPLoginManager::getInstance()->setChildren(
             parseChildList(std::string(data.data(), data.size()).c_str()));
-        stage::Node* page = getParent();
-        stage::Node* login = page != nullptr ? page->getParent() : nullptr;
-        if (login == nullptr)
-            return;
-        const stage::RefPtr<KVPGetInfo> keep(this);
-        if (auto* choice = KVPUserSelect::create())
-            login->addChild(choice);
-        page->removeFromParent();
+        KVPUserSelect::replaceUnder(this);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "shell/screen_makers.h"
 #include "shell/server_answer.h"
 #include "profiles/head_picture.h"
+#include "profiles/kvp_add_user.h"
 #include "profiles/kvp_get_info.h"
 #include "profiles/name_ticker.h"
 #include "signin/account_requests.h"
@@ -62,6 +63,18 @@ int headIndexOf(const std::string& tag)
 KVPUserSelect* KVPUserSelect::create()
 {
     return stage::createObject<KVPUserSelect>();
+}
+
+void KVPUserSelect::replaceUnder(stage::Node* overlay)
+{
+    stage::Node* page = overlay->getParent();
+    stage::Node* login = page != nullptr ? page->getParent() : nullptr;
+    if (login == nullptr)
+        return;
+    const stage::RefPtr<stage::Node> keep(overlay);
+    if (auto* choice = KVPUserSelect::create())
+        login->addChild(choice);
+    page->removeFromParent();
 }
 
 KVPUserSelect::~KVPUserSelect()
@@ -233,7 +246,7 @@ void KVPUserSelect::showInformation(int index)
 void KVPUserSelect::openAddChild()
 {
     playClickSound();
-    if (stage::Layer* form = makeScreen(screenMakers().addChild, "addChild"))
+    if (auto* form = KVPAddUser::create())
         addChild(form);
 }
 

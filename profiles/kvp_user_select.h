@@ -21,6 +21,9 @@ class KVPUserSelect : public stage::Layer {
 public:
     // Autoreleased; null when init fails. Reads KVPLoginManager::getChildren once.
     static KVPUserSelect* create();
+    // A page opened over a child choice page (overlay) replaces that page with a new one built
+    // from the stored child list; the overlay goes with the old page.
+    static void replaceUnder(stage::Node* overlay);
 
     KVPUserSelect() = default;
     ~KVPUserSelect() override;

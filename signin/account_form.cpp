@@ -4,17 +4,17 @@
 
 namespace {
 
-constexpr float kFieldFontSize = 65;
 const stage::Color4B kFieldTextColour(115, 98, 94, 255);
 constexpr float kHintX = 30;
 constexpr float kHintWidth = 350;
 
 }  // namespace
 
-KVPCursorTextField* makeFormField(stage::Node* hint, int maxLength, float maxWidth, int inputMode)
+KVPCursorTextField* makeFormField(stage::Node* hint, int maxLength, float maxWidth, int inputMode,
+                                  float fontSize)
 {
     stage::Node* parent = hint->getParent();
-    KVPCursorTextField* field = KVPCursorTextField::create(parent, kFieldFontSize);
+    KVPCursorTextField* field = KVPCursorTextField::create(parent, fontSize);
     field->m_maxLength = maxLength;
     field->m_maxWidth = maxWidth;
     field->m_inputMode = inputMode;

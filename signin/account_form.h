@@ -7,9 +7,9 @@
 #include "platform/stage/node.h"
 #include "signin/kvp_cursor_text_field.h"
 
-// A field of font size 65 in the labels' brown, left-aligned at the hint's position in the
-// hint's parent.
-KVPCursorTextField* makeFormField(stage::Node* hint, int maxLength, float maxWidth, int inputMode);
+// A field in the labels' brown, left-aligned at the hint's position in the hint's parent.
+KVPCursorTextField* makeFormField(stage::Node* hint, int maxLength, float maxWidth, int inputMode,
+                                  float fontSize = 65);
 
 // The picture at (30, y) in panel; wider than 350 it scrolls left 2 units every 0.05 s on
 // owner (key tickerKey) and comes back from the right. Returns the sprite.

@@ -410,7 +410,7 @@ std::string AccountStore::openSession(std::string accountId, std::string childId
 {
     // Only signing out ends sessions otherwise, so every sign-in and child choice would stay
     // for ever: expired ones go here, and an account's oldest ones beyond its limit.
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = clockNow();
     std::erase_if(sessions_, [&](const auto& entry) { return now >= entry.second.expires; });
     std::vector<std::map<std::string, Session>::iterator> own;
     for (auto entry = sessions_.begin(); entry != sessions_.end(); ++entry) {
@@ -435,7 +435,7 @@ const AccountStore::Session* AccountStore::findSession(int region, const std::st
     if (found == sessions_.end()) {
         return nullptr;
     }
-    if (Clock::now() >= found->second.expires) {
+    if (clockNow() >= found->second.expires) {
         sessions_.erase(found);
         return nullptr;
     }
@@ -717,7 +717,7 @@ ServiceAnswer AccountStore::requestCode(int region, const std::string& address, 
     if (smsType != "1" && smsType != "6" && smsType != "8")
         return invalid("smsType");
     const std::string key = std::to_string(region) + "|" + address;
-    const auto now = Clock::now();
+    const auto now = clockNow();
     if (const auto earlier = codes_.find(key);
         earlier != codes_.end() && now - earlier->second.sent < settings_.codeInterval) {
         return ServiceAnswer::failure(isPhone ? kCodePhoneTooFrequent : kCodeMailTooFrequent, "too frequent");
@@ -737,12 +737,18 @@ int AccountStore::checkCode(int region, const std::vector<std::string>& addresse
     for (const std::string& address : addresses) {
         const auto found = codes_.find(std::to_string(region) + "|" + address);
         if (!address.empty() && found != codes_.end() && found->second.smsType == smsType &&
-            Clock::now() - found->second.sent < settings_.codeLifetime) {
+            clockNow() - found->second.sent < settings_.codeLifetime) {
             codes_.erase(found);
             return kCodeOk;
         }
     }
     return kCodeVerificationExpired;
+}
+
+void AccountStore::advanceClock(std::chrono::seconds by)
+{
+    const std::lock_guard lock(mutex_);
+    clockAdvance_ += by;
 }
 
 std::optional<ChildProfile> AccountStore::childOfToken(int region, const std::string& token)

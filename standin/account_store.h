@@ -100,6 +100,10 @@ public:
     // The child whose token this is, while the token is valid.
     std::optional<ChildProfile> childOfToken(int region, const std::string& token);
 
+    // Moves the store's clock forward, so that tests see tokens and codes expire without
+    // waiting: they age as if the time had passed.
+    void advanceClock(std::chrono::seconds by);
+
 private:
     struct Session {
         std::string accountId;
@@ -122,6 +126,11 @@ private:
     // Ends expired sessions and, beyond kLiveSessionsPerAccount, the account's oldest; a caller's
     // Session pointer may be gone afterwards (hence the copies).
     std::string openSession(std::string accountId, std::string childId, int region);
+    // The real clock plus what tests moved it forward by.
+    std::chrono::steady_clock::time_point clockNow() const
+    {
+        return std::chrono::steady_clock::now() + clockAdvance_;
+    }
     Account* findAccount(int region, const std::string& name);
     ChildProfile* findChild(const std::string& childId);
     std::vector<const ChildProfile*> childrenOf(const std::string& accountId) const;
@@ -140,6 +149,7 @@ private:
     long nextId_ = 1;
     std::map<std::string, Session> sessions_;
     std::map<std::string, RequestedCode> codes_;  // key: region "|" address
+    std::chrono::seconds clockAdvance_{0};
 };
 
 // A child as the child-list answer carries it (the members parseChildList reads).

@@ -2,10 +2,12 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <stdexcept>
+#include <thread>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -290,6 +292,15 @@ void StandinServer::addRoutes(httplib::Server& server, int region, const std::st
         faults_.clear();
         response.set_content("{}", kJsonType);
     });
+    server.Post("/standin/clock", [this](const httplib::Request& request, httplib::Response& response) {
+        const JsonDocument body = parseJson(request.body);
+        const int seconds = jsonGetInt(body, "advanceSeconds");
+        response.status = seconds > 0 ? 200 : 400;
+        if (seconds > 0)
+            store_.advanceClock(std::chrono::seconds(seconds));
+        response.set_content(
+            seconds > 0 ? "{}" : R"({"error":"\"advanceSeconds\" must be a positive number"})", kJsonType);
+    });
 }
 
 ServedAddresses StandinServer::start()
@@ -333,22 +344,35 @@ ServedAddresses StandinServer::start()
     addresses.appBase[0] = origin(true, securePort);
     servers_.push_back(std::move(secure));
     for (const auto& server : servers_) {
-        threads_.emplace_back([listener = server.get()] { listener->listen_after_bind(); });
+        loops_.push_back(
+            std::async(std::launch::async, [listener = server.get()] { listener->listen_after_bind(); }));
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (const auto& server : servers_) {
+        while (!server->is_running()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                throw std::runtime_error("the servers did not start accepting within 30 s");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     return addresses;
 }
 
 void StandinServer::stop()
 {
-    for (const auto& server : servers_) {
-        server->stop();
-    }
-    for (std::thread& thread : threads_) {
-        if (thread.joinable()) {
-            thread.join();
+    for (std::size_t index = 0; index < loops_.size(); ++index) {
+        // cpp-httplib ignores a stop() that comes before the accept loop runs, and must not get a
+        // second one while the loop ends: stop each loop once it runs, unless it has ended.
+        httplib::Server& server = *servers_[index];
+        while (loops_[index].wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+            if (server.is_running()) {
+                server.stop();
+                loops_[index].wait();
+            }
         }
     }
-    threads_.clear();
+    loops_.clear();
 }
 
 std::string settingsJson(const ServedAddresses& addresses, const std::string& caFile, const std::string& code)

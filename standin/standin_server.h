@@ -4,9 +4,9 @@
 // also over HTTPS. Every answer follows the common form (HTTP 200, "code" 0 for success).
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "standin/account_store.h"
@@ -39,9 +39,10 @@ public:
     StandinServer(const StandinServer&) = delete;
     StandinServer& operator=(const StandinServer&) = delete;
 
-    // Binds every port and starts serving; throws std::runtime_error when a port is taken.
+    // Binds every port and returns once every server accepts connections; throws
+    // std::runtime_error when a port is taken or a server does not start.
     ServedAddresses start();
-    void stop();
+    void stop();  // ends every server, also right after start()
 
     FaultSwitches& faults() { return faults_; }
 
@@ -53,7 +54,7 @@ private:
     const SongLibrary& library_;
     FaultSwitches faults_;
     std::vector<std::unique_ptr<httplib::Server>> servers_;
-    std::vector<std::thread> threads_;
+    std::vector<std::future<void>> loops_;  // each server's accept loop, on a thread of its own
 };
 
 // The served addresses as a deployment settings file, plus "caFile" and "verificationCode".

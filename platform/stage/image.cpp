@@ -123,8 +123,15 @@ bool Image::initWithImageData(const std::uint8_t* data, std::size_t length)
         log("stage: picture of %u x %u pixels refused", statedWidth, statedHeight);
         return false;
     }
+    // Only the decoder of the checked type may see the bytes: SDL_image's own detection (and
+    // IMG_LoadTyped_RW, which uses the type only for formats without magic bytes) would hand a
+    // JPEG-looking file holding "<svg" to the SVG parser.
     SDL_RWops* stream = SDL_RWFromConstMem(data, int(length));
-    SurfacePtr decoded(stream ? IMG_Load_RW(stream, 1) : nullptr);
+    SurfacePtr decoded(!stream                        ? nullptr
+                           : fileType_ == Format::PNG ? IMG_LoadPNG_RW(stream)
+                                                      : IMG_LoadJPG_RW(stream));
+    if (stream)
+        SDL_RWclose(stream);
     if (!decoded) {
         log("stage: image data could not be decoded: %s", IMG_GetError());
         return false;

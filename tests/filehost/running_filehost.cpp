@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/filehost/http_client.h"
+#include "tests/support/polling/wait_for_exit.h"
 
 namespace fs = std::filesystem;
 
@@ -40,10 +41,8 @@ RunningFilehost::RunningFilehost()
         ADD_FAILURE() << "cannot start " << program;
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!isListening() && isRunning() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_TRUE(
+        waitUntil("KV_Filehost.exe to listen or end", [this] { return isListening() || !isRunning(); }));
     EXPECT_TRUE(isRunning()) << "KV_Filehost.exe ended: " << errorOutput();
     EXPECT_TRUE(isListening());
 }
@@ -52,7 +51,7 @@ RunningFilehost::~RunningFilehost()
 {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        EXPECT_TRUE(waitForExit(pid_, "KV_Filehost.exe to end after SIGTERM"));
     }
     std::error_code ignored;
     fs::remove_all(folder_, ignored);

@@ -118,13 +118,15 @@ protected:
         return mExitCodes;
     }
 
-    stage::TestDriver mDriver{stage::Size(700, 529)};
     std::mutex mMutex;
     std::vector<std::string> mEnded;
     std::vector<int> mExitCodes;
     std::vector<std::string> mStarted;
     std::string mFailingProgram;
     UpdateScene* mLayer = nullptr;
+    // Last: it ends first, and with it the scene's connection threads, which still call the
+    // hooks above (an engine that hangs up makes the launcher exit).
+    stage::TestDriver mDriver{stage::Size(700, 529)};
 };
 
 const std::vector<std::string> kEnginesEndedAtStart = {"KV_Upgrader.exe", "KV_UpgraderSelf.exe"};

@@ -2,6 +2,7 @@
 // happens in a PID namespace of its own, so that ending programs by name reaches only the
 // fakes and never a KV_Browser.exe or KV_Filehost.exe of anyone else on the machine.
 #include "platform/os/process.h"
+#include "tests/support/polling/wait_until.h"
 #include "tests/support/socket_peer/socket_peer.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
@@ -15,17 +16,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitForFile(const std::string& path, std::chrono::milliseconds timeout)
+::testing::AssertionResult waitForFile(const std::string& path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!std::filesystem::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return waitUntil(path, [&] { return std::filesystem::exists(path); });
 }
+
+constexpr const char* kWindowRaised = "no display to show window \"KV_Keyplay\" (maximised, to the front)";
 
 // Starts the program (in the background of a small shell inside the namespace), then the
 // fake file host once the browser runs, and writes "code=<exit code> left=<fakes alive>"
@@ -100,37 +96,40 @@ TEST_F(CourseStarterProgram, RestartsTheBrowserAndClosesTheCourseOnTheEndMessage
                                         folder.path());
     ASSERT_TRUE(namespaceRunner);
 
-    ASSERT_TRUE(waitForFile(folder.path() + "KV_Browser.exe.args", 10s));
-    ASSERT_TRUE(waitForFile(folder.path() + "KV_Filehost.exe.args", 10s));
+    ASSERT_TRUE(waitForFile(folder.path() + "KV_Browser.exe.args"));
+    ASSERT_TRUE(waitForFile(folder.path() + "KV_Filehost.exe.args"));
     EXPECT_EQ(folder.read("KV_Browser.exe.args"), address + "\n");  // one argument, whole
 
-    std::unique_ptr<SocketPeer> page;
-    for (int i = 0; i < 100 && !(page && page->isConnected()); ++i) {
-        page = std::make_unique<SocketPeer>(55560);
-        std::this_thread::sleep_for(page->isConnected() ? 0ms : 50ms);
-    }
-    ASSERT_TRUE(page->isConnected());
+    const auto openPage = [] {
+        auto page = std::make_unique<SocketPeer>(55560);
+        EXPECT_TRUE(page->send(handshakeRequest("http://127.0.0.1:8124")));
+        EXPECT_TRUE(page->receive(3s, "\r\n\r\n").starts_with("HTTP/1.1 101"));
+        return page;
+    };
+    ASSERT_TRUE(
+        waitUntil("KV_Lessons.exe to listen on port 55560", [] { return SocketPeer(55560).isConnected(); }));
 
     SocketPeer evil(55560);
     ASSERT_TRUE(evil.send(handshakeRequest("http://evil.example")));
     EXPECT_TRUE(evil.receive(3s, "\r\n\r\n").starts_with("HTTP/1.1 403"));
 
-    ASSERT_TRUE(page->send(handshakeRequest("http://127.0.0.1:8124")));
-    ASSERT_TRUE(page->receive(3s, "\r\n\r\n").starts_with("HTTP/1.1 101"));
-    ASSERT_TRUE(page->send(websocketFrame(R"({"state":4})", true)));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(std::filesystem::exists(folder.path() + "result")) << "a number must not end the course";
+    // A number must not end the course. Frames are handled in order and text that is not JSON
+    // ends the connection, so once it is closed the number has been looked at.
+    auto page = openPage();
+    ASSERT_TRUE(page->send(websocketFrame(R"({"state":4})", true) + websocketFrame("not json", true)));
+    ASSERT_TRUE(page->waitForClose(3s));
+    EXPECT_EQ(folder.read("lessons.err").find(kWindowRaised), std::string::npos)
+        << "a number ended the course";
 
+    page = openPage();
     const std::string frames =
         websocketFrame(R"({"state":"3"})", true) + websocketFrame(R"({"state":"4"})", true);
     ASSERT_TRUE(page->send(frames.substr(0, 25)));
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(150ms);  // pacing, so the frames likely arrive split over two reads
     ASSERT_TRUE(page->send(frames.substr(25)));
 
-    ASSERT_TRUE(waitForFile(folder.path() + "result", 10s));
+    ASSERT_TRUE(waitForFile(folder.path() + "result"));
     EXPECT_EQ(folder.read("result"), "code=0 left=0\n");
-    EXPECT_NE(
-        folder.read("lessons.err").find("no display to show window \"KV_Keyplay\" (maximised, to the front)"),
-        std::string::npos)
+    EXPECT_NE(folder.read("lessons.err").find(kWindowRaised), std::string::npos)
         << folder.read("lessons.err");
 }

@@ -1,5 +1,6 @@
 #include "lessons/course_starter.h"
 
+#include "tests/support/polling/wait_until.h"
 #include "tests/support/socket_peer/socket_peer.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ protected:
         context.setPollInterval(10ms);
         context.server().setAllowedOrigins({kFileHostOrigin});
         ASSERT_TRUE(context.listen(0));
+        listening = ScoketComm::socketCount();
     }
 
     std::unique_ptr<SocketPeer> connectPage(std::string_view origin = kFileHostOrigin)
@@ -28,15 +30,21 @@ protected:
         return page;
     }
 
-    bool endsWithin(std::chrono::milliseconds timeout)
+    ::testing::AssertionResult endsWithin(std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!context.isClosed() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
-        return context.isClosed();
+        return waitUntil(
+            "the end of the course", [this] { return context.isClosed(); }, timeout);
     }
 
+    // Every connection's thread has ended (a client's socket closes only then): whatever its
+    // frames were going to do is done.
+    ::testing::AssertionResult everyConnectionDone()
+    {
+        return waitUntil("every course connection to end",
+                         [this] { return ScoketComm::socketCount() == listening; });
+    }
+
+    int listening = 0;
     std::atomic<int> ended = 0;
     CourseContext context{L"http://127.0.0.1:8124/course", [this] { ++ended; }};
 };
@@ -64,6 +72,7 @@ TEST_F(CourseServer, JoinsFramesSplitOverReadsAndLooksAtEveryFrameOfARead)
     const std::string end = websocketFrame(R"({"state":"4"})", true);
     const std::string other = websocketFrame(R"({"state":"3","extra":"4"})", true);
     ASSERT_TRUE(page->send(other + end.substr(0, 3)));
+    // Not a synchronisation: a window in which a half frame taken for whole would end the course.
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(context.isClosed());
     ASSERT_TRUE(page->send(end.substr(3)));
@@ -94,9 +103,14 @@ TEST_F(CourseServer, IgnoresAStateOfAnotherTypeOrValue)
          {R"({"state":4})", R"({"state":"3"})", R"({"State":"4"})", R"({"state":null})", ""}) {
         ASSERT_TRUE(page->send(websocketFrame(text, true)));
     }
-    std::this_thread::sleep_for(200ms);
+    // Frames are read in order and text that is not JSON ends the connection: once it is closed,
+    // every frame before has been looked at.
+    ASSERT_TRUE(page->send(websocketFrame("not json", true)));
+    ASSERT_TRUE(page->waitForClose(3s));
+    ASSERT_TRUE(everyConnectionDone());
     EXPECT_FALSE(context.isClosed());
-    ASSERT_TRUE(page->send(websocketFrame(R"({"state":"4"})", false)));
+    auto unmasked = connectPage();
+    ASSERT_TRUE(unmasked->send(websocketFrame(R"({"state":"4"})", false)));
     EXPECT_TRUE(endsWithin(3s));
 }
 
@@ -116,7 +130,7 @@ TEST_F(CourseServer, APageFromAnotherOriginEndsNothing)
     auto evil = connectPage("http://evil.example");
     evil->send(websocketFrame(R"({"state":"4"})", true));
     EXPECT_TRUE(evil->waitForClose(3s));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(everyConnectionDone());
     EXPECT_FALSE(context.isClosed());
     EXPECT_EQ(ended, 0);
 }

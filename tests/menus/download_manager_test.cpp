@@ -45,7 +45,8 @@ protected:
         }
         DownloadManager::destroyAll();
         for (const auto& download : downloads) {
-            EXPECT_TRUE(waitUntil([&] { return download.expired(); }));
+            EXPECT_TRUE(
+                waitUntil("the download thread to let go of its task", [&] { return download.expired(); }));
         }
         os::setLogSink(previousSink);
     }
@@ -73,9 +74,10 @@ protected:
         return task ? task->curlDown->mState.load() : DownloadState::Abandoned;
     }
 
-    bool waitUntilEnded(const std::string& key)
+    ::testing::AssertionResult waitUntilEnded(const std::string& key)
     {
-        return waitUntil([&] { return stateOf(key) != DownloadState::Running; });
+        return waitUntil("the end of the download of " + key,
+                         [&] { return stateOf(key) != DownloadState::Running; });
     }
 
     std::string songFolder() const { return folder.path() + "res/Song/pop/book1/"; }
@@ -120,14 +122,20 @@ TEST_F(DownloadManagerTest, PausesAndResumesADownloadByKey)
     const SongRecord twinkle = song("Twinkle");
     ASSERT_TRUE(request(twinkle));
     DownloadManager* manager = DownloadManager::getInstance();
-    ASSERT_TRUE(waitUntil([&] { return manager->getProgress(twinkle.downloadUrl) > 5; }));
+    ASSERT_TRUE(
+        waitUntil("5% of the download", [&] { return manager->getProgress(twinkle.downloadUrl) > 5; }));
 
+    const std::size_t attempts = server.packageRequestCount();
     manager->setStop(true, twinkle.downloadUrl);
     EXPECT_TRUE(manager->isStopped(twinkle.downloadUrl));
     EXPECT_TRUE(manager->exists(twinkle.downloadUrl));
-    std::this_thread::sleep_for(200ms);
+    // A paused download keeps retrying and drops the bytes of every attempt: once the attempt
+    // that was running has given way to the next, the file must not grow through another one.
+    ASSERT_TRUE(
+        waitUntil("an attempt after the pause", [&] { return server.packageRequestCount() > attempts; }));
     const auto pausedSize = fs::file_size(songFolder() + "Twinkle.zip");
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(waitUntil("a second attempt after the pause",
+                          [&] { return server.packageRequestCount() > attempts + 1; }));
     EXPECT_EQ(fs::file_size(songFolder() + "Twinkle.zip"), pausedSize);
     EXPECT_EQ(stateOf(twinkle.downloadUrl), DownloadState::Running);
 
@@ -197,7 +205,7 @@ TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyMan
     ASSERT_TRUE(request(first));
     ASSERT_TRUE(request(second));
     DownloadManager* manager = DownloadManager::getInstance();
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitUntil("5% of both downloads", [&] {
         return manager->getProgress(first.downloadUrl) > 5 && manager->getProgress(second.downloadUrl) > 5;
     }));
     std::vector<std::shared_ptr<SongDownload>> downloads{manager->findTask(first.downloadUrl)->curlDown,
@@ -207,7 +215,8 @@ TEST_F(DownloadManagerTest, DestroyAllGivesUpRunningDownloadsAndLeavesAnEmptyMan
 
     for (const auto& download : downloads) {
         EXPECT_TRUE(download->mAbort);
-        ASSERT_TRUE(waitUntil([&] { return download->mState != DownloadState::Running; }));
+        ASSERT_TRUE(waitUntil("the given-up download to end",
+                              [&] { return download->mState != DownloadState::Running; }));
         EXPECT_EQ(download->mState, DownloadState::Abandoned);
         EXPECT_FALSE(download->mDone);
     }
@@ -242,7 +251,7 @@ TEST_F(DownloadManagerTest, QueuesEachZipFileOnce)
     DownloadManager* manager = DownloadManager::getInstance();
     EXPECT_TRUE(manager->exists(twinkle.downloadUrl));
     EXPECT_FALSE(manager->exists(sameZip.downloadUrl));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitUntilEnded(twinkle.downloadUrl));
     EXPECT_EQ(server.requests().size(), 2u) << "one length query and one transfer";
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/midiport/midiport.h"
 #include "platform/midiport/virtual_device.h"
+#include "tests/support/polling/wait_until.h"
 
 namespace midiport {
 namespace {
@@ -200,9 +201,7 @@ TEST_F(InputPortTest, CloseWaitsForACallbackInProgress)
               MMSYSERR_NOERROR);
     midiInStart(handle);
     m_keyboard.inject({0x90, 60, 100}, 0);
-    while (!inside) {
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(waitUntil("the callback to start", [&] { return inside.load(); }));
     EXPECT_EQ(midiInClose(handle), MMSYSERR_NOERROR);
     EXPECT_TRUE(finished);
 }

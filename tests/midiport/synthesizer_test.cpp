@@ -59,9 +59,10 @@ SynthOptions optionsFor(AudioOutput output)
     return options;
 }
 
-bool waitForFrames(const Synthesizer& synth, std::int64_t frames)
+::testing::AssertionResult waitForFrames(const Synthesizer& synth, std::int64_t frames)
 {
-    return waitUntil([&] { return synth.framesRendered() >= frames; });
+    return waitUntil(std::to_string(frames) + " rendered frames",
+                     [&] { return synth.framesRendered() >= frames; });
 }
 
 TEST(Synthesizer, RendersNotesToAFileStartingWithinOnePeriodOfTheNoteOn)
@@ -157,8 +158,7 @@ TEST(Synthesizer, FallsBackToRenderingNothingWhenNoSoundDeviceOpens)
     Synthesizer synth(options);
     EXPECT_EQ(synth.output(), AudioOutput::Null);
     synth.send(kNoteOn);
-    std::this_thread::sleep_for(30ms);
-    EXPECT_GT(synth.framesRendered(), 0);
+    EXPECT_TRUE(waitForFrames(synth, 1));
 }
 
 TEST(Synthesizer, IgnoresMessagesThatAreNoChannelMessages)

@@ -444,15 +444,19 @@ TEST(KovaReader, LoadFromAPathLogsAndReturnsNullOnFailure)
     EXPECT_THAT(lines[0], HasSubstr("no_such_file.kova: cannot open the file"));
 }
 
-// Waiting for the workers is a condition variable, not a 100 ms poll: ten loads of a small
-// song take well under the second that polling would need.
+// Waiting for the workers is a condition variable, not a 100 ms poll: a load of a small song
+// never takes the 100 ms that polling would add. The fastest of ten loads is compared, so a
+// busy machine slowing some loads down does not matter.
 TEST(KovaReader, LoadsWithoutPollingDelay)
 {
     const Bytes file = writer::encodeGrandStaff(staffOf(1, 0), staffOf(2, 0));
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i)
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 10; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_NE(loadBytes(file), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+    }
+    EXPECT_LT(fastest, std::chrono::milliseconds(100));
 }
 
 std::size_t threadCount()

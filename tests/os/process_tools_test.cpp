@@ -1,7 +1,7 @@
 #include "platform/os/process_tools.h"
 
 #include "platform/os/process.h"
-#include "tests/support/polling/wait_until.h"
+#include "tests/support/polling/wait_for_exit.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
 #include "platform/os/program_path.h"
@@ -79,7 +79,7 @@ TEST(ProcessTools, NeverEndsTheCallingProcess)
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, copy.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(waitForExit(child, "the copy of the test program to end", &status));
     ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -51,7 +51,11 @@ protected:
         state->setServer(kServers[region]);
         const JsonDocument answer = standin_.login(region, account, "demo1234");
         state->setToken(jsonGetString(answer, "tokenId"));
-        state->setUserId(jsonGetString(jsonGetObject(jsonGetObject(answer, "returnData"), "data"), "_id"));
+        const JsonDocument data = jsonGetObject(jsonGetObject(answer, "returnData"), "data");
+        state->setUserId(jsonGetString(data, "_id"));
+        state->setPhone(jsonGetString(data, "phone"));
+        state->setMail(jsonGetString(data, "mail"));
+        state->setAccountType(state->getPhone().empty() ? 2 : 1);
         const HttpReply list = standin_.post(
             standin_.passportBase(region) + "/kovaro-passport/user/listSelectChildren",
             jsonBody(

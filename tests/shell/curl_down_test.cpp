@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -62,7 +63,24 @@ protected:
         previousSink = os::setLogSink([](std::string_view) {});
         server.setPackage(package);
     }
-    void TearDown() override { os::setLogSink(previousSink); }
+    void TearDown() override
+    {
+        down.mAbort = true;  // a test that stopped early leaves no download retrying for ever
+        os::setLogSink(previousSink);
+    }
+
+    void downloadInBackground()
+    {
+        background = std::async(std::launch::async,
+                                [this] { return down.download(zipPath(), server.downloadUrl(), kBody); });
+    }
+    // The background download's result once it ends within the limit; nothing otherwise.
+    std::optional<bool> backgroundResult(std::chrono::seconds limit = 30s)
+    {
+        if (background.wait_for(limit) != std::future_status::ready)
+            return std::nullopt;
+        return background.get();
+    }
 
     std::string zipPath() const { return folder.path() + "song.zip"; }
     std::string received() const { return folder.read("song.zip"); }
@@ -72,6 +90,7 @@ protected:
     PackageServer server;
     TempFolder folder;
     ProbeDown down;
+    std::future<bool> background;  // last: it ends before what it uses goes
 };
 
 }  // namespace
@@ -178,13 +197,12 @@ TEST_F(CurlDownTest, GivesUpAtOnceWhenTheServerRefusesTheTransfer)
 TEST_F(CurlDownTest, RetriesAServerErrorUntilTheServerRecovers)
 {
     server.setPackageStatus(503);
-    auto result =
-        std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
-    ASSERT_TRUE(waitUntil([&] { return server.packageRequestCount() >= 2; }));
+    downloadInBackground();
+    ASSERT_TRUE(waitUntil("a second attempt", [&] { return server.packageRequestCount() >= 2; }));
 
     server.setPackageStatus(0);
 
-    EXPECT_TRUE(result.get());
+    EXPECT_EQ(backgroundResult(), true) << "the download did not succeed within 30 s";
     EXPECT_EQ(received(), package);
 }
 
@@ -217,35 +235,35 @@ TEST_F(CurlDownTest, ReadsTheLengthAsTheNumberAtTheStartOfTheAnswer)
 TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed)
 {
     server.setPace(4096, 10ms);
-    auto result =
-        std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
-    ASSERT_TRUE(waitUntil([&] { return down.mPercent > 10; }));
+    downloadInBackground();
+    ASSERT_TRUE(waitUntil("10% of the download", [&] { return down.mPercent > 10; }));
 
+    const std::size_t attempts = server.packageRequestCount();
     down.mStop = true;
-    std::this_thread::sleep_for(300ms);
+    // Paused attempts repeat and drop their bytes: once the running attempt has given way to
+    // the next, the file must not grow through another one.
+    ASSERT_TRUE(
+        waitUntil("an attempt after the pause", [&] { return server.packageRequestCount() > attempts; }));
     const long pausedLength = CurlDown::localFileLength(zipPath());
-    const std::size_t requestsBefore = server.packageRequestCount();
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(waitUntil("a second attempt after the pause",
+                          [&] { return server.packageRequestCount() > attempts + 1; }));
     EXPECT_EQ(CurlDown::localFileLength(zipPath()), pausedLength);
-    EXPECT_GE(server.packageRequestCount(), requestsBefore + 2) << "paused attempts repeat";
     EXPECT_LT(pausedLength, 100000);
 
     down.mStop = false;
-    EXPECT_TRUE(result.get());
+    EXPECT_EQ(backgroundResult(), true) << "the resumed download did not succeed within 30 s";
     EXPECT_EQ(received(), package);
 }
 
 TEST_F(CurlDownTest, GivingUpEndsTheTransferAndKeepsThePartialFile)
 {
     server.setPace(2048, 20ms);
-    auto result =
-        std::async(std::launch::async, [&] { return down.download(zipPath(), server.downloadUrl(), kBody); });
-    ASSERT_TRUE(waitUntil([&] { return down.mPercent > 5; }));
+    downloadInBackground();
+    ASSERT_TRUE(waitUntil("5% of the download", [&] { return down.mPercent > 5; }));
 
     down.mAbort = true;
 
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
-    EXPECT_FALSE(result.get());
+    EXPECT_EQ(backgroundResult(5s), false) << "the given-up download did not end within 5 s";
     EXPECT_FALSE(down.mDone);
     EXPECT_EQ(down.finishedCalls, 0);
     const std::string partial = received();

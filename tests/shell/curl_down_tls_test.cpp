@@ -3,13 +3,14 @@
 #include "shell/curl_down.h"
 
 #include "platform/os/log.h"
+#include "tests/support/http_server/running_http_server.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstdlib>
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -24,22 +25,13 @@ public:
         mServer.Post("/song/downloadSources", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("hello", "application/zip");
         });
-        // Bound and listening here: requests queue until the thread accepts them.
-        mPort = mServer.bind_to_any_port("127.0.0.1");
-        mThread = std::thread([this] { mServer.listen_after_bind(); });
+        mRunning.emplace(mServer);
     }
-    ~TlsPackageServer()
-    {
-        mServer.stop();
-        mThread.join();
-    }
-    bool isListening() const { return mPort > 0; }
-    std::string url() const { return "https://127.0.0.1:" + std::to_string(mPort) + "/song/downloadSources"; }
+    std::string url() const { return mRunning->origin("https") + "/song/downloadSources"; }
 
 private:
     httplib::SSLServer mServer;
-    int mPort = 0;
-    std::thread mThread;
+    std::optional<RunningHttpServer> mRunning;
 };
 
 bool makeCertificate(const TempFolder& folder)
@@ -58,7 +50,6 @@ TEST(CurlDownTls, TrustsALocalServerOnlyThroughTheConfiguredAuthority)
     const TempFolder folder;
     ASSERT_TRUE(makeCertificate(folder)) << "openssl is needed to make the test certificate";
     const TlsPackageServer server(folder);
-    ASSERT_TRUE(server.isListening());
 
     CurlDown untrusted;
     ::unsetenv("KV_CA_FILE");

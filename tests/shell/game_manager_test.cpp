@@ -233,7 +233,7 @@ TEST_F(GameManagerRequestTest, BackToLoginShowsTheLoginPageUnderMessage999AndDro
     KVPLoginManager::getInstance()->setLanguage("English");
     KVPLoginManager::getInstance()->setSignedIn(true);
     post("/hold", {{"tokenId", "t"}});
-    server_.waitForHeldRequest();
+    ASSERT_TRUE(server_.waitForHeldRequest());
     state_.backToLogin();
     server_.release();
 
@@ -258,7 +258,7 @@ TEST_F(GameManagerRequestTest, BackToLoginWithoutALoginPageOnlyDropsRequests)
     ScopedScreenMakers makers;
     screenMakers().loginPage = nullptr;
     post("/hold", {});
-    server_.waitForHeldRequest();
+    ASSERT_TRUE(server_.waitForHeldRequest());
     state_.backToLogin();
     server_.release();
     post("/probe", {});

@@ -3,13 +3,18 @@
 // set). POST /hold keeps its answer back until release(), so a request can stay pending.
 #pragma once
 
+#include "tests/support/http_server/running_http_server.h"
+
 #include <httplib.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,21 +46,17 @@ public:
             response.set_content(answer != answers_.end() ? answer->second.second : R"({"code":0})",
                                  "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
+        running_.emplace(server_);
     }
     ~JsonAnswerServer()
     {
         release();
-        server_.stop();
-        thread_.join();
+        running_.reset();
     }
     JsonAnswerServer(const JsonAnswerServer&) = delete;
     JsonAnswerServer& operator=(const JsonAnswerServer&) = delete;
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return running_->origin(); }
 
     void setAnswer(const std::string& path, int status, const std::string& body)
     {
@@ -67,16 +68,19 @@ public:
         std::lock_guard lock(mutex_);
         return received_;
     }
-    // Blocks until a POST to /hold has arrived.
-    void waitForHeldRequest()
+    // Waits, at most 30 s, until a POST to /hold has arrived.
+    ::testing::AssertionResult waitForHeldRequest()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] {
+        const bool arrived = changed_.wait_for(lock, std::chrono::seconds(30), [this] {
             for (const ReceivedPost& post : received_)
                 if (post.path == "/hold")
                     return true;
             return false;
         });
+        if (arrived)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited 30 s for a POST to /hold";
     }
     void release()
     {
@@ -92,13 +96,12 @@ private:
     }
 
     httplib::Server server_;
-    std::thread thread_;
+    std::optional<RunningHttpServer> running_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, std::pair<int, std::string>> answers_;
     std::vector<ReceivedPost> received_;
     bool released_ = false;
-    int port_ = 0;
 };
 
 }  // namespace shell_testing

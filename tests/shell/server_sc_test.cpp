@@ -1,5 +1,6 @@
 #include "shell/server_sc.h"
 
+#include "tests/support/polling/wait_until.h"
 #include "tests/support/socket_peer/socket_peer.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,7 @@ TEST(ServerSC, RefusesAPageFromAnotherOriginAndRunsNoHandlerForIt)
     server.setAllowedOrigins(kAllowed);
     ASSERT_TRUE(
         server.start([&](SocketHandle) { log.add("handler"); }, 0, kLoopback, false, kScoketTypeWebSocket));
+    const int listening = ScoketComm::socketCount();
 
     SocketPeer evil(server.port());
     ASSERT_TRUE(evil.send(handshakeRequest("http://evil.example")));
@@ -191,10 +193,13 @@ TEST(ServerSC, RefusesAPageFromAnotherOriginAndRunsNoHandlerForIt)
     SocketPeer slow(server.port());
     const std::string request = handshakeRequest(kAllowed[0]);
     ASSERT_TRUE(slow.send(request.substr(0, 40)));
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // pacing, so the parts likely arrive as two reads
     ASSERT_TRUE(slow.send(request.substr(40)));
     EXPECT_TRUE(slow.receive(3s, "\r\n\r\n").starts_with("HTTP/1.1 101"));
     ASSERT_TRUE(log.waitFor(1));
-    std::this_thread::sleep_for(100ms);
+    // Connections are accepted in order and closed only after their thread is done: once all
+    // three are closed, no handler can run any more.
+    ASSERT_TRUE(waitUntil("the server to close every connection",
+                          [&] { return ScoketComm::socketCount() == listening; }));
     EXPECT_EQ(log.size(), 1U);
 }

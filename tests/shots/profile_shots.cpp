@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/os/dialogs.h"
 #include "platform/stage/http_client.h"
+#include "platform/stage/image.h"
 #include "platform/stage/user_default.h"
 #include "platform/stage/ui_scroll_view.h"
 #include "profiles/profile_screens.h"
@@ -62,6 +64,33 @@ TEST_P(ProfileShots, ChildCard)
     runFramesUntil([] { return false; }, std::chrono::milliseconds(1500));
     driver.advanceSeconds(4);  // the chart has grown
     EXPECT_THAT(shots::take("child_card" + suffix()), IsEmpty());
+    ASSERT_TRUE(driver.tap("edit"));
+    driver.advanceSeconds(0.5);
+    EXPECT_THAT(shots::take("edit_child" + suffix()), IsEmpty());
+}
+
+TEST_P(ProfileShots, AddChildFormAndPictureEditor)
+{
+    ASSERT_TRUE(driver.tap("button"));  // the add card
+    driver.advanceSeconds(0.5);
+    EXPECT_THAT(shots::take("add_child" + suffix()), IsEmpty());
+
+    std::vector<std::uint8_t> pixels(640 * 480 * 4, 255);
+    for (std::size_t at = 0; at < pixels.size(); at += 4) {
+        pixels[at] = static_cast<std::uint8_t>(at / 4 % 640 * 255 / 640);  // a red ramp over a blue sky
+        pixels[at + 2] = static_cast<std::uint8_t>(at / 4 / 640 * 255 / 480);
+    }
+    const auto image = stage::makeRef<stage::Image>();
+    image->initWithRawData(pixels, 640, 480);
+    const std::string path = home.path() + "photo.png";
+    image->saveToFile(path);
+    os::setFileDialogHook([path](std::string_view, const std::vector<std::string>&) {
+        return std::optional<std::string>(path);
+    });
+    ASSERT_TRUE(driver.tap("headBtn"));
+    driver.advanceSeconds(0.5);
+    os::setFileDialogHook({});
+    EXPECT_THAT(shots::take("picture_editor" + suffix()), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProfileShots, ::testing::Values("Chinese", "English"));

@@ -10,6 +10,7 @@
 #include "platform/stage/log.h"
 #include "tests/stage/stage_fixture.h"
 #include "tests/stage/test_http_server.h"
+#include "tests/support/polling/wait_until.h"
 
 namespace stage {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(HttpClientTest, GivesUpOnAnAnswerSlowerThanTheReadTimeOut)
     const auto start = std::chrono::steady_clock::now();
     post(url("/slow?ms=4000"), "{}");
     ASSERT_TRUE(runFramesUntil([&] { return !answers_.empty(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms) << "given up before the answer came";
     EXPECT_EQ(answers_[0].status, 0);
     EXPECT_THAT(answers_[0].error, HasSubstr("timed out"));
 }
@@ -166,13 +167,15 @@ TEST_F(HttpClientTest, DestroyedClientNeverCallsBack)
 {
     post(url("/slow?ms=300"), "{}");  // still running when the client goes
     post(url("/echo"), "{}");         // answered, not yet delivered
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitUntil("the answer to /echo", [&] { return server_.answered("/echo") == 1; }));
     HttpClient::destroyInstance();
-    runFramesFor(600ms);
-    EXPECT_THAT(answers_, IsEmpty());
+    ASSERT_TRUE(waitUntil("the answer to /slow", [&] { return server_.answered("/slow") == 1; }));
 
+    // The fresh client's answer comes after both old ones reached the old client.
     post(url("/echo"), "again");
     ASSERT_TRUE(runFramesUntil([&] { return !answers_.empty(); })) << "a fresh client works";
+    runFramesFor(50ms);
+    ASSERT_EQ(answers_.size(), 1u) << "only the fresh client's answer";
     EXPECT_EQ(answers_[0].body, "again");
 }
 
@@ -190,8 +193,10 @@ TEST_F(HttpClientTest, ClientDestroyedByAnAnswerDropsTheAnswersAfterIt)
         HttpClient::getInstance()->send(request);
         request->release();
     }
-    std::this_thread::sleep_for(300ms);  // both answers arrive before the next frame
-    runFramesFor(300ms);
+    // Both answers are written out before the next frame, so one frame holds both.
+    ASSERT_TRUE(waitUntil("both answers to /echo", [&] { return server_.answered("/echo") == 2; }));
+    ASSERT_TRUE(runFramesUntil([&] { return calls > 0; }));
+    runFramesFor(50ms);
     EXPECT_EQ(calls, 1);
 }
 

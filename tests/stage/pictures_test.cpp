@@ -54,6 +54,13 @@ TEST_F(DrawingTest, ImageDecodesJpegAndRefusesOtherBytes)
     const std::uint8_t truncatedPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
     EXPECT_FALSE(image->initWithImageData(truncatedPng, sizeof truncatedPng));
     EXPECT_FALSE(image->initWithImageData(nullptr, 0));
+    // JPEG magic bytes and a plausible frame header over an SVG document: only the JPEG decoder
+    // may look at it, never a decoder SDL_image would pick by sniffing the content.
+    const std::string svgInJpeg =
+        "\xff\xd8\xff\xc0\x01\x01\x08\x01\x01\x01\x01<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" "
+        "height=\"4\"><rect width=\"4\" height=\"4\" fill=\"red\"/></svg>";
+    EXPECT_FALSE(
+        image->initWithImageData(reinterpret_cast<const std::uint8_t*>(svgInJpeg.data()), svgInJpeg.size()));
 
     // A picture that claims to be 100000 pixels wide is refused before anything is allocated.
     std::ifstream file(folder / "source.png", std::ios::binary);

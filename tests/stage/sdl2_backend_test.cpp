@@ -24,6 +24,7 @@
 #include "platform/stage/message_box.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite.h"
+#include "tests/support/polling/wait_for_exit.h"
 
 // The X libraries keep a few allocations until the process ends.
 extern "C" const char* __lsan_default_suppressions()
@@ -80,7 +81,7 @@ public:
     {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+            EXPECT_TRUE(waitForExit(pid_, "Xvfb to end"));
         }
         if (running_) {
             if (previousDisplay_.empty()) {

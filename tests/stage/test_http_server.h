@@ -8,16 +8,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "tests/stage/sound_files.h"
+#include "tests/support/http_server/running_http_server.h"
 
 namespace stage::testing {
 
 // Routes: POST /echo answers 200 with the body and the request's Content-Type in "X-Seen-Type";
 // /missing answers 404 "no such thing"; /slow?ms=N answers "late" after N milliseconds.
+// answered(path) counts the answers written out, so tests can wait on them.
 class TestHttpServer {
 public:
     // Plain HTTP, or HTTPS with the given certificate and key files.
@@ -45,27 +50,35 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             response.set_content("late", "text/plain");
         });
-        port_ = server_->bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_->listen_after_bind(); });
-        while (!server_->is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // cpp-httplib logs a request once its answer is written.
+        server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+            const std::lock_guard lock(mutex_);
+            ++answered_[request.path];
+        });
+        running_.emplace(*server_);
     }
     ~TestHttpServer()
     {
         stopping_ = true;
-        server_->stop();
-        thread_.join();
+        running_.reset();
     }
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return running_->port(); }
+    int answered(const std::string& path) const
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = answered_.find(path);
+        return found == answered_.end() ? 0 : found->second;
+    }
 
 private:
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    std::optional<RunningHttpServer> running_;
     std::atomic<bool> stopping_ = false;
-    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, int> answered_;
 };
 
 // A certificate authority and a server certificate it signed, valid for the address 127.0.0.1

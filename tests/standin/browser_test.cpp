@@ -17,6 +17,7 @@
 #include "standin/course_pages.h"
 #include "standin/internal/base64.h"
 #include "tests/support/standin_process/standin_process.h"
+#include "tests/support/polling/wait_for_exit.h"
 
 extern char** environ;
 
@@ -122,7 +123,8 @@ int runBrowser(const std::string& url, const std::string& caFile)
     if (posix_spawn(&pid, KV_BROWSER_EXE, nullptr, nullptr, argv, envp.data()) != 0)
         return -1;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (!waitForExit(pid, "KV_Browser.exe to end", &status))
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -464,14 +464,16 @@ TEST_F(SigninApi, KeepsOnlySaltedHashesOfPasswords)
 
 TEST(SigninTokens, ExpireAfterTheConfiguredTime)
 {
-    const StandinProcess server({}, {"--token-lifetime", "1"});
+    const StandinProcess server({}, {"--token-lifetime", "60"});
     const JsonDocument answer = server.login(0, kPhoneAccount, "demo1234");
     const std::string id = jsonGetString(jsonGetObject(jsonGetObject(answer, "returnData"), "data"), "_id");
     const std::string body =
         jsonBody({{"id", id}, {"tokenId", jsonGetString(answer, "tokenId")}, {"platformType", kPlatform}});
     const std::string url = server.passportBase(0) + "/kovaro-passport/user/listSelectChildren";
     EXPECT_EQ(answerCode(server.post(url, body)), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    server.advanceClock(58);
+    EXPECT_EQ(answerCode(server.post(url, body)), 0) << "still valid two seconds before its end";
+    server.advanceClock(2);
     EXPECT_EQ(answerCode(server.post(url, body)), 4);
 }
 

@@ -1,10 +1,11 @@
 #include "standin/update_server.h"
+#include "tests/support/http_server/running_http_server.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -14,14 +15,10 @@ protected:
     {
         mRoot.write("KV_Keyplay/1.0.2/1.0.2.kv", "0123456789");
         mUpdates.registerRoutes(mServer);
-        mPort = mServer.bind_to_any_port("127.0.0.1");
-        mThread = std::thread([this] { mServer.listen_after_bind(); });
+        mRunning.emplace(mServer);
+        mPort = mRunning->port();
     }
-    void TearDown() override
-    {
-        mServer.stop();
-        mThread.join();
-    }
+    void TearDown() override { mRunning.reset(); }
     httplib::Result get(const std::string& path, const std::string& range = {})
     {
         httplib::Client client("127.0.0.1", mPort);
@@ -35,8 +32,8 @@ protected:
     TempFolder mRoot;
     UpdateServer mUpdates{mRoot.path()};
     httplib::Server mServer;
+    std::optional<RunningHttpServer> mRunning;
     int mPort = 0;
-    std::thread mThread;
 };
 
 }  // namespace

@@ -1,20 +1,20 @@
-#include "platform/os/process.h"
+#include "tests/support/polling/wait_for_exit.h"
 #include "tests/support/update_bench/engine_fixture.h"
 
-#include <chrono>
-#include <filesystem>
+#include <spawn.h>
 #include <sys/stat.h>
+
+#include <filesystem>
+
+extern char** environ;
 
 using ::testing::ElementsAre;
 
 namespace {
 
-bool eventuallyExists(const std::string& path)
+::testing::AssertionResult eventuallyExists(const std::string& path)
 {
-    for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return std::filesystem::exists(path);
+    return waitUntil(path, [&] { return std::filesystem::exists(path); });
 }
 
 }  // namespace
@@ -34,9 +34,13 @@ TEST_F(UpdateEngineFlow, TheProgramStartsTheMainProgramWhenUpToDate)
     FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline), kLauncherStatusPort);
     ASSERT_EQ(launcher.port(), kLauncherStatusPort);
 
-    const auto finished = os::runAndRead(program, {"ignored argument"});
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->exitCode, 0);
+    std::string argument = "ignored argument";
+    char* const argv[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(child, "KV_Upgrader.exe to end", &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_TRUE(launcher.waitForClose(std::chrono::seconds(5)));
     EXPECT_THAT(launcher.lines(), ElementsAre("{\"Software_Info\":true}", "{\"Exit\":true}"));
     ASSERT_TRUE(eventuallyExists(mInstall.path() + "started.txt"));

@@ -1,19 +1,32 @@
 // Polls a condition that another thread or process makes true, so tests wait on progress
-// instead of on the clock: a loaded machine only makes them slower, never red.
+// instead of on the clock: a loaded machine only makes them slower, never red. Every wait has
+// a limit and says what it waited for when the limit passes:
+//   ASSERT_TRUE(waitUntil("the second request", [&] { return server.requestCount() >= 2; }));
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 template <typename Predicate>
-bool waitUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(10))
+::testing::AssertionResult waitUntil(std::string_view what, Predicate predicate,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > end) {
-            return false;
+            return ::testing::AssertionFailure() << "waited " << limit.count() << " ms for " << what;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return true;
+    return ::testing::AssertionSuccess();
+}
+
+// The older form, for callers that say what they wait for in the assertion's message.
+template <typename Predicate>
+::testing::AssertionResult waitUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    return waitUntil("the condition", predicate, limit);
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "shell/md5.h"
+#include "tests/support/polling/wait_for_exit.h"
 
 extern char** environ;
 
@@ -113,17 +114,22 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
     if (posix_spawn(&pid_, KV_STANDIN_EXE, nullptr, nullptr, argv.data(), environ) != 0) {
         throw std::runtime_error("cannot start " KV_STANDIN_EXE);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(portsFile)) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("KV_Standin.exe ended at start");
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("KV_Standin.exe wrote no ports file");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool endedAtStart = false;
+    // Generous: with the demo songs it packs every song's zip before it serves.
+    const auto started = waitUntil(
+        "KV_Standin.exe to write its ports file",
+        [&] {
+            endedAtStart = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+            return endedAtStart || std::filesystem::exists(portsFile);
+        },
+        std::chrono::seconds(90));
+    if (endedAtStart) {
+        pid_ = -1;
+        throw std::runtime_error("KV_Standin.exe ended at start");
+    }
+    if (!started) {
+        stop();
+        throw std::runtime_error(started.message());
     }
     settings_ = parseJson(readFile(portsFile));
 }
@@ -141,12 +147,12 @@ StandinProcess::~StandinProcess()
 
 void StandinProcess::stop()
 {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+    if (pid_ <= 0) {
+        return;
     }
+    ::kill(pid_, SIGTERM);
+    EXPECT_TRUE(waitForExit(pid_, "KV_Standin.exe to end after SIGTERM"));
+    pid_ = -1;
 }
 
 std::string StandinProcess::passportBase(int region) const
@@ -243,6 +249,13 @@ std::string StandinProcess::childToken(int region, const std::string& userName, 
 void StandinProcess::setFault(const std::string& faultJson) const
 {
     post(passportBase(0) + "/standin/faults", faultJson);
+}
+
+void StandinProcess::advanceClock(int seconds) const
+{
+    const HttpReply reply =
+        post(passportBase(0) + "/standin/clock", "{\"advanceSeconds\":" + std::to_string(seconds) + "}");
+    EXPECT_EQ(reply.status, 200) << reply.body;
 }
 
 const StandinProcess& gameStandin()

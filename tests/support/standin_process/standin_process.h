@@ -26,7 +26,7 @@ public:
     StandinProcess(const StandinProcess&) = delete;
     StandinProcess& operator=(const StandinProcess&) = delete;
 
-    void stop();  // SIGTERM and wait; the data folder stays
+    void stop();  // SIGTERM and wait, at most 30 s; the data folder stays
 
     const std::string& dataFolder() const { return dataFolder_; }
     const std::string& contentFolder() const { return contentFolder_; }
@@ -43,6 +43,8 @@ public:
     // Signs in and chooses the account's first child; returns the child token.
     std::string childToken(int region, const std::string& userName, std::string* childId = nullptr) const;
     void setFault(const std::string& faultJson) const;
+    // Moves the server's clock forward, as if the seconds had passed.
+    void advanceClock(int seconds) const;
 
 private:
     std::string dataFolder_;

@@ -4,6 +4,7 @@
 
 #include "standin/update_package.h"
 #include "standin/update_server.h"
+#include "tests/support/http_server/running_http_server.h"
 #include "tests/support/temp_folder/temp_folder.h"
 #include "tests/support/update_bench/fake_launcher.h"
 #include "upgrader/json_text.h"
@@ -14,9 +15,9 @@
 #include <httplib.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
-#include <thread>
 
 inline const std::string kVersionBase = "res/Version/KV_Keyplay/";
 // The main program's name the fake launcher gives: unique to the test process, because the
@@ -35,18 +36,13 @@ protected:
     void SetUp() override
     {
         mUpdates.registerRoutes(mHttp);
-        mPort = mHttp.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(mPort, 0);
-        mThread = std::thread([this] { mHttp.listen_after_bind(); });
+        mRunning.emplace(mHttp);
+        mPort = mRunning->port();
         ensureNetworkTestFile(mServer.path());
         mInstall.write("res/Version/network.json",
                        "{\"HTTP_POST_URL\":\"http://127.0.0.1:1\",\"UPDATE_URL\":\"" + baseUrl() + "\"}\n");
     }
-    void TearDown() override
-    {
-        mHttp.stop();
-        mThread.join();
-    }
+    void TearDown() override { mRunning.reset(); }
 
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(mPort); }
 
@@ -118,8 +114,8 @@ protected:
     TempFolder mServer;
     UpdateServer mUpdates{mServer.path()};
     httplib::Server mHttp;
+    std::optional<RunningHttpServer> mRunning;
     int mPort = 0;
-    std::thread mThread;
     std::mutex mMutex;
     std::vector<StartedProgram> mStarted;
 };

@@ -1,0 +1,74 @@
+#include "profiles/child_form_parts.h"
+
+#include "platform/stage/director.h"
+#include "platform/stage/texture_cache.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/passport_names.h"
+#include "signin/account_rules.h"
+
+namespace {
+
+constexpr float kHeadSide = 200;
+constexpr float kHeadScale = 2.1f;
+
+}  // namespace
+
+void showSexChoice(const SexChoiceWidgets& widgets, int choice)
+{
+    const bool man = choice != 0;
+    if (widgets.manBox != nullptr)
+        widgets.manBox->setSelected(man);
+    if (widgets.womanBox != nullptr)
+        widgets.womanBox->setSelected(!man);
+    const std::string folder = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese
+        ? "passport/image/login/addUser/"
+        : "passport/image/login/addUserEn/";
+    if (widgets.man != nullptr)
+        widgets.man->setTexture(folder + (man ? "manBig.png" : "manSmall.png"));
+    if (widgets.woman != nullptr)
+        widgets.woman->setTexture(folder + (man ? "womanSmall.png" : "womanBig.png"));
+}
+
+void reloadHeadPicture(stage::Sprite* head)
+{
+    // The new picture has the old file name: nothing cached may stand in for it.
+    stage::Director::getInstance()->purgeCachedData();
+    stage::Director::getInstance()->getTextureCache()->removeAllTextures();
+    if (head == nullptr)
+        return;
+    head->setTexture(KVPLoginManager::getInstance()->getHeadImagePath());
+    const float width = head->getContentSize().width;
+    if (width > 0)
+        head->setScale(kHeadSide / width * kHeadScale);
+}
+
+bool validateChildEntries(const std::string& name, const std::string& year, const std::string& month,
+                          const std::string& day, const std::array<stage::Node*, 4>& marks, ChildForm form)
+{
+    for (stage::Node* mark : marks) {
+        if (mark != nullptr)
+            mark->setVisible(false);
+    }
+    if (!isAcceptedChildName(name, form)) {
+        flashWrongMark(marks[0]);
+        return false;
+    }
+    int todayYear = 0;
+    int todayMonth = 0;
+    int todayDay = 0;
+    localToday(todayYear, todayMonth, todayDay);
+    switch (checkBirthDate(year, month, day, todayYear, todayMonth, todayDay, form)) {
+    case BirthDateFault::Year:
+        flashWrongMark(marks[1]);
+        return false;
+    case BirthDateFault::Month:
+        flashWrongMark(marks[2]);
+        return false;
+    case BirthDateFault::Day:
+        flashWrongMark(marks[3]);
+        return false;
+    case BirthDateFault::None:
+        break;
+    }
+    return true;
+}

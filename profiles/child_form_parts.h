@@ -1,0 +1,30 @@
+// What the add-child and edit-child forms do alike: the sex choice with its pictures, the
+// head picture reloaded after the picture editor, and the checks of name and birth date.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/stage/node.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/ui_check_box.h"
+#include "profiles/child_rules.h"
+
+struct SexChoiceWidgets {
+    stage::ui::CheckBox* manBox = nullptr;
+    stage::ui::CheckBox* womanBox = nullptr;
+    stage::Sprite* man = nullptr;
+    stage::Sprite* woman = nullptr;
+};
+
+// choice 1 man, 0 woman: the boxes and the big and small pictures of the sign-in language.
+void showSexChoice(const SexChoiceWidgets& widgets, int choice);
+
+// Drops the cached pictures and shows KVPLoginManager::getHeadImagePath on head, 200 units
+// wide at scale 2.1.
+void reloadHeadPicture(stage::Sprite* head);
+
+// Name, then birth date against today; the first failure blinks its marker (name, year, month,
+// day) and gives false.
+bool validateChildEntries(const std::string& name, const std::string& year, const std::string& month,
+                          const std::string& day, const std::array<stage::Node*, 4>& marks, ChildForm form);

@@ -1,0 +1,91 @@
+// The add-child form: picture, name, sex, birth date and, when the account already has
+// children, a verification code. A created child reloads the list and replaces the page that
+// opened the form with a new child choice. Main thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/stage/event.h"
+#include "platform/stage/layer.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/ui_check_box.h"
+#include "platform/stage/ui_widget.h"
+#include "signin/verification_countdown.h"
+
+class KVPCursorTextField;
+namespace stage {
+class HttpClient;
+class HttpResponse;
+}  // namespace stage
+
+class KVPAddUser : public stage::Layer {
+public:
+    static KVPAddUser* create();
+
+    KVPAddUser() = default;
+    ~KVPAddUser() override;
+    bool init() override;
+    std::string getDescription() const override { return describeAs("KVPAddUser"); }
+
+    // The form's checks in order (name, date, code); a failure blinks its marker.
+    bool validateForm(bool checkCode);
+    void requestCode();
+    void sendAddChild();
+    void onHttpResponse(stage::HttpClient* client, stage::HttpResponse* response);
+
+    // 1 head, 2 name, 3 sex, 4 birth date, 5 code field, 6 code button, 7 back, 8 add; 0 none.
+    int currentFocus();
+    void focusNext();
+    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
+
+private:
+    enum Field { kName = 0, kYear, kMonth, kDay, kCode, kFields };
+
+    void buildForm();
+    void createTextFields();
+    void bindControls();
+    void selectSex(int choice);
+    void clearFocus();
+    void copyFields(bool pad);
+    void submit();
+    void onCodeRequested(bool pad);
+    void close();
+    void openPictureDialog();
+    void onUpdateHead();
+    void onFieldFocus(int field);
+    void onFieldBlur(int field);
+    void hideMarkers();
+    bool hasChildren() const;
+
+    stage::Node* root_ = nullptr;
+    std::array<stage::Node*, kFields> hints_{};
+    std::array<stage::Node*, kFields> marks_{};
+    std::array<stage::Node*, 10>
+        markers_{};  // head, name, sex, year, month, day, code, code button, back, add
+    std::array<KVPCursorTextField*, kFields> fields_{};
+    stage::ui::Widget* headButton_ = nullptr;
+    stage::ui::Widget* codeButton_ = nullptr;
+    stage::ui::Widget* backButton_ = nullptr;
+    stage::ui::Widget* addButton_ = nullptr;
+    stage::Sprite* head_ = nullptr;
+    stage::Sprite* man_ = nullptr;
+    stage::Sprite* woman_ = nullptr;
+    stage::ui::CheckBox* manBox_ = nullptr;
+    stage::ui::CheckBox* womanBox_ = nullptr;
+    std::unique_ptr<VerificationCountdown> countdown_;
+    int m_nextFocus = 1;
+    int m_currentFocus = 0;
+    std::string m_name;
+    std::string m_year;
+    std::string m_month;
+    std::string m_day;
+    std::string m_birthday;
+    std::string m_sex;
+    int m_sexChoice = 2;
+    std::string m_code;
+    bool m_codeSent = false;
+    bool m_formOpen = false;
+    int m_codeKind = 1;
+};

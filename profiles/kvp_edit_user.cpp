@@ -1,0 +1,404 @@
+#include "profiles/kvp_edit_user.h"
+
+#include <algorithm>
+
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/event_dispatcher.h"
+#include "platform/stage/http_response.h"
+#include "platform/stage/log.h"
+#include "platform/stage/notification_center.h"
+#include "platform/stage/ui_helper.h"
+#include "profiles/child_form_parts.h"
+#include "profiles/head_picture.h"
+#include "profiles/picture_choice.h"
+#include "profiles/profile_notices.h"
+#include "shell/child_list.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/passport_names.h"
+#include "shell/server_answer.h"
+#include "signin/account_form.h"
+#include "signin/account_requests.h"
+#include "signin/kvp_cursor_text_field.h"
+#include "signin/page_conventions.h"
+
+namespace {
+
+const std::string kEditTag = "EditUser";
+constexpr float kHeadScale = 2.1f;
+constexpr float kShadeStretch = 1.01f;
+
+}  // namespace
+
+KVPEditUser* KVPEditUser::create(int childIndex, const std::string& picture)
+{
+    return stage::createObject<KVPEditUser>(childIndex, picture);
+}
+
+KVPEditUser::~KVPEditUser()
+{
+    stage::NotificationCenter::getInstance()->removeAllObservers(this);
+}
+
+bool KVPEditUser::init(int childIndex, const std::string& picture)
+{
+    if (!Layer::init())
+        return false;
+    m_childIndex = childIndex;
+    const std::vector<ChildRecord> children = KVPLoginManager::getInstance()->getChildren();
+    if (childIndex < 0 || static_cast<std::size_t>(childIndex) >= children.size())
+        return false;
+    child_ = children[static_cast<std::size_t>(childIndex)];
+    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
+    root_ = stage::CSLoader::createNode(chinese ? "passport/EditUser.csb" : "passport/EditUserEn.csb");
+    if (root_ == nullptr)
+        return false;
+    addChild(root_);
+    buildForm();
+    for (stage::Node* hint : hints_) {
+        if (hint == nullptr)
+            return false;
+    }
+    createTextFields();
+    fillForm(picture);
+    bindControls();
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+        onKeyPressed(code, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    return true;
+}
+
+void KVPEditUser::buildForm()
+{
+    static const char* kHints[kFields] = {"name", "year", "month", "day"};
+    for (int field = 0; field < kFields; ++field)
+        hints_[field] = root_->seekByName(kHints[field]);
+    backButton_ = stage::ui::Helper::seekWidgetByName(root_, "back");
+    addButton_ = stage::ui::Helper::seekWidgetByName(root_, "add");
+    headButton_ = stage::ui::Helper::seekWidgetByName(root_, "headBtn");
+    head_ = dynamic_cast<stage::Sprite*>(root_->seekByName("head"));
+    man_ = dynamic_cast<stage::Sprite*>(root_->seekByName("man"));
+    woman_ = dynamic_cast<stage::Sprite*>(root_->seekByName("woman"));
+    manBox_ = dynamic_cast<stage::ui::CheckBox*>(root_->seekByName("manCheckBox"));
+    womanBox_ = dynamic_cast<stage::ui::CheckBox*>(root_->seekByName("womanCheckBox"));
+    if (stage::Node* shade = root_->seekByName("shade"))
+        shade->setScaleX(kShadeStretch);
+    marks_[kName] = root_->seekByName("lineWrong1");
+    static const char* kDateLines[] = {"line2Year", "line2Month", "line2Day"};
+    for (int at = 0; at < 3; ++at) {
+        stage::Node* line = root_->seekByName(kDateLines[at]);
+        marks_[kYear + at] = line != nullptr ? line->getChildByName("lineWrong") : nullptr;
+        markers_[3 + at] = line != nullptr ? line->getChildByName("lineTab") : nullptr;
+    }
+    markers_[0] = headButton_ != nullptr ? headButton_->getChildByName("tab1") : nullptr;
+    markers_[1] = root_->seekByName("tab2");
+    markers_[2] = root_->seekByName("tab3");
+    markers_[6] = backButton_ != nullptr ? backButton_->getChildByName("tab5") : nullptr;
+    markers_[7] = addButton_ != nullptr ? addButton_->getChildByName("tab6") : nullptr;
+    for (stage::Node* node : markers_) {
+        if (node != nullptr)
+            node->setVisible(false);
+    }
+    for (stage::Node* mark : marks_) {
+        if (mark != nullptr)
+            mark->setVisible(false);
+    }
+    centreBoard(root_->seekByName("openNotebook"));
+    stage::NotificationCenter::getInstance()->addObserver(
+        this,
+        [this](stage::Ref*) {
+            if (headButton_ != nullptr)
+                headButton_->setTouchEnabled(true);
+            m_ico = KVPLoginManager::getInstance()->getHeadImageData();
+            reloadHeadPicture(head_);
+        },
+        kNoticeUpdateHead, nullptr);
+}
+
+void KVPEditUser::createTextFields()
+{
+    const struct {
+        int maxLength;
+        float width;
+        int mode;
+        float fontSize;
+    } kSpecs[kFields] = {
+        {9, 800, KVPCursorTextField::kAnyText, 56},
+        {4, 180, KVPCursorTextField::kDigits, 50},
+        {2, 100, KVPCursorTextField::kDigits, 50},
+        {2, 100, KVPCursorTextField::kDigits, 50},
+    };
+    static const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField"};
+    for (int field = 0; field < kFields; ++field) {
+        fields_[field] = makeFormField(hints_[field], kSpecs[field].maxLength, kSpecs[field].width,
+                                       kSpecs[field].mode, kSpecs[field].fontSize);
+        fields_[field]->setName(kNames[field]);
+        fields_[field]->m_onFocus = [this, field] { onFieldFocus(field); };
+        fields_[field]->m_onBlur = [this, field] { onFieldBlur(field); };
+    }
+}
+
+void KVPEditUser::fillForm(const std::string& picture)
+{
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    signIn->setHeadImageData(picture);
+    m_ico = signIn->getHeadImageData();
+    if (head_ != nullptr)
+        showHeadPicture(head_, picture, kHeadScale);
+    // "2012-05-09": a shorter text fills what it has.
+    const std::string& birthday = child_.birthday;
+    const auto part = [&birthday](std::size_t from, std::size_t length) {
+        return from < birthday.size() ? birthday.substr(from, length) : std::string();
+    };
+    const std::array<std::string, kFields> values = {child_.realName, part(0, 4), part(5, 2), part(8, 2)};
+    for (int field = 0; field < kFields; ++field) {
+        fields_[field]->setString(values[field]);
+        hints_[field]->setVisible(false);
+    }
+    if (child_.sex == "1")
+        selectSex(1);
+    if (child_.sex == "0")
+        selectSex(0);
+}
+
+void KVPEditUser::bindControls()
+{
+    auto* mouse = stage::EventListenerMouse::create();
+    mouse->onMouseDown = [this](stage::EventMouse* event) {
+        event->stopPropagation();
+        clearFocus();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onRelease(addButton_, [this] { submit(); });
+    onRelease(backButton_, [this] { leave(true); });
+    onRelease(headButton_, [this] {
+        playClickSound();
+        headButton_->setTouchEnabled(false);
+        choosePictureFor(this);
+        headButton_->setTouchEnabled(true);
+    });
+    static const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion", "MonthClickRegion",
+                                            "DayClickRegion"};
+    for (int field = 0; field < kFields; ++field) {
+        onRelease(stage::ui::Helper::seekWidgetByName(root_, kRegions[field]),
+                  [this, field] { fields_[field]->openIME(); });
+    }
+    onRelease(stage::ui::Helper::seekWidgetByName(root_, "MaleClickRegion"), [this] { selectSex(1); });
+    onRelease(stage::ui::Helper::seekWidgetByName(root_, "FemaleClickRegion"), [this] { selectSex(0); });
+    onRelease(stage::ui::Helper::seekWidgetByName(root_, "manButton"), [this] { selectSex(1); });
+    onRelease(stage::ui::Helper::seekWidgetByName(root_, "womanButton"), [this] { selectSex(0); });
+    if (manBox_ != nullptr)
+        manBox_->addEventListener([this](stage::Ref*, stage::ui::CheckBox::EventType) { selectSex(1); });
+    if (womanBox_ != nullptr)
+        womanBox_->addEventListener([this](stage::Ref*, stage::ui::CheckBox::EventType) { selectSex(0); });
+}
+
+void KVPEditUser::selectSex(int choice)
+{
+    m_sexChoice = choice;
+    showSexChoice({manBox_, womanBox_, man_, woman_}, choice);
+}
+
+// ---- Fields and focus
+
+void KVPEditUser::onFieldFocus(int field)
+{
+    for (int other = 0; other < kFields; ++other) {
+        if (other != field && fields_[other]->isCursorShown())
+            fields_[other]->blur();
+    }
+    hints_[field]->setVisible(false);
+    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5};
+    static constexpr int kNextAfter[kFields] = {3, 5, 6, 7};
+    if (stage::Node* marker = markers_[kMarkerOf[field]])
+        marker->setVisible(true);
+    m_nextFocus = kNextAfter[field];
+}
+
+void KVPEditUser::onFieldBlur(int field)
+{
+    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5};
+    if (stage::Node* marker = markers_[kMarkerOf[field]])
+        marker->setVisible(false);
+    const std::string text = fields_[field]->getText();
+    if ((field == kMonth || field == kDay) && text.size() == 1)
+        fields_[field]->setString(padDatePart(text));
+    if (fields_[field]->getText().empty())
+        hints_[field]->setVisible(true);
+}
+
+void KVPEditUser::clearFocus()
+{
+    for (stage::Node* marker : markers_) {
+        if (marker != nullptr)
+            marker->setVisible(false);
+    }
+    for (KVPCursorTextField* field : fields_) {
+        if (field->isCursorShown())
+            field->blur();
+    }
+    m_currentFocus = 0;
+}
+
+int KVPEditUser::currentFocus()
+{
+    // Marker slots head, name, sex, year, month, day, back, add; month and day count as none.
+    static constexpr int kFocusOfSlot[8] = {1, 2, 3, 4, 0, 0, 5, 6};
+    m_currentFocus = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        if (kFocusOfSlot[slot] != 0 && markers_[slot] != nullptr && markers_[slot]->isVisible()) {
+            m_currentFocus = kFocusOfSlot[slot];
+            break;
+        }
+    }
+    return m_currentFocus;
+}
+
+void KVPEditUser::focusNext()
+{
+    clearFocus();
+    // Stops 1-8: head, name (field), sex, year, month, day (fields), back, add.
+    const int stop = std::clamp(m_nextFocus, 1, 8);
+    static constexpr int kFieldOfStop[9] = {-1, -1, kName, -1, kYear, kMonth, kDay, -1, -1};
+    if (stage::Node* marker = markers_[stop - 1])
+        marker->setVisible(true);
+    if (kFieldOfStop[stop] >= 0)
+        fields_[kFieldOfStop[stop]]->openIME();
+    m_nextFocus = stop == 8 ? 1 : stop + 1;
+}
+
+void KVPEditUser::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+{
+    event->stopPropagation();
+    for (stage::ui::Widget* button : {backButton_, addButton_, headButton_})
+        resetPressedLook(button);
+    using Key = stage::EventKeyboard::KeyCode;
+    const int focus = currentFocus();
+    switch (code) {
+    case Key::KEY_ESCAPE:
+        leave(true);
+        break;
+    case Key::KEY_TAB:
+        focusNext();
+        break;
+    case Key::KEY_LEFT_ARROW:
+        if (focus == 3)
+            selectSex(1);
+        break;
+    case Key::KEY_RIGHT_ARROW:
+        if (focus == 3)
+            selectSex(0);
+        break;
+    case Key::KEY_KP_ENTER:
+    case Key::KEY_ENTER:
+        if (focus == 0 || focus == 6) {
+            submit();
+        } else if (focus == 1) {
+            playClickSound();
+            choosePictureFor(this);
+        } else if (focus == 5) {
+            leave(code == Key::KEY_KP_ENTER);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Click sound; back to the card, which reads its child again when refreshCard.
+void KVPEditUser::leave(bool refreshCard)
+{
+    playClickSound();
+    if (refreshCard) {
+        postNotice(kNoticeCreateLoadingLayer);
+        postNotice(kNoticeRefreshInfo);
+    }
+    const stage::RefPtr<KVPEditUser> keep(this);
+    removeFromParent();
+}
+
+// ---- Saving
+
+bool KVPEditUser::validateForm()
+{
+    return validateChildEntries(m_name, m_year, m_month, m_day, marks_, ChildForm::Edit);
+}
+
+void KVPEditUser::submit()
+{
+    playClickSound();
+    m_name = fields_[kName]->getText();
+    m_year = fields_[kYear]->getText();
+    m_month = padDatePart(fields_[kMonth]->getText());
+    m_day = padDatePart(fields_[kDay]->getText());
+    m_birthday = m_year + "-" + m_month + "-" + m_day;
+    m_sex = m_sexChoice == 0 ? "0" : "1";
+    if (!validateForm())
+        return;
+    if (addButton_ != nullptr)
+        addButton_->setTouchEnabled(false);
+    postNotice(kNoticeCreateLoadingLayer);
+    sendUpdateChild();
+}
+
+void KVPEditUser::sendUpdateChild()
+{
+    if (addButton_ != nullptr)
+        addButton_->setTouchEnabled(false);
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    JsonBody body;
+    body.addString("id", signIn->getUserId());
+    body.addString("tokenId", signIn->getToken());
+    body.addString("childrenId", signIn->getChildId());
+    body.addString("sex", m_sex);
+    body.addString("realName", m_name);
+    body.addString("birthday", m_birthday);
+    body.addString("ico", m_ico);
+    body.addString("platformType", signIn->getPlatformType());
+    // What is sent, without the token (and without the picture's long text).
+    stage::log("EditUser postData : childrenId=%s sex=%s birthday=%s", signIn->getChildId().c_str(),
+               m_sex.c_str(), m_birthday.c_str());
+    sendPassportRequest(
+        kPassportUpdateChild, body, this,
+        [this](stage::HttpClient* client, stage::HttpResponse* response) {
+            onHttpResponse(client, response);
+        },
+        kEditTag);
+}
+
+void KVPEditUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
+{
+    if (response == nullptr)
+        return;
+    if (response->getResponseCode() != 200) {
+        if (addButton_ != nullptr)
+            addButton_->setTouchEnabled(true);
+        return;
+    }
+    const ServerAnswer answer = readServerAnswer(response);
+    if (answer.code != 0) {
+        if (addButton_ != nullptr)
+            addButton_->setTouchEnabled(true);
+        postNotice(kNoticeRemoveLoadingLayer);
+        clearFocus();
+        if (auto* dialog = failedAnswerDialog(answer.code))
+            addChild(dialog);
+        return;
+    }
+    if (answer.tag == kEditTag) {
+        if (addButton_ != nullptr)
+            addButton_->setTouchEnabled(true);
+        requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* next) {
+            onHttpResponse(client, next);
+        });
+    } else if (answer.tag == kChildrenListTag) {
+        postNotice(kNoticeRemoveLoadingLayer);
+        const std::vector<char>& data = response->getResponseData();
+        KVPLoginManager::getInstance()->setChildren(
+            parseChildList(std::string(data.data(), data.size()).c_str()));
+        postNotice(kNoticeRefreshInfo);
+        const stage::RefPtr<KVPEditUser> keep(this);
+        removeFromParent();
+    }
+}

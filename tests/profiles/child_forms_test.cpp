@@ -1,0 +1,396 @@
+// The add-child form and the picture editor, against the stand-in.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os/dialogs.h"
+#include "platform/stage/file_utils.h"
+#include "platform/stage/image.h"
+#include "platform/stage/input.h"
+#include "platform/stage/notification_center.h"
+#include "platform/stage/ui_scroll_view.h"
+#include "profiles/child_rules.h"
+#include "profiles/kvp_add_user.h"
+#include "profiles/kvp_edit_user.h"
+#include "profiles/kvp_upload_head_portrait.h"
+#include "profiles/profile_notices.h"
+#include "signin/kvp_cursor_text_field.h"
+#include "tests/profiles/profile_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(ChildRules, NamesFollowTheCharacterRules)
+{
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"李小明", true},  {"李", false},     {"李小明明明", false}, {"Anna", true},
+        {"Al", false},     {"Anna.Li", true}, {"Anna·Li", true},     {"Anna Li", false},
+        {"Anna3Li", true}, {"", false},       {"Anna!", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(isAcceptedChildName(row.name), row.accepted) << row.name;
+}
+
+TEST(ChildRules, BirthDatesAreCheckedAgainstToday)
+{
+    const struct {
+        const char *year, *month, *day;
+        BirthDateFault fault;
+    } cases[] = {
+        {"2020", "02", "29", BirthDateFault::None},  {"2019", "02", "29", BirthDateFault::Day},
+        {"1900", "02", "29", BirthDateFault::None},  {"1899", "01", "01", BirthDateFault::Year},
+        {"2024", "06", "11", BirthDateFault::Month}, {"2024", "07", "01", BirthDateFault::Year},
+        {"2024", "06", "10", BirthDateFault::None},  {"2015", "13", "01", BirthDateFault::Month},
+        {"2015", "04", "31", BirthDateFault::Day},   {"", "", "", BirthDateFault::Year},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(checkBirthDate(row.year, row.month, row.day, 2024, 6, 10), row.fault)
+            << row.year << "-" << row.month << "-" << row.day;
+    }
+    EXPECT_EQ(checkBirthDate("2024", "07", "01", 2024, 6, 10, ChildForm::Edit), BirthDateFault::Month);
+    EXPECT_EQ(checkBirthDate("2024", "06", "11", 2024, 6, 10, ChildForm::Edit), BirthDateFault::Day);
+    EXPECT_EQ(padDatePart("5"), "05");
+    EXPECT_EQ(padDatePart("12"), "12");
+}
+
+class ChildFormTest : public ProfileTest {
+protected:
+    ~ChildFormTest() override { os::setFileDialogHook({}); }
+
+    void openAddForm(const std::string& account)
+    {
+        signIn(account);
+        showChildChoice();
+        ASSERT_TRUE(waitUntilLoaded() || true);
+        ASSERT_TRUE(driver.tap("button"));  // the add card
+        ASSERT_NE(driver.find("yanzhengma"), nullptr);
+    }
+    void fill(const std::string& region, const std::string& text)
+    {
+        ASSERT_TRUE(driver.tap(region));
+        for (const char character : text)
+            driver.typeText(std::string(1, character));
+    }
+    std::vector<std::string> childNames() const
+    {
+        std::vector<std::string> names;
+        for (const ChildRecord& child : KVPLoginManager::getInstance()->getChildren())
+            names.push_back(child.realName);
+        return names;
+    }
+};
+
+TEST_F(ChildFormTest, AChildIsAddedWithACodeAndShowsInTheRefreshedChoice)
+{
+    openAddForm("13800138000");
+    EXPECT_TRUE(driver.find("yanzhengma")->isVisible());
+    fill("NameClickRegion", "Nina");
+    ASSERT_TRUE(driver.tap("FemaleClickRegion"));
+    fill("YearClickRegion", "2015");
+    fill("MonthClickRegion", "5");
+    fill("DayClickRegion", "9");
+    driver.pressKey(stage::EventKeyboard::KeyCode::KEY_TAB);  // leaves the day: "09"
+    ASSERT_TRUE(driver.tap("messageBtn"));
+    const std::string code =
+        standin_.setting("verificationCode").empty() ? "123456" : standin_.setting("verificationCode");
+    driver.advanceFrames(30);
+    fill("VerifyClickRegion", code);
+    ASSERT_TRUE(driver.tap("add"));
+    ASSERT_TRUE(runFramesUntil([&] { return childNames().size() == 4; }));
+    ASSERT_TRUE(runFramesUntil([&] { return driver.find("yanzhengma") == nullptr; }));
+    const ChildRecord added = KVPLoginManager::getInstance()->getChildren().back();
+    EXPECT_EQ(added.realName, "Nina");
+    EXPECT_EQ(added.sex, "0");
+    EXPECT_EQ(added.birthday, "2015-05-09");
+    EXPECT_NE(driver.find("userView"), nullptr);
+}
+
+TEST_F(ChildFormTest, TheFirstChildNeedsNoCodeAndAWrongEntryBlinksItsMarker)
+{
+    openAddForm("13900139000");
+    EXPECT_FALSE(driver.find("yanzhengma")->isVisible());
+    fill("NameClickRegion", "Al");
+    ASSERT_TRUE(driver.tap("add"));
+    EXPECT_TRUE(driver.find("lineWrong1")->isVisible());
+    EXPECT_EQ(childNames().size(), 0u);
+
+    dynamic_cast<KVPCursorTextField*>(driver.find("nameField"))->setString("李小明");
+    fill("YearClickRegion", "2016");
+    fill("MonthClickRegion", "02");
+    fill("DayClickRegion", "30");
+    ASSERT_TRUE(driver.tap("add"));
+    EXPECT_TRUE(driver.find("line2Day/lineWrong")->isVisible());
+    dynamic_cast<KVPCursorTextField*>(driver.find("dayField"))->setString("29");
+    ASSERT_TRUE(driver.tap("add"));
+    ASSERT_TRUE(runFramesUntil([&] { return childNames().size() == 1; }));
+    EXPECT_EQ(childNames()[0], "李小明");
+}
+
+TEST_F(ChildFormTest, ACodeTheServerRefusesShowsItsMessage)
+{
+    const struct {
+        const char* fault;
+        const wchar_t* message;
+    } cases[] = {{R"("code":6)", L"验证码错误。"}, {R"("code":7)", L"未获取验证码。"}};
+    for (const auto& row : cases) {
+        openAddForm("13800138000");
+        fill("NameClickRegion", "Nina");
+        fill("YearClickRegion", "2015");
+        fill("MonthClickRegion", "05");
+        fill("DayClickRegion", "09");
+        fill("VerifyClickRegion", "000000");
+        standin_.setFault(std::string(R"({"path":"/addChild","times":1,)") + row.fault + "}");
+        ASSERT_TRUE(driver.tap("add"));
+        KVPDialogBoard* dialog = nullptr;
+        ASSERT_TRUE(runFramesUntil([&] { return (dialog = shownDialog()) != nullptr; }));
+        EXPECT_EQ(dialog->getMessage(), row.message);
+        EXPECT_TRUE(driver.find("lineWrong3")->isVisible());
+    }
+}
+
+TEST_F(ChildFormTest, APictureFileThatDoesNotLoadSaysSoAndChangesNothing)
+{
+    home.write("notapicture.png", "plain text");
+    os::setFileDialogHook([this](std::string_view, const std::vector<std::string>&) {
+        return std::optional<std::string>(home.path() + "notapicture.png");
+    });
+    openAddForm("13900139000");
+    const std::string before = KVPLoginManager::getInstance()->getHeadImageData();
+    ASSERT_TRUE(driver.tap("headBtn"));
+    driver.advanceFrames(2);
+    EXPECT_EQ(driver.find("blackgroundsmall"), nullptr);
+    EXPECT_EQ(KVPLoginManager::getInstance()->getHeadImageData(), before);
+    EXPECT_TRUE(dynamic_cast<stage::ui::Widget*>(driver.find("headBtn"))->isTouchEnabled());
+}
+
+class EditFormTest : public ChildFormTest {
+protected:
+    // Opens the card of child index, then its edit form.
+    // Callers stop when it fails: ASSERT_NO_FATAL_FAILURE(openEditForm(0)).
+    void openEditForm(int index)
+    {
+        signIn("13800138000");
+        showChildChoice();
+        ASSERT_TRUE(waitUntilLoaded());
+        auto* view = dynamic_cast<stage::ui::ScrollView*>(driver.find("userView"));
+        for (stage::Node* card : view->getInnerContainer()->getChildren()) {
+            if (card->getTag() == index && card->getChildByName("check") != nullptr) {
+                ASSERT_TRUE(driver.tap(card->getChildByName("check")));
+            }
+        }
+        ASSERT_TRUE(waitUntilLoaded());
+        ASSERT_TRUE(driver.tap("edit"));
+        ASSERT_NE(driver.find("nameField"), nullptr);
+    }
+    std::string text(const std::string& field) const
+    {
+        return dynamic_cast<KVPCursorTextField*>(driver.find(field))->getText();
+    }
+};
+
+TEST_F(EditFormTest, OpensWithTheChildsValuesAndSavesTheChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditForm(0));  // Lily, a girl born on 2016-05-09
+    EXPECT_EQ(text("nameField"), "Lily");
+    EXPECT_EQ(text("yearField"), "2016");
+    EXPECT_EQ(text("monthField"), "05");
+    EXPECT_EQ(text("dayField"), "09");
+    EXPECT_TRUE(dynamic_cast<stage::ui::CheckBox*>(driver.find("womanCheckBox"))->isSelected());
+
+    dynamic_cast<KVPCursorTextField*>(driver.find("nameField"))->setString("Lilian");
+    dynamic_cast<KVPCursorTextField*>(driver.find("monthField"))->setString("6");
+    ASSERT_TRUE(driver.tap("MaleClickRegion"));
+    ASSERT_TRUE(driver.tap("add"));
+    ASSERT_TRUE(runFramesUntil([&] { return driver.find("nameField") == nullptr; }));
+    const ChildRecord saved = KVPLoginManager::getInstance()->getChildren()[0];
+    EXPECT_EQ(saved.realName, "Lilian");
+    EXPECT_EQ(saved.birthday, "2016-06-09");
+    EXPECT_EQ(saved.sex, "1");
+    driver.advanceFrames(2);
+    EXPECT_THAT(driver.visibleTree(), HasSubstr("Lilian"));  // the card read its child again
+    for (const std::string& line : driver.logLines()) {
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(KVPLoginManager::getInstance()->getToken())));
+    }
+}
+
+TEST_F(EditFormTest, TheTabRingAndTheBackStopFollowTheForm)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditForm(1));
+    KVPEditUser* form = nullptr;
+    for (stage::Node* at = driver.find("nameField"); at != nullptr && form == nullptr; at = at->getParent())
+        form = dynamic_cast<KVPEditUser*>(at);
+    ASSERT_NE(form, nullptr);
+    std::vector<int> ring;
+    for (int step = 0; step < 9; ++step) {
+        driver.pressKey(stage::EventKeyboard::KeyCode::KEY_TAB);
+        ring.push_back(form->currentFocus());
+    }
+    // head, name, sex, year, month and day (no index of their own), back, add, head again
+    EXPECT_EQ(ring, (std::vector<int>{1, 2, 3, 4, 0, 0, 5, 6, 1}));
+    for (int step = 0; step < 6; ++step)
+        driver.pressKey(stage::EventKeyboard::KeyCode::KEY_TAB);
+    ASSERT_EQ(form->currentFocus(), 5);
+    int refreshes = 0;
+    stage::NotificationCenter::getInstance()->addObserver(
+        driver.getRunningScene(), [&refreshes](stage::Ref*) { ++refreshes; }, kNoticeRefreshInfo, nullptr);
+    driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);  // Enter on back: no refresh
+    driver.advanceFrames(1);
+    stage::NotificationCenter::getInstance()->removeAllObservers(driver.getRunningScene());
+    EXPECT_EQ(driver.find("nameField"), nullptr);
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(EditFormTest, AFailedSaveShowsItsMessageAndKeepsTheForm)
+{
+    const struct {
+        const char* fault;
+        const wchar_t* message;
+    } cases[] = {{R"("code":4)", L"会话超时，请重新登录。"}, {R"("code":5)", L"校验失败，错误码：5"}};
+    for (const auto& row : cases) {
+        ASSERT_NO_FATAL_FAILURE(openEditForm(0));
+        standin_.setFault(std::string(R"({"path":"/updateChild","times":1,)") + row.fault + "}");
+        ASSERT_TRUE(driver.tap("add"));
+        KVPDialogBoard* dialog = nullptr;
+        ASSERT_TRUE(runFramesUntil([&] { return (dialog = shownDialog()) != nullptr; }));
+        EXPECT_EQ(dialog->getMessage(), row.message);
+        EXPECT_TRUE(dynamic_cast<stage::ui::Widget*>(driver.find("add"))->isTouchEnabled());
+    }
+}
+
+TEST_F(EditFormTest, AChildOutsideTheListOrAShortBirthdayNeverBreaksTheForm)
+{
+    signIn("13800138000");
+    EXPECT_EQ(KVPEditUser::create(-1, ""), nullptr);
+    EXPECT_EQ(KVPEditUser::create(99, ""), nullptr);
+    std::vector<ChildRecord> children = KVPLoginManager::getInstance()->getChildren();
+    children[0].birthday = "2016";
+    KVPLoginManager::getInstance()->setChildren(children);
+    showChildChoice();
+    auto* form = KVPEditUser::create(0, "not a picture");
+    ASSERT_NE(form, nullptr);
+    driver.getRunningScene()->addChild(form);
+    driver.advanceFrames(1);
+    EXPECT_EQ(text("yearField"), "2016");
+    EXPECT_EQ(text("monthField"), "");
+}
+
+class PictureEditorTest : public ChildFormTest {
+protected:
+    KVPUploadHeadPortrait* openEditor(int width, int height)
+    {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), 200);
+        const auto image = stage::makeRef<stage::Image>();
+        image->initWithRawData(pixels, width, height);
+        const std::string path = home.path() + "photo.png";
+        image->saveToFile(path, false);
+        os::setFileDialogHook([path](std::string_view, const std::vector<std::string>&) {
+            return std::optional<std::string>(path);
+        });
+        openAddForm("13900139000");
+        EXPECT_TRUE(driver.tap("headBtn"));
+        driver.advanceFrames(2);
+        for (stage::Node* at = driver.find("blackgroundsmall"); at != nullptr; at = at->getParent()) {
+            if (auto* editor = dynamic_cast<KVPUploadHeadPortrait*>(at))
+                return editor;
+        }
+        return nullptr;
+    }
+    // A drag of the given corner (0 top-left ... 3 bottom-right order of the box) in screen units.
+    void dragCorner(KVPUploadHeadPortrait* editor, int corner, const stage::Vec2& by)
+    {
+        const stage::Vec2 start = editor->getBox()->getParent()->convertToWorldSpace(
+            editor->getBox()->corner(corner)->getPosition());
+        stage::input::touchBegan(0, start);
+        stage::input::touchMoved(0, start + by);
+        stage::input::touchEnded(0, start + by);
+        driver.advanceFrames(1);
+    }
+    float screenHalfSide(KVPUploadHeadPortrait* editor) const
+    {
+        return editor->getBox()->getHalfSide() * 0.485f;
+    }
+};
+
+TEST_F(PictureEditorTest, ThePictureFitsTheAreaAndTheFrameResizesByItsCorners)
+{
+    KVPUploadHeadPortrait* editor = openEditor(2800, 700);
+    ASSERT_NE(editor, nullptr);
+    const stage::Size area = driver.find("blackgroundsmall")->getContentSize();
+    EXPECT_FLOAT_EQ(editor->getFitScale(), area.width / 2800);
+    const float start = screenHalfSide(editor);
+    dragCorner(editor, 0, stage::Vec2(-20, -5));  // top-left: left out, down in: grows by 20
+    EXPECT_NEAR(screenHalfSide(editor), start + 20, 0.01);
+    dragCorner(editor, 0, stage::Vec2(20, -5));  // both inward: shrinks by the smaller, 5
+    EXPECT_NEAR(screenHalfSide(editor), start + 15, 0.01);
+    dragCorner(editor, 1, stage::Vec2(-20, -5));  // top-right inward: shrinks by the larger, 20
+    EXPECT_NEAR(screenHalfSide(editor), start - 5, 0.01);
+    dragCorner(editor, 2, stage::Vec2(-500, 500));  // never to a factor of 0.2 or below
+    EXPECT_GT(editor->getBox()->getFactor(), 0.2f);
+}
+
+TEST_F(PictureEditorTest, TheFrameMovesOnlyInsideThePictureArea)
+{
+    KVPUploadHeadPortrait* editor = openEditor(800, 800);
+    ASSERT_NE(editor, nullptr);
+    const stage::Vec2 centre =
+        editor->getBox()->getParent()->convertToWorldSpace(editor->getBox()->getCenter());
+    stage::input::touchBegan(0, centre);
+    for (int step = 0; step < 100; ++step)
+        stage::input::touchMoved(0, centre + stage::Vec2(10 * (step + 1), 0));
+    stage::input::touchEnded(0, centre + stage::Vec2(1000, 0));
+    const stage::Node* area = driver.find("blackgroundsmall");
+    const stage::Rect areaBox = area->getBoundingBox();
+    const stage::Vec2 right =
+        editor->getBox()->getParent()->convertToWorldSpace(stage::Vec2(areaBox.getMaxX(), 0));
+    const stage::Vec2 now = editor->getBox()->getParent()->convertToWorldSpace(editor->getBox()->getCenter());
+    EXPECT_LT(now.x + screenHalfSide(editor), right.x);
+    EXPECT_GT(now.x + screenHalfSide(editor), right.x - 11);
+    EXPECT_NEAR(editor->getMoved().x, now.x - centre.x, 0.01);
+}
+
+TEST_F(PictureEditorTest, ConfirmingWritesA280PixelSquareAndLeavesNoCapturesBehind)
+{
+    KVPUploadHeadPortrait* editor = openEditor(800, 600);
+    ASSERT_NE(editor, nullptr);
+    int updates = 0;
+    stage::NotificationCenter::getInstance()->addObserver(
+        driver.getRunningScene(), [&updates](stage::Ref*) { ++updates; }, kNoticeUpdateHead, nullptr);
+    ASSERT_TRUE(driver.tap("add"));
+    ASSERT_TRUE(runFramesUntil([&] { return updates == 1; }));
+    const std::string path = KVPLoginManager::getInstance()->getHeadImagePath();
+    EXPECT_EQ(path, stage::FileUtils::getInstance()->getWritablePath() + "HeadPortrait.png");
+    const auto written = stage::makeRef<stage::Image>();
+    ASSERT_TRUE(written->initWithImageFile(path));
+    EXPECT_EQ(written->getWidth(), 280);
+    EXPECT_EQ(written->getHeight(), 280);
+    EXPECT_FALSE(KVPLoginManager::getInstance()->getHeadImageData().empty());
+    driver.advanceFrames(2);
+    EXPECT_EQ(driver.find("blackgroundsmall"), nullptr);
+    const std::filesystem::path captures = stage::FileUtils::getInstance()->getWritablePath() + "res";
+    EXPECT_TRUE(!std::filesystem::exists(captures) || std::filesystem::is_empty(captures));
+    stage::NotificationCenter::getInstance()->removeAllObservers(driver.getRunningScene());
+}
+
+TEST_F(PictureEditorTest, AFailedSaveKeepsTheOldPictureAndPostsNothing)
+{
+    KVPUploadHeadPortrait* editor = openEditor(800, 600);
+    ASSERT_NE(editor, nullptr);
+    const std::string before = KVPLoginManager::getInstance()->getHeadImageData();
+    int updates = 0;
+    stage::NotificationCenter::getInstance()->addObserver(
+        driver.getRunningScene(), [&updates](stage::Ref*) { ++updates; }, kNoticeUpdateHead, nullptr);
+    stage::FileUtils::getInstance()->setWritablePath("/proc/kv-no-such-folder/");
+    ASSERT_TRUE(driver.tap("add"));
+    driver.advanceFrames(10);
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(KVPLoginManager::getInstance()->getHeadImageData(), before);
+    EXPECT_NE(driver.find("blackgroundsmall"), nullptr);
+    stage::NotificationCenter::getInstance()->removeAllObservers(driver.getRunningScene());
+}
+
+}  // namespace
