@@ -2,6 +2,7 @@
 // on-screen keys, the held speed buttons and the glowing combo pictures.
 #include "play/game_base.h"
 
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/actions.h"
 #include "platform/stage/particle_system.h"
 #include "platform/stage/sprite.h"
@@ -66,8 +67,7 @@ void GameBase::showTime()
     if (!m_song)
         return;
     const std::int64_t end = m_song->end();
-    if (timeText_)
-        timeText_->setString(timeText(m_now, end, m_baseSpeed, m_currentSpeed));
+    layoutwidgets::setText(timeText_, timeText(m_now, end, m_baseSpeed, m_currentSpeed));
     if (end <= 0)
         return;
     const auto progress = static_cast<float>(static_cast<double>(m_now) / static_cast<double>(end));
@@ -167,8 +167,7 @@ void GameBase::highlightKey(int pitch, bool on, bool offLater)
 void GameBase::stepSpeed(int step)
 {
     m_currentSpeed = std::clamp(m_currentSpeed + step, kSlowestSpeed, kFastestSpeed);
-    if (speedText_)
-        speedText_->setString(std::to_string(m_currentSpeed));
+    layoutwidgets::setText(speedText_, std::to_string(m_currentSpeed));
     showTime();
 }
 

@@ -35,11 +35,6 @@ using Phase = stage::ui::Widget::TouchEventType;
 
 const std::string kPictures = "res/image/GVgameLayerImage/";
 
-void setText(stage::ui::Text* text, const std::string& value)
-{
-    if (text)
-        text->setString(value);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // mode the summed frame time gated by the accompaniment; both scale by current / base speed.
 #include "play/game_layer.h"
 
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/audio_engine.h"
 #include "platform/stage/log.h"
 #include "platform/stage/ui_text.h"
@@ -143,8 +144,7 @@ void GameLayer::applySpeedChoice()
         m_clickTrackPath = songRecord_.slowTPath;
         m_currentSpeed = 60;
     }
-    if (speedText_)
-        speedText_->setString(std::to_string(m_currentSpeed));
+    layoutwidgets::setText(speedText_, std::to_string(m_currentSpeed));
     m_playing = false;
     m_paused = true;
     m_audioClock = 0;

@@ -3,6 +3,7 @@
 // score, combo and effects follow; the end shows the result screen.
 #include "play/game_layer.h"
 
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/actions.h"
 #include "platform/stage/animation.h"
 #include "platform/stage/audio_engine.h"
@@ -285,8 +286,7 @@ void GameLayer::addResult(int kind)
 {
     ScoreRecord& record = m_trackScores.front();
     scoring::applyScore(record, static_cast<scoring::Kind>(kind));
-    if (scoreText_)
-        scoreText_->setString(std::to_string(record.score));
+    layoutwidgets::setText(scoreText_, std::to_string(record.score));
 }
 
 void GameLayer::updateCombo()

@@ -2,6 +2,7 @@
 // cursor running along the rhythmic positions and the ball bouncing on the beats.
 #include "play/staff_layer.h"
 
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/audio_engine.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_text.h"
@@ -299,8 +300,7 @@ void StaffLayer::update(float dt)
     scanNotes();
     showTime();
     updateCombo();
-    if (speedText_)
-        speedText_->setString(std::to_string(m_currentSpeed));
+    layoutwidgets::setText(speedText_, std::to_string(m_currentSpeed));
 }
 
 // ---- Play state

@@ -81,6 +81,10 @@ void FrameWithoutDrawing(benchmark::State& state)
         state.SkipWithError("the song did not load");
         return;
     }
+    // Ten seconds of play first: the texts' fonts and the stage's caches are warm, as they are
+    // after the first seconds of a game.
+    for (int frame = 0; frame < 600; ++frame)
+        running.director()->tick(kFrame);
     std::vector<double> frames;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 
 #include "platform/stage/node.h"
 #include "platform/stage/ui_helper.h"
+#include "platform/stage/ui_text.h"
 #include "platform/stage/ui_widget.h"
 
 #include <string>
@@ -30,6 +31,13 @@ inline void setHighlighted(stage::ui::Widget* widget, bool highlighted)
 {
     if (widget)
         widget->setHighlighted(highlighted);
+}
+
+// A text is laid out anew on every change: the frame's displays set only what changed.
+inline void setText(stage::ui::Text* text, const std::string& value)
+{
+    if (text && text->getString() != value)
+        text->setString(value);
 }
 
 } // namespace layoutwidgets
