@@ -3,10 +3,12 @@
 #include "keyplay/app_delegate.h"
 #include "keyplay/program_start.h"
 #include "keyplay/screen_registration.h"
+#include "platform/os/memory_policy.h"
 #include "platform/os/program_path.h"
 
 int main(int argc, char** argv)
 {
+    os::keepFreedMemoryForReuse();
     return startKeyplay(os::firstArgument(argc, argv), os::installFolder(), [] {
         registerGameScreens(screenMakers());
         AppDelegate app;

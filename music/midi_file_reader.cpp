@@ -95,7 +95,7 @@ MidiTrack readTrack(ByteCursor& file)
         throw MidiError(MidiErrorCode::TrackDataCutOff);
 
     MidiTrack track;
-    // The shortest events take 2 to 4 bytes: reserve for the usual, give the rest back after.
+    // Most events take 3 or 4 bytes: reserve for the usual; a large surplus is given back after.
     track.reserve(body->size() / 3);
     ByteCursor in(*body);
     std::uint8_t runningStatus = 0;  // none at the start of a track

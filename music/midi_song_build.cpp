@@ -28,10 +28,10 @@ TimeSignature signatureOf(const MidiEvent& event)
     return {event.bytes()[0], event.timeSignatureDenominator()};
 }
 
-// Puts ordered runs of distinct notes into one order, in place. A merge of the runs ranks every
-// note, the rank is kept in the note's play state (reset by the caller), and the notes are then
-// moved along the cycles of the ranks: no buffer of notes, so the reader's peak memory stays the
-// index itself.
+// Puts ordered runs of distinct notes into one order, in place. A merge of the runs gives each
+// place in the order the index of the note that goes there; the notes are then moved along the
+// cycles of that table. The table is small beside the notes, and following it rather than the
+// moved notes keeps the next step's address from waiting on the last move.
 void mergeRuns(std::vector<NoteInfo>& notes, std::vector<std::pair<std::size_t, std::size_t>> runs)
 {
     if (runs.size() < 2)
@@ -41,24 +41,33 @@ void mergeRuns(std::vector<NoteInfo>& notes, std::vector<std::pair<std::size_t, 
                            const std::pair<std::size_t, std::size_t>& b) {
         return NoteInfoOrder{}(notes[b.first], notes[a.first]);
     };
+    std::vector<std::uint32_t> from(notes.size());
     std::make_heap(runs.begin(), runs.end(), later);
-    for (std::int32_t rank = 0; !runs.empty(); ++rank) {
+    for (std::uint32_t& source : from) {
         std::pop_heap(runs.begin(), runs.end(), later);
         auto& run = runs.back();
-        notes[run.first].playState1 = rank;
+        source = static_cast<std::uint32_t>(run.first);
         if (++run.first == run.second)
             runs.pop_back();
         else
             std::push_heap(runs.begin(), runs.end(), later);
     }
-    for (std::size_t at = 0; at < notes.size(); ++at) {
-        while (static_cast<std::size_t>(notes[at].playState1) != at) {
-            const auto to = static_cast<std::size_t>(notes[at].playState1);
-            std::swap(notes[at], notes[to]);
+    for (std::size_t start = 0; start < notes.size(); ++start) {
+        if (from[start] == start)
+            continue;
+        NoteInfo first = std::move(notes[start]);
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t source = from[at];
+            from[at] = static_cast<std::uint32_t>(at);
+            if (source == start) {
+                notes[at] = std::move(first);
+                break;
+            }
+            notes[at] = std::move(notes[source]);
+            at = source;
         }
     }
-    for (NoteInfo& note : notes)
-        note.playState1 = 0;
 }
 
 }  // namespace
@@ -187,10 +196,8 @@ void MidiSong::indexNotes()
 {
     // Every note starts with a sounding note on: allocate the index once, at most that large.
     std::size_t soundingNoteOns = 0;
-    for (std::size_t i = 0; i < fileTrackCount(); ++i) {
-        for (const MidiEvent& event : m_tracks[i].events())
-            soundingNoteOns += event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0;
-    }
+    for (std::size_t i = 0; i < fileTrackCount(); ++i)
+        soundingNoteOns += m_tracks[i].soundingNoteOnCount();
     std::vector<NoteInfo> notes;
     notes.reserve(soundingNoteOns);
     // Each track's notes make one ordered run: [begin, end) in `notes`.

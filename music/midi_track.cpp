@@ -7,6 +7,7 @@
 
 void MidiTrack::append(MidiEvent&& event, std::uint32_t tick)
 {
+    m_soundingNoteOns += (event.m_status & 0xF0) == 0x90 && event.m_data2 > 0;
     m_events.push_back(std::move(event));
     m_ticks.push_back(tick);
 }
@@ -19,6 +20,8 @@ void MidiTrack::reserve(std::size_t eventCount)
 
 void MidiTrack::shrinkToFit()
 {
+    if (m_events.capacity() - m_events.size() <= m_events.size() / 4)
+        return;
     m_events.shrink_to_fit();
     m_ticks.shrink_to_fit();
 }
@@ -76,6 +79,7 @@ TrackNoteSet MidiTrack::pairNotes() const
     std::array<std::size_t, 256> open;     // by note number: index of the sounding note in `notes`
     open.fill(Unclosed);
     std::vector<TrackNote> notes;
+    notes.reserve(m_soundingNoteOns);
     std::size_t closed = 0;
     for (std::size_t i = 0; i < m_events.size(); ++i) {
         const MidiEvent& event = m_events[i];

@@ -29,6 +29,7 @@ public:
     // Appends an event at `tick` ticks from the start of the track (its delta is kept as given).
     void append(MidiEvent&& event, std::uint32_t tick);
     void reserve(std::size_t eventCount);
+    // Gives back reserved room beyond a quarter of the events (giving it back copies the track).
     void shrinkToFit();
     // Events at ascending ticks, each delta set from the tick before it.
     static MidiTrack fromTimedEvents(std::vector<std::pair<std::uint32_t, MidiEvent>> timed);
@@ -49,6 +50,8 @@ public:
     const SharedText& sharedName() const { return m_name; }
 
     const std::vector<MidiEvent>& events() const { return m_events; }
+    // Note ons with a velocity above 0: each starts at most one note.
+    std::size_t soundingNoteOnCount() const { return m_soundingNoteOns; }
     const std::vector<std::uint32_t>& ticks() const { return m_ticks; }
     const std::vector<std::int64_t>& times() const { return m_times; }  // valid after computeTimes()
 
@@ -69,6 +72,7 @@ private:
     std::vector<MidiEvent> m_events;
     std::vector<std::uint32_t> m_ticks;
     std::vector<std::int64_t> m_times;
+    std::size_t m_soundingNoteOns = 0;
     SharedText m_name;
     bool m_wrapped = false;    // jumped: hand out the state events before the next events
     std::int64_t m_start = 0;  // the song's start and end in song time

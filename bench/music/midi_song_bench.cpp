@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "music/midi_file_reader.h"
+#include "platform/os/memory_policy.h"
 #include "tests/support/midi_writer/midi_file_writer.h"
 
 namespace {
@@ -234,4 +235,14 @@ void operator delete(void* memory, std::size_t) noexcept
 void operator delete[](void* memory, std::size_t) noexcept
 {
     release(memory);
+}
+
+// Songs are read in the game's process, whose heap keeps freed memory for reuse.
+int main(int argc, char** argv)
+{
+    os::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -22,6 +22,8 @@ namespace {
 
 using KeyCode = EventKeyboard::KeyCode;
 
+constexpr int kPresentsAfterWindowChange = 30;  // half a second at 60 frames a second
+
 EventMouse::MouseButton toButton(Uint8 button)
 {
     switch (button) {
@@ -218,8 +220,9 @@ void Sdl2Backend::handle(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
             closeRequested_ = true;
-        // The window lost its picture or changed size: show the frame again.
+        // The window lost its picture or changed size: show the frame again, for a few frames.
         needsPresent_ = true;
+        presentsAfterWindowChange_ = kPresentsAfterWindowChange;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -287,6 +290,10 @@ void Sdl2Backend::present(Scene* runningScene)
     if (screen.getWidth() == 0 || screen.getHeight() == 0)
         return;
     // A frame drawn the same as the last one: the window keeps showing it.
+    if (presentsAfterWindowChange_ > 0) {
+        --presentsAfterWindowChange_;
+        needsPresent_ = true;
+    }
     if (frame_ && !director->getRenderer().hasScreenChanged() && !needsPresent_)
         return;
     if (!frame_ || frameWidth_ != screen.getWidth() || frameHeight_ != screen.getHeight()) {

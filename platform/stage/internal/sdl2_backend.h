@@ -73,6 +73,9 @@ private:
     bool closeRequested_ = false;
     bool presented_ = false;
     bool needsPresent_ = true;  // the window must show the frame even if it did not change
+    // Frames still presented after the window was moved or resized: the window system applies a
+    // new geometry after SDL reports it, and may drop a picture drawn in between.
+    int presentsAfterWindowChange_ = 0;
     Vec2 lastMousePoint_;
     std::deque<std::pair<std::string, std::string>> messages_;  // title, text
 };
