@@ -110,12 +110,17 @@ TEST_F(FileAnswer, RefusesEveryPathThatLeadsOutsideWeb)
     }
 }
 
-TEST_F(FileAnswer, RefusesEveryFileWhileWebIsMissing)
+TEST_F(FileAnswer, ServesTheFolderNamedWebAtTheTimeOfEachRequest)
 {
+    const auto away = filehost_->folder() / "web-away";
     writeFile(web() / "here.txt", "here");
-    fs::rename(web(), filehost_->folder() / "web-away");
+    EXPECT_EQ(client.get("/here.txt").body, "here");
+    fs::rename(web(), away);
     expectCouldNotOpen(client.get("/here.txt"), "/here.txt");
-    fs::rename(filehost_->folder() / "web-away", web());
+    writeFile(web() / "here.txt", "swapped in");
+    EXPECT_EQ(client.get("/here.txt").body, "swapped in");
+    fs::remove_all(web());
+    fs::rename(away, web());
     EXPECT_EQ(client.get("/here.txt").body, "here");
 }
 
