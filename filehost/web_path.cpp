@@ -50,23 +50,29 @@ WebFolder::WebFolder(std::string path)
 
 std::shared_ptr<const OpenFile> WebFolder::currentRoot()
 {
-    const auto identity = OpenFile::identityOf(path_.c_str());
-    if (!identity) {
-        return nullptr;
-    }
+    const auto now = std::chrono::steady_clock::now();
     {
         const std::lock_guard lock(mutex_);
-        if (root_ && root_->identity() == *identity) {
+        if (now < checkedUntil_) {
             return root_;
         }
     }
-    auto opened = OpenFile::openFolder(path_.c_str());
-    if (!opened) {
-        return nullptr;
+    const auto identity = OpenFile::identityOf(path_.c_str());
+    std::shared_ptr<const OpenFile> root;
+    {
+        const std::lock_guard lock(mutex_);
+        if (identity && root_ && root_->identity() == *identity) {
+            root = root_;
+        }
     }
-    auto root = std::make_shared<const OpenFile>(std::move(*opened));
+    if (identity && !root) {
+        if (auto opened = OpenFile::openFolder(path_.c_str())) {
+            root = std::make_shared<const OpenFile>(std::move(*opened));
+        }
+    }
     const std::lock_guard lock(mutex_);
     root_ = root;
+    checkedUntil_ = now + kWebFolderRecheck;
     return root;
 }
 

@@ -3,6 +3,7 @@
 // dot segments (also percent-encoded ones) never reach a file outside, not even for a moment.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,10 +15,13 @@
 // Decodes %XX escapes; fails on a broken escape or an encoded NUL byte.
 std::optional<std::string> percentDecoded(std::string_view text);
 
-// The folder files are served from, kept open between requests: each request costs a look at
-// what the folder's name stands for now, not opening it again. When the name stands for
-// another folder (or none), that one is opened (or every file refused), so a folder removed,
-// renamed or swapped in is followed at once. Shared by the server's threads.
+// The folder files are served from, kept open between requests: a request costs one path walk
+// beneath it, not opening the folder again. What the folder's name stands for is looked up again
+// when the last look is older than kWebFolderRecheck, so a folder removed, renamed or swapped in
+// counts within that time (and every file is refused while there is none). Shared by the
+// server's threads.
+inline constexpr std::chrono::milliseconds kWebFolderRecheck{100};
+
 class WebFolder {
 public:
     explicit WebFolder(std::string path);
@@ -34,5 +38,7 @@ private:
 
     const std::string path_;
     std::mutex mutex_;
-    std::shared_ptr<const OpenFile> root_;  // the folder last opened, guarded by mutex_
+    // Guarded by mutex_: the folder last opened, and until when it counts without a new look.
+    std::shared_ptr<const OpenFile> root_;
+    std::chrono::steady_clock::time_point checkedUntil_;
 };

@@ -19,7 +19,18 @@ namespace writer = kovawriter;
 
 class StaffLayerTest : public GameScreenTest {
 protected:
-    StaffLayer* start(const SongRecord& song) { return game_ = startGame<StaffLayer>(song); }
+    // The game playing; in MIDI mode after the switch on its pause panel (which restarts it).
+    StaffLayer* start(const SongRecord& song, bool midiMode = false)
+    {
+        game_ = startGame<StaffLayer>(song);
+        if (game_ && midiMode) {
+            driver.tap("Panel_button/Button_play");
+            driver.tap("Panel_midiAndAudio/Button_changeMidi");
+            driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
+            driver.advanceFrames(1);
+        }
+        return game_;
+    }
     std::int64_t nextNow() const { return GameScreenTest::nextNow(*game_); }
 
     StaffLayer* game_ = nullptr;
@@ -29,16 +40,23 @@ TEST_F(StaffLayerTest, EveryNotePlayedOnTimeGetsItsCorrectMarkAndTheTopGrade)
 {
     struct Case {
         const char* what;
+        bool midiMode;
         std::int64_t lateness;  // -1: no key
         const char* grade;
     };
-    for (const Case& c :
-         std::vector<Case>{{"on time", 0, "sss"}, {"100 ms late", 100000, "sss"}, {"no keys", -1, "f"}}) {
+    const std::vector<Case> cases = {
+        {"on time, audio mode", false, 0, "sss"},
+        {"on time, MIDI mode", true, 0, "sss"},
+        {"100 ms late", false, 100000, "sss"},
+        {"no keys", false, -1, "f"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SongRecord song = demoSong("march");
         const std::vector<NoteInfo> notes = handNotes(song);
-        StaffLayer* game = start(song);
+        StaffLayer* game = start(song, c.midiMode);
         ASSERT_NE(game, nullptr);
+        ASSERT_EQ(game->isMidiMode(), c.midiMode);
         EXPECT_EQ(game->songRecord().staffGame, 1);
         ScriptedPlayer player(keyboard, c.lateness >= 0 ? notes : std::vector<NoteInfo>{},
                               std::max<std::int64_t>(c.lateness, 0));
@@ -152,13 +170,10 @@ TEST_F(StaffLayerTest, ALoopingSongStartsAgainOnItsFirstRowsInsteadOfEnding)
 {
     for (const bool midiMode : {false, true}) {
         SCOPED_TRACE(midiMode);
-        StaffLayer* game = start(demoSong("march"));
+        StaffLayer* game = start(demoSong("march"), midiMode);
         ASSERT_NE(game, nullptr);
-        ASSERT_TRUE(driver.tap("Panel_button/Button_play"));
-        if (midiMode) {
-            ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeMidi"));
-        }
         ASSERT_EQ(game->isMidiMode(), midiMode);
+        ASSERT_TRUE(driver.tap("Panel_button/Button_play"));
         ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_loop"));
         driver.pressKey(Key::KEY_ENTER);
         ASSERT_TRUE(framesUntilTheSongStartsAgain(*game, 60 * 40));
