@@ -1,6 +1,8 @@
 """The child profile pages: child choice and its cards, add and edit forms, picture
 editor, information card."""
 
+import math
+
 from layout_kit import (BROWN, WHITE, button, checkbox, hint, image, panel, region, ring,
                         root, scroll_view, sprite, text)
 from signin_layouts import LOGIN, SCREEN, backdrop, board, words
@@ -146,6 +148,20 @@ def picture_editor(english):
     return root(SCREEN, [backdrop([notebook])])
 
 
+def ability_names(english, centre, radius):
+    """The six abilities named at the corners of the chart, as the card turns it: correction on
+    top, then clockwise combo, rhythm, synchronisation, accuracy and expression."""
+    names = [("纠错", "Correction"), ("连击", "Combo"), ("节奏", "Rhythm"), ("同步", "Sync"),
+             ("准确", "Accuracy"), ("表现", "Expression")]
+    labels = []
+    for index, (chinese, english_name) in enumerate(names):
+        angle = math.radians(90 - 60 * index)
+        at = (centre[0] + radius * math.cos(angle), centre[1] + radius * math.sin(angle))
+        labels.append(text("abilityName%d" % index, at, words(english, chinese, english_name), 48,
+                           BROWN))
+    return labels
+
+
 def child_card(english):
     w = lambda zh, en: words(english, zh, en)
     folder = LOGIN + "getInfo/"
@@ -167,6 +183,7 @@ def child_card(english):
                children=[ring("tab1", (260, 110))]),
         head_ground,
         sprite("sixpowerBackground", (1750, 820), folder + "sixpower.png", (800, 800)),
+        *ability_names(english, (1750, 820), 470),
         button("edit", (1750, 220), (500, 140), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
                w("编辑", "Edit"), 60, WHITE, [ring("tab2", (500, 140))]),
     ], size=(2440, 1650))
