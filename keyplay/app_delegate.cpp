@@ -1,6 +1,5 @@
 #include "keyplay/app_delegate.h"
 
-#include "platform/os/process.h"
 #include "platform/os/windows.h"
 #include "platform/stage/backend.h"
 #include "platform/stage/director.h"
@@ -10,6 +9,7 @@
 #include "platform/stage/log.h"
 #include "platform/stage/message_box.h"
 #include "platform/stage/scheduler.h"
+#include "shell/game_manager.h"
 #include "shell/gv_scene.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/screen_makers.h"
@@ -27,7 +27,13 @@ AppDelegate::AppDelegate(std::uint16_t coursePort)
 {
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    if (signIn->getImplement() == &implement_) {
+        signIn->setImplement(nullptr);
+    }
+}
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
@@ -51,6 +57,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     GVScene* scene = GVScene::create();
     KVPLoginManager::getInstance()->setPlatformType("PC.DIZOZ.");
+    KVPLoginManager::getInstance()->setImplement(&implement_);
     if (stage::Layer* login = makeScreen(screenMakers().loginPage, "loginPage")) {
         scene->addChild(login);
     }
@@ -103,7 +110,8 @@ void AppDelegate::startCourseServer()
 
 void AppDelegate::onCourseWareClosed()
 {
-    os::endProcesses("KV_Browser.exe");
+    stage::log("the course page ended the course");
+    GameManager::killBrowsers();
     os::showWindow(kWindowTitle, os::WindowShow::Normal, os::WindowFront::Leave);
 }
 

@@ -1,5 +1,6 @@
 // The game's application: a borderless window over the whole screen showing the 1920x1080
-// design area whole, the common scene with the login page, and the course-page server on
+// design area whole, the common scene with the login page, the host of the sign-in pages
+// (a chosen child leads to the home page), and the course-page server on
 // 127.0.0.1:55560 through which a course page ends the course.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "platform/stage/application.h"
 #include "shell/course_page.h"
+#include "shell/implement.h"
 #include "shell/server_sc.h"
 
 class AppDelegate : public stage::Application {
@@ -31,6 +33,8 @@ private:
     void startCourseServer();
 
     std::uint16_t coursePort_;
+    // The host of the sign-in pages; handed over for as long as the game runs.
+    Implement implement_;
     std::unique_ptr<CoursePageListener> listener_;
     std::unique_ptr<ServerSC> server_;
 };

@@ -87,41 +87,45 @@ def book_item():
     folder = "res/image/item/"
     size = (270, 82)
     return root(size, [panel("Panel_main", (0, 0), size, [
+        # The item takes the touch, so that the book list hears the choice; the list marks
+        # the chosen book's button.
         button("Button_book", (135, 41), size, folder + "book.png", folder + "book_touch.png",
-               "第1册", 36, BROWN),
+               "第1册", 36, BROWN, touchEnabled=False),
     ])])
 
 
 def song_item(english, course):
-    """A song of a list: its name bar on top, the game and listen buttons below it.
-    The list shows only the top 60 points until the item is expanded."""
+    """A song of a list: its name bar in "Panel_top", which clips, and below the panel the
+    game and listen buttons. Collapsed, the list shows the panel only; expanded, the panel
+    stops clipping and the item grows to show the buttons."""
     w = lambda zh, en: words(english, zh, en)
     folder = "res/image/item/"
     size = (701, 130)
+    bar = (701, 60)
 
     def wide(name, x, title):
-        return button(name, (x, 35), (190, 60), folder + "song_button.png",
+        return button(name, (x, -35), (190, 60), folder + "song_button.png",
                       folder + "song_button_touch.png", title, 32, WHITE)
 
     top = [
-        image("Image_nameBar", (350.5, 100), folder + "song_bar.png", (701, 60)),
-        panel("Panel_name", (20, 70), (300, 60), [
+        image("Image_nameBar", (350.5, 30), folder + "song_bar.png", bar),
+        panel("Panel_name", (20, 0), (300, 60), [
             text("musicName", (0, 30), "", 32, BROWN, anchor=[0, 0.5])], clipping=True),
-        button("Button_download", (660, 100), (60, 60), "res/other/xiazai.png",
+        button("Button_download", (660, 30), (60, 60), "res/other/xiazai.png",
                "res/other/xiazaizhong.png"),
         wide("Button_listen", 130, w("试听", "Listen")),
         wide("Button_easy", 360, w("瀑布流", "Notes")),
         wide("Button_diff", 590, w("五线谱", "Staff")),
     ]
     if course:
-        top.append(text("comepelete", (540, 100), w("未完成", "Unfinished"), 30, BROWN))
+        top.append(text("comepelete", (540, 30), w("未完成", "Unfinished"), 30, BROWN))
     else:
         stars = [image("Image_%d" % number, (25 + (number - 1) * 50, 25),
                        PUBLIC + "startLevel/selectMusci_empty_Star.png", (44, 44))
                  for number in range(1, 6)]
-        top.append(panel("Panel_star", (340, 75), (250, 50), stars))
+        top.append(panel("Panel_star", (340, 5), (250, 50), stars))
     return root(size, [panel("Panel_main", (0, 0), size, [
-        panel("Panel_top", (0, 0), size, top, clipping=True)])])
+        panel("Panel_top", (0, 70), bar, top, clipping=True)])])
 
 
 def message_popup():

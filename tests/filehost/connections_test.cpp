@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -19,6 +18,7 @@
 
 #include "tests/filehost/http_client.h"
 #include "tests/filehost/running_filehost.h"
+#include "tests/support/polling/wait_until.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -84,11 +84,9 @@ TEST_F(Connections, ReportsAnInterruptedDownloadAndKeepsServing)
     const auto aborted = client.send(download);
     EXPECT_EQ(aborted.result, CURLE_WRITE_ERROR);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (filehost_->errorOutput().find("Connection interrupted") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ASSERT_TRUE(waitUntil("the file server to report the interrupted connection", [&] {
+        return filehost_->errorOutput().find("Connection interrupted") != std::string::npos;
+    }));
     EXPECT_EQ(filehost_->errorOutput(), "Connection interrupted, closing file\n");
     EXPECT_EQ(client.post("/string", "still here").body, "still here");
 }

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "keyplay/app_delegate.h"
+#include "keyplay/screen_registration.h"
 #include "platform/stage/layer.h"
 #include "shell/gv_scene.h"
+#include "shell/implement.h"
 #include "shell/kvp_login_manager.h"
 #include "tests/support/screen_fixture/screen_test.h"
 
@@ -41,6 +43,7 @@ TEST_F(GameStart, ShowsTheLoginPageInTheCommonSceneAndListensForCoursePages)
     EXPECT_NE(dynamic_cast<GVScene*>(driver.getRunningScene()), nullptr);
     EXPECT_NE(driver.find("loginPage"), nullptr);
     EXPECT_EQ(KVPLoginManager::getInstance()->getPlatformType(), "PC.DIZOZ.");
+    EXPECT_NE(dynamic_cast<Implement*>(KVPLoginManager::getInstance()->getImplement()), nullptr);
     EXPECT_NE(game.courseServer().port(), 0);
     EXPECT_FALSE(logged("提示异常（w0）"));
 }
@@ -60,4 +63,27 @@ TEST_F(GameStart, ATakenCoursePortIsSaidOnceAndTheLoginPageStillShows)
                   [](const std::string& line) { return line.find("提示异常（w0）") != std::string::npos; }),
               1);
     EXPECT_NE(driver.find("loginPage"), nullptr);
+}
+
+TEST(ScreenRegistration, FillsAnEntryForEveryScreenOfTheGame)
+{
+    ScopedScreenMakers saved;
+    screenMakers() = ScreenMakers{};
+    registerGameScreens(screenMakers());
+    const ScreenMakers& makers = screenMakers();
+    const std::pair<const char*, bool> entries[] = {
+        {"loginPage", static_cast<bool>(makers.loginPage)},
+        {"childChoice", static_cast<bool>(makers.childChoice)},
+        {"addChild", static_cast<bool>(makers.addChild)},
+        {"homePage", static_cast<bool>(makers.homePage)},
+        {"modeChoice", static_cast<bool>(makers.modeChoice)},
+        {"courseList", static_cast<bool>(makers.courseList)},
+        {"freePlayList", static_cast<bool>(makers.freePlayList)},
+        {"fallingNotesGame", static_cast<bool>(makers.fallingNotesGame)},
+        {"staffGame", static_cast<bool>(makers.staffGame)},
+        {"gameOver", static_cast<bool>(makers.gameOver)},
+    };
+    for (const auto& [screen, filled] : entries) {
+        EXPECT_TRUE(filled) << screen;
+    }
 }

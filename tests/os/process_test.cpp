@@ -1,27 +1,11 @@
 #include "platform/os/log.h"
 #include "platform/os/process.h"
+#include "tests/support/polling/wait_until.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
-
-namespace {
-
-std::string waitForFile(const TempFolder& folder, const std::string& name)
-{
-    for (int i = 0; i < 300; ++i) {
-        if (std::filesystem::exists(folder.path() + name + ".done")) {
-            return folder.read(name);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "(not written)";
-}
-
-}  // namespace
 
 TEST(StartDetached, PassesEachArgumentWholeAndSetsTheWorkingFolder)
 {
@@ -33,7 +17,9 @@ TEST(StartDetached, PassesEachArgumentWholeAndSetsTheWorkingFolder)
     ASSERT_TRUE(os::startDetached("sh", {"-c", report, "sh", "a b", "\"quoted\" $HOME;", ""}, folder.path()));
     std::string expectedFolder = folder.path();
     expectedFolder.pop_back();
-    EXPECT_EQ(waitForFile(folder, "args"), expectedFolder + "\n[a b]\n[\"quoted\" $HOME;]\n[]\n");
+    ASSERT_TRUE(waitUntil("the started shell to write args.done",
+                          [&] { return std::filesystem::exists(folder.path() + "args.done"); }));
+    EXPECT_EQ(folder.read("args"), expectedFolder + "\n[a b]\n[\"quoted\" $HOME;]\n[]\n");
 }
 
 TEST(StartDetached, FailsForAMissingProgramOrFolder)

@@ -2,16 +2,13 @@
 #include "platform/os/log.h"
 #include "platform/os/process.h"
 #include "platform/os/windows.h"
+#include "tests/support/private_x_server/private_x_server.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
-#include <chrono>
-#include <csignal>
-#include <filesystem>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -68,26 +65,18 @@ TEST_F(DesktopTest, OwnWindowsAreShownThroughTheirRegistration)
 
 TEST_F(DesktopTest, RaisesAnotherProgramsWindowThroughX11)
 {
-    const auto server = os::findInPath("Xvfb");
-    if (!server) {
+    const PrivateXServer server;  // sets DISPLAY
+    if (!server.isInstalled()) {
         GTEST_SKIP() << "Xvfb is not installed";
     }
-    const std::string number = std::to_string(100 + ::getpid() % 800);
-    const auto xvfb = os::startDetached(*server, {":" + number, "-nolisten", "tcp"}, "");
-    ASSERT_TRUE(xvfb);
-    const std::shared_ptr<void> endServer(nullptr, [pid = *xvfb](void*) { ::kill(pid, SIGTERM); });
-    std::unique_ptr<Display, DisplayCloser> display;
-    for (int i = 0; i < 500 && !display; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        display.reset(XOpenDisplay((":" + number).c_str()));
-    }
-    ASSERT_TRUE(display) << "Xvfb did not start";
+    ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
+    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(server.display().c_str()));
+    ASSERT_TRUE(display) << "cannot open " << server.display();
     const Window window =
         XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 64, 48, 0, 0, 0);
     XStoreName(display.get(), window, "KV_Keyplay");
     XSync(display.get(), False);
 
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
     EXPECT_EQ(os::showWindow("KV_Keyplay", os::WindowShow::Maximized, os::WindowFront::Bring),
               os::ShowResult::OtherProgram);
     EXPECT_EQ(os::showWindow("KV_Other", os::WindowShow::Normal, os::WindowFront::Leave),

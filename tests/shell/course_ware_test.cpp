@@ -16,40 +16,13 @@
 #include "platform/os/log.h"
 #include "platform/os/process.h"
 #include "platform/os/program_path.h"
+#include "tests/support/pid_namespace/own_pid_namespace.h"
 #include "tests/support/polling/wait_until.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kInsideVariable = "KV_TEST_IN_OWN_PID_NAMESPACE";
-
-// Outside the namespace: runs this test again inside one and reports its outcome, then
-// false. Inside: true, and the test does its work.
-bool isInOwnPidNamespace()
-{
-    if (std::getenv(kInsideVariable) != nullptr) {
-        return true;
-    }
-    const auto probe = os::runAndRead("unshare", {"--pid", "--fork", "--mount-proc", "true"});
-    if (!probe || probe->exitCode != 0) {
-        [] {
-            GTEST_SKIP() << "no PID namespaces here: ending browsers by name would reach other programs";
-        }();
-        return false;
-    }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    ::setenv(kInsideVariable, "1", 1);
-    const auto run =
-        os::runAndRead("unshare",
-                       {"--pid", "--fork", "--mount-proc", "--kill-child", os::programPath(),
-                        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
-    ::unsetenv(kInsideVariable);
-    EXPECT_TRUE(run && run->exitCode == 0 && run->output.find("[  PASSED  ] 1 test") != std::string::npos)
-        << (run ? run->output : "unshare did not start");
-    return false;
-}
 
 std::optional<pid_t> pidOf(const std::string& name)
 {

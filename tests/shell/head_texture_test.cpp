@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -7,6 +6,7 @@
 #include "platform/stage/base64.h"
 #include "platform/stage/image.h"
 #include "shell/head_texture.h"
+#include "tests/support/temp_folder/temp_folder.h"
 
 namespace {
 
@@ -16,11 +16,11 @@ std::string base64Picture(bool withAlpha)
     stage::RefPtr<stage::Image> image = stage::makeRef<stage::Image>();
     EXPECT_TRUE(
         image->initWithRawData({255, 0, 0, 255, 0, 255, 0, std::uint8_t(withAlpha ? 128 : 255)}, 2, 1));
-    const auto path = std::filesystem::temp_directory_path() / "kv_head_texture.png";
-    EXPECT_TRUE(image->saveToFile(path.string(), !withAlpha));
+    const TempFolder folder;  // other test runs on the machine write the same picture
+    const std::string path = folder.path() + "head.png";
+    EXPECT_TRUE(image->saveToFile(path, !withAlpha));
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-    std::filesystem::remove(path);
     return stage::base64Encode(bytes);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/stage/image.h"
 #include "platform/stage/renderer.h"
 #include "platform/stage/scene.h"
+#include "tests/support/temp_folder/temp_folder.h"
 
 class DrawingTest : public ::testing::Test {
 protected:
@@ -21,18 +22,11 @@ protected:
         auto* view = stage::GLView::createWithRect("draw", stage::Rect(0, 0, 200, 100), 1.0f, "headless");
         ASSERT_NE(view, nullptr);
         director->setOpenGLView(view);
-        folder = std::filesystem::temp_directory_path() /
-            ("kv_stage_draw_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(folder);
         scene = stage::Scene::create();
         director->runWithScene(scene);
         director->tick(0);
     }
-    void TearDown() override
-    {
-        director->reset();
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { director->reset(); }
 
     // A PNG of one colour (with a different top-left pixel, to see orientation) in the scratch folder.
     std::string writePicture(const std::string& name, int width, int height, stage::Color4B color,
@@ -65,7 +59,8 @@ protected:
 
     stage::Director* director = nullptr;
     stage::Scene* scene = nullptr;
-    std::filesystem::path folder;
+    const TempFolder scratch;  // of this run alone: other runs on the machine draw the same tests
+    const std::filesystem::path folder = scratch.path();
 };
 
 inline bool isNear(stage::Color4B actual, stage::Color4B expected, int tolerance = 2)

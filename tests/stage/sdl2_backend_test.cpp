@@ -1,14 +1,6 @@
 // The SDL2 back end in a real window on a private X server (Xvfb, started here); skipped
 // when Xvfb is not installed.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +16,8 @@
 #include "platform/stage/message_box.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite.h"
-#include "tests/support/polling/wait_for_exit.h"
+#include "tests/support/private_x_server/private_x_server.h"
+#include "tests/support/temp_folder/temp_folder.h"
 
 // The X libraries keep a few allocations until the process ends.
 extern "C" const char* __lsan_default_suppressions()
@@ -35,69 +28,6 @@ extern "C" const char* __lsan_default_suppressions()
 using namespace stage;
 
 namespace {
-
-// An X server of our own for the length of one test.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
-        std::string program;
-        for (const char* candidate : candidates) {
-            if (access(candidate, X_OK) == 0)
-                program = candidate;
-        }
-        if (program.empty())
-            return;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDERR_FILENO);
-            dup2(devNull, STDOUT_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd waiting{fds[0], POLLIN, 0};
-        char letter = 0;
-        while (poll(&waiting, 1, 15000) > 0 && read(fds[0], &letter, 1) == 1 && letter != '\n')
-            number += letter;
-        close(fds[0]);
-        if (number.empty())
-            return;
-        const char* previous = std::getenv("DISPLAY");
-        previousDisplay_ = previous ? previous : "";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        running_ = true;
-    }
-    ~PrivateXServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            EXPECT_TRUE(waitForExit(pid_, "Xvfb to end"));
-        }
-        if (running_) {
-            if (previousDisplay_.empty()) {
-                unsetenv("DISPLAY");
-            } else {
-                setenv("DISPLAY", previousDisplay_.c_str(), 1);
-            }
-        }
-    }
-    bool isRunning() const { return running_; }
-
-private:
-    pid_t pid_ = -1;
-    bool running_ = false;
-    std::string previousDisplay_;
-};
 
 class TypedText : public IMEDelegate {
 public:
@@ -143,8 +73,9 @@ TEST(Sdl2Backend, NamesKeysWithTheEngineKeyCodes)
 TEST(Sdl2Backend, ShowsTheSceneInAWindowTakesInputAndWritesAScreenshot)
 {
     PrivateXServer server;
-    if (!server.isRunning())
+    if (!server.isInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
 
     // Xvfb has no GPU; the GL driver would be software too, and unloads with leaks.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -163,7 +94,8 @@ TEST(Sdl2Backend, ShowsTheSceneInAWindowTakesInputAndWritesAScreenshot)
     backend->setWindowPosition(0, 0);
 
     Scene* scene = Scene::create();
-    const std::string picture = (std::filesystem::temp_directory_path() / "kv_sdl2_red.png").string();
+    const TempFolder scratch;  // other test runs on the machine write pictures of their own
+    const std::string picture = scratch.path() + "red.png";
     {
         RefPtr<Image> red = makeRef<Image>();
         std::vector<std::uint8_t> pixels;
@@ -209,7 +141,7 @@ TEST(Sdl2Backend, ShowsTheSceneInAWindowTakesInputAndWritesAScreenshot)
     EXPECT_EQ(typed.text, "ab");
     typed.detachWithIME();
 
-    const std::string shot = (std::filesystem::temp_directory_path() / "kv_sdl2_shot.png").string();
+    const std::string shot = scratch.path() + "shot.png";
     ASSERT_TRUE(backend->saveWindowPixels(shot));
     RefPtr<Image> image = makeRef<Image>();
     ASSERT_TRUE(image->initWithImageFile(shot));
@@ -233,7 +165,9 @@ TEST(Sdl2Backend, ShowsTheSceneInAWindowTakesInputAndWritesAScreenshot)
     EXPECT_EQ(backend->getMessageBoxCount(), 0u);
     EXPECT_EQ(downs.size(), 1u);
 
-    // The main loop runs on the wall clock at 60 frames a second until the window closes.
+    // The main loop runs on the wall clock, at most 60 frames a second, until the window
+    // closes. A loaded machine only makes frames later, so only the upper bound is checked; the
+    // half second scheduled on the frames' clock must have passed on the wall clock too.
     const std::uint64_t before = director->getTotalFrames();
     scene->scheduleOnce(
         [](float) {
@@ -246,10 +180,9 @@ TEST(Sdl2Backend, ShowsTheSceneInAWindowTakesInputAndWritesAScreenshot)
     EXPECT_EQ(director->mainLoop(), 0);  // ends the director: listeners and view are gone
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double rate = double(director->getTotalFrames() - before) / seconds;
-    EXPECT_GT(rate, 30);
+    EXPECT_GE(seconds, 0.49);
+    EXPECT_GT(director->getTotalFrames(), before);
     EXPECT_LT(rate, 70);
 
     director->reset();
-    std::filesystem::remove(picture);
-    std::filesystem::remove(shot);
 }

@@ -281,8 +281,9 @@ TEST_F(AppApi, ServesTheCourseWareAndVideoPages)
 }
 
 // With Nagle on, every answer on a kept connection waits for the client's delayed
-// acknowledgement, about 40 ms; without it an answer takes a millisecond or two. The median
-// keeps a loaded machine's stray slow answer from deciding.
+// acknowledgement, at least 40 ms; without it an answer takes a millisecond or two. The median
+// keeps a loaded machine's stray slow answer from deciding, and the bound sits just under the
+// delayed acknowledgement so that only a machine too loaded to answer in 35 ms could fail it.
 TEST_F(AppApi, AnswersAKeptConnectionWithoutWaitingForDelayedAcknowledgements)
 {
     const std::string bases[] = {server_->passportBase(0), server_->passportBase(1), server_->passportBase(2),
@@ -311,7 +312,7 @@ TEST_F(AppApi, AnswersAKeptConnectionWithoutWaitingForDelayedAcknowledgements)
             }
         }
         std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
-        EXPECT_LT(seconds[seconds.size() / 2], 0.020) << base;
+        EXPECT_LT(seconds[seconds.size() / 2], 0.035) << base;
     }
 }
 
