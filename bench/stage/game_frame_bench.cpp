@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "platform/stage/particle_system.h"
 #include "platform/stage/renderer.h"
 #include "platform/stage/scene.h"
+#include "platform/stage/scheduler.h"
 #include "platform/stage/sprite.h"
 
 namespace {
@@ -209,26 +211,34 @@ void BM_UnchangedWindow(benchmark::State& state)
     director->runWithScene(scene.get());
     double busy = 0;
     double wall = 0;
+    std::uint64_t frames = 0;
     for (auto _ : state) {
-        // Measured from half a second in, once the window is up and the frame drawn.
+        // Measured from half a second in, once the window is up and the frame drawn; the
+        // measurement itself must not keep a timer in the scene, so a thread posts its steps.
         double cpuStart = 0;
+        std::uint64_t framesStart = 0;
         auto wallStart = std::chrono::steady_clock::now();
-        scene->scheduleOnce(
-            [&](float) {
+        std::thread clock([&] {
+            Scheduler* scheduler = director->getScheduler();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            scheduler->performFunctionInMainThread([&] {
+                framesStart = director->getTotalFrames();
                 cpuStart = processCpuSeconds();
                 wallStart = std::chrono::steady_clock::now();
-            },
-            0.5f, "start");
-        scene->scheduleOnce(
-            [&](float) {
+            });
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            scheduler->performFunctionInMainThread([&] {
                 busy += processCpuSeconds() - cpuStart;
+                frames += director->getTotalFrames() - framesStart;
                 wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
                 director->end();
-            },
-            3.5f, "end");
+            });
+        });
         director->mainLoop();
+        clock.join();
     }
     state.counters["core_percent"] = 100 * busy / wall;
+    state.counters["frames_a_second"] = double(frames) / wall;
     director->reset();
 }
 BENCHMARK(BM_UnchangedWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

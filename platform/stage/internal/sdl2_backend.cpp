@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <SDL.h>
@@ -37,6 +38,23 @@ EventMouse::MouseButton toButton(Uint8 button)
     }
 }
 
+// True for a GL renderer whose GL rasterises on the processor (Mesa's llvmpipe, softpipe,
+// swrast: no GPU, as under Xvfb).
+bool drawsOnTheProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl")
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name)
+        return false;
+    const std::string_view gl(reinterpret_cast<const char*>(name));
+    return gl.find("llvmpipe") != gl.npos || gl.find("softpipe") != gl.npos || gl.find("swrast") != gl.npos;
+}
+
 }  // namespace
 
 Sdl2Backend::Sdl2Backend() = default;
@@ -54,15 +72,28 @@ bool Sdl2Backend::open(const std::string& title, const Size& frameSize)
         log("stage: no window: %s", SDL_GetError());
         return false;
     }
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, int(std::lround(frameSize.width))),
-                               std::max(1, int(std::lround(frameSize.height))), SDL_WINDOW_SHOWN);
+    const auto createWindow = [&] {
+        return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(1, int(std::lround(frameSize.width))),
+                                std::max(1, int(std::lround(frameSize.height))), SDL_WINDOW_SHOWN);
+    };
+    window_ = createWindow();
     // Smooth scaling of the frame to the window, and presents in step with the screen where the
-    // driver offers it.
+    // driver offers it. Without a GPU the window system's shared memory shows a frame directly:
+    // through a texture it would go through a GL drawn on the processor as well.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     if (window_ && !renderer_)
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && drawsOnTheProcessor(renderer_)) {
+        // Showing a 1920x1080 frame through such a GL costs 20 ms of processor time, shared
+        // memory 2 ms. The window is made anew: it was made for GL.
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        window_ = createWindow();
+        renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    }
     if (!renderer_) {
         log("stage: no window: %s", SDL_GetError());
         close();
@@ -282,6 +313,12 @@ void Sdl2Backend::present(Scene* runningScene)
     SDL_RenderPresent(renderer_);
     presented_ = true;
     needsPresent_ = false;
+}
+
+void Sdl2Backend::waitForInput(double seconds)
+{
+    // Leaves the event queued for the next pollEvents.
+    SDL_WaitEventTimeout(nullptr, std::max(1, int(seconds * 1000)));
 }
 
 void Sdl2Backend::drawFrame()
