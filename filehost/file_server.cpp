@@ -40,7 +40,8 @@ std::string_view toStd(boost::beast::string_view text)
     return {text.data(), text.size()};
 }
 
-Request toRequest(http::request<http::string_body>&& message, const tcp::endpoint& remote)
+Request toRequest(http::request<http::string_body>&& message, const std::string& remoteAddress,
+                  unsigned short remotePort)
 {
     Request request;
     request.method = toStd(message.method_string());
@@ -56,12 +57,12 @@ Request toRequest(http::request<http::string_body>&& message, const tcp::endpoin
         request.headers.emplace_back(toStd(field.name_string()), toStd(field.value()));
     }
     request.body = std::move(message.body());
-    request.remoteAddress = remote.address().to_string();
-    request.remotePort = remote.port();
+    request.remoteAddress = remoteAddress;
+    request.remotePort = remotePort;
     return request;
 }
 
-asio::awaitable<void> discardUntilEnd(boost::beast::tcp_stream& stream, std::chrono::seconds timeout)
+asio::awaitable<void> discardUntilEnd(ConnectionStream& stream, std::chrono::seconds timeout)
 {
     constexpr std::size_t kDiscardLimit = 16 * 1024 * 1024;
     std::vector<char> sink(64 * 1024);
@@ -179,19 +180,20 @@ asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor, con
             continue;
         }
         socket.set_option(tcp::no_delay(true), error);
+        socket.non_blocking(true, error);  // Response writes at once what fits and waits only for the rest
         auto executor = socket.get_executor();
-        asio::co_spawn(executor, serveConnection(boost::beast::tcp_stream(std::move(socket))),
-                       asio::detached);
+        asio::co_spawn(executor, serveConnection(ConnectionStream(std::move(socket))), asio::detached);
     }
 }
 
-asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream stream) const
+asio::awaitable<void> FileServer::serveConnection(ConnectionStream stream) const
 {
     boost::system::error_code error;
     const auto remote = stream.socket().remote_endpoint(error);
     if (error) {
         co_return;
     }
+    const std::string remoteAddress = remote.address().to_string();
     boost::beast::flat_buffer buffer;
     std::vector<char> contentBuffer;
     bool isKeepingConnection = true;
@@ -229,7 +231,7 @@ asio::awaitable<void> FileServer::serveConnection(boost::beast::tcp_stream strea
             response.closeConnection();
         } else {
             const bool isKeepAlive = parser.keep_alive();
-            auto request = toRequest(parser.release(), remote);
+            auto request = toRequest(parser.release(), remoteAddress, remote.port());
             // HEAD is answered as the GET it stands for, headers only.
             if (request.method == "HEAD") {
                 request.method = "GET";

@@ -67,7 +67,7 @@ private:
 
     boost::asio::awaitable<void> acceptConnections(boost::asio::ip::tcp::acceptor& acceptor,
                                                    const EventLoops& loops) const;
-    boost::asio::awaitable<void> serveConnection(boost::beast::tcp_stream stream) const;
+    boost::asio::awaitable<void> serveConnection(ConnectionStream stream) const;
     // The handler for request, with its pathMatch filled in; null when none answers it.
     const Handler* findHandler(Request& request) const;
 

@@ -42,6 +42,15 @@ bool OpenFile::isOpenBeneathSupported()
     return descriptor >= 0 || (errno != ENOSYS && errno != EPERM);
 }
 
+std::optional<FileIdentity> OpenFile::identityOf(const char* path)
+{
+    struct stat status { };
+    if (::stat(path, &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
 std::optional<OpenFile> OpenFile::adopt(int descriptor)
 {
     struct stat status { };
@@ -52,13 +61,15 @@ std::optional<OpenFile> OpenFile::adopt(int descriptor)
     const auto kind = S_ISREG(status.st_mode) ? Kind::Regular
         : S_ISDIR(status.st_mode)             ? Kind::Folder
                                               : Kind::Other;
-    return OpenFile(descriptor, kind, static_cast<std::uint64_t>(status.st_size));
+    return OpenFile(descriptor, kind, static_cast<std::uint64_t>(status.st_size),
+                    FileIdentity{status.st_dev, status.st_ino});
 }
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1))
     , kind_(other.kind_)
     , length_(other.length_)
+    , identity_(other.identity_)
 {
 }
 
@@ -67,6 +78,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept
     std::swap(descriptor_, other.descriptor_);
     std::swap(kind_, other.kind_);
     std::swap(length_, other.length_);
+    std::swap(identity_, other.identity_);
     return *this;
 }
 

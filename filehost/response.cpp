@@ -1,5 +1,6 @@
 #include "filehost/response.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -8,7 +9,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-Response::Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent,
+Response::Response(ConnectionStream& stream, std::chrono::seconds timeoutContent,
                    std::vector<char>& contentBuffer)
     : stream_(stream)
     , timeoutContent_(timeoutContent)
@@ -51,12 +52,25 @@ boost::asio::awaitable<bool> Response::flush(std::string_view chunk)
     if (isBodyOmitted_) {
         chunk = {};
     }
-    const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(queued_),
-                                                           boost::asio::buffer(chunk)};
+    std::string_view head = queued_;
     boost::system::error_code error;
-    stream_.expires_after(timeoutContent_);
-    co_await boost::asio::async_write(stream_, buffers,
-                                      boost::asio::redirect_error(boost::asio::use_awaitable, error));
+    // Most answers fit in the socket's send buffer: written at once (the socket does not block),
+    // they need no wait, no timer and no trip through the event loop.
+    std::size_t written =
+        stream_.socket().write_some(std::array{boost::asio::buffer(head), boost::asio::buffer(chunk)}, error);
+    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+        error = {};
+        written = 0;
+    }
+    if (!error && written < head.size() + chunk.size()) {
+        const std::size_t fromHead = std::min(written, head.size());
+        head.remove_prefix(fromHead);
+        chunk.remove_prefix(written - fromHead);
+        stream_.expires_after(timeoutContent_);
+        co_await boost::asio::async_write(stream_,
+                                          std::array{boost::asio::buffer(head), boost::asio::buffer(chunk)},
+                                          boost::asio::redirect_error(boost::asio::use_awaitable, error));
+    }
     queued_.clear();
     if (error) {
         isKeepingConnection_ = false;

@@ -11,13 +11,19 @@
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+
+// A client connection with its time-outs, its socket in non-blocking mode. Its executor is its
+// thread's event loop by type, not a polymorphic one: every read and write would otherwise copy
+// and call through one.
+using ConnectionStream =
+    boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
 
 class Response {
 public:
     // contentBuffer belongs to the connection and outlives its responses.
-    Response(boost::beast::tcp_stream& stream, std::chrono::seconds timeoutContent,
-             std::vector<char>& contentBuffer);
+    Response(ConnectionStream& stream, std::chrono::seconds timeoutContent, std::vector<char>& contentBuffer);
 
     void write(std::string_view text);  // queued until the next flush
 
@@ -42,7 +48,7 @@ public:
     bool isKeepingConnection() const { return isKeepingConnection_; }
 
 private:
-    boost::beast::tcp_stream& stream_;
+    ConnectionStream& stream_;
     std::chrono::seconds timeoutContent_;
     std::string queued_;
     std::vector<char>& contentBuffer_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -11,7 +12,6 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "filehost/byte_range.h"
-#include "filehost/web_path.h"
 
 namespace {
 
@@ -142,9 +142,9 @@ boost::asio::awaitable<void> handleMatchGet(Response& response, const Request& r
     co_return;
 }
 
-boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request)
+boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request, WebFolder& web)
 {
-    const auto file = openWebFile(request.path);
+    const auto file = web.openFile(request.path);
     if (!file) {
         response.writeAnswer("HTTP/1.1 400 Bad Request", "Could not open path " + request.path);
         co_return;
@@ -176,5 +176,8 @@ void addFilehostRoutes(FileServer& server)
     server.addRoute("POST", {"/json"}, handleJsonPost);
     server.addRoute("GET", {"/info"}, handleInfoGet);
     server.addRoute("GET", {"/match/", true}, handleMatchGet);
-    server.setDefaultGet(handleFileGet);
+    server.setDefaultGet(
+        [web = std::make_shared<WebFolder>("web")](Response& response, const Request& request) {
+            return handleFileGet(response, request, *web);
+        });
 }

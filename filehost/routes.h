@@ -9,6 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "filehost/file_server.h"
+#include "filehost/web_path.h"
 
 inline constexpr std::size_t kFileChunkSize = 131072;  // bytes read and sent at a time
 inline constexpr int kMaxJsonDepth = 64;               // deeper bodies are refused unparsed
@@ -17,7 +18,7 @@ boost::asio::awaitable<void> handleStringPost(Response& response, const Request&
 boost::asio::awaitable<void> handleJsonPost(Response& response, const Request& request);
 boost::asio::awaitable<void> handleInfoGet(Response& response, const Request& request);
 boost::asio::awaitable<void> handleMatchGet(Response& response, const Request& request);
-boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request);
+boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request, WebFolder& web);
 
 // Registers the handlers above in the order their patterns are tried.
 void addFilehostRoutes(FileServer& server);

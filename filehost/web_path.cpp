@@ -43,18 +43,52 @@ std::optional<std::string> percentDecoded(std::string_view text)
     return decoded;
 }
 
-std::optional<OpenFile> openWebFile(std::string_view requestPath)
+WebFolder::WebFolder(std::string path)
+    : path_(std::move(path))
+{
+}
+
+std::shared_ptr<const OpenFile> WebFolder::currentRoot()
+{
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard lock(mutex_);
+        if (now < checkedUntil_) {
+            return root_;
+        }
+    }
+    const auto identity = OpenFile::identityOf(path_.c_str());
+    std::shared_ptr<const OpenFile> root;
+    {
+        const std::lock_guard lock(mutex_);
+        if (identity && root_ && root_->identity() == *identity) {
+            root = root_;
+        }
+    }
+    if (identity && !root) {
+        if (auto opened = OpenFile::openFolder(path_.c_str())) {
+            root = std::make_shared<const OpenFile>(std::move(*opened));
+        }
+    }
+    const std::lock_guard lock(mutex_);
+    root_ = root;
+    checkedUntil_ = now + kWebFolderRecheck;
+    return root;
+}
+
+std::optional<OpenFile> WebFolder::openFile(std::string_view requestPath)
 {
     const auto decoded = percentDecoded(requestPath);
-    const auto root = OpenFile::openFolder("web");
-    if (!decoded || !root) {
+    if (!decoded) {
+        return std::nullopt;
+    }
+    const auto root = currentRoot();
+    if (!root) {
         return std::nullopt;
     }
     // Below the root every path is relative; "." names the root itself.
-    auto relative = decoded->substr(std::min(decoded->find_first_not_of('/'), decoded->size()));
-    if (relative.empty()) {
-        relative = ".";
-    }
+    const auto start = decoded->find_first_not_of('/');
+    const std::string relative = start == std::string::npos ? std::string(".") : decoded->substr(start);
     auto wanted = OpenFile::openBeneath(*root, relative);
     if (wanted && wanted->isFolder()) {
         // Opened from the root again: the index file may be a link that leads out of it.

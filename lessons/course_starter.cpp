@@ -8,14 +8,10 @@
 #include "platform/os/windows.h"
 #include "shell/course_page.h"
 #include "shell/engine_argument.h"
-#include "shell/websocket.h"
-
-#include <array>
-#include <thread>
+#include "shell/websocket_messages.h"
 
 namespace {
 
-constexpr std::size_t kReadSize = 4096;
 constexpr const char* kBrowserProgram = "KV_Browser.exe";
 constexpr const char* kFileHostProgram = "KV_Filehost.exe";
 constexpr const char* kGameWindowTitle = "KV_Keyplay";
@@ -68,40 +64,23 @@ void restartBrowser(const CourseContext& context, const std::string& folder)
 
 void onCourseMessage(CourseContext& context, SocketHandle client)
 {
-    ServerSC& server = context.server();
-    WebsocketFrameReader reader;
-    Websocket_Request request;
-    std::array<std::uint8_t, kReadSize> buffer{};
-    while (true) {
-        std::this_thread::sleep_for(context.pollInterval());
-        long received = 0;
-        if (!server.recv(client, reinterpret_cast<char*>(buffer.data()), buffer.size(), &received)) {
-            server.setState(kScoketOk);
-            return;
-        }
-        reader.append(std::span(buffer).first(static_cast<std::size_t>(received)));
-        FrameStatus status = FrameStatus::Incomplete;
-        while ((status = reader.next(request)) == FrameStatus::Complete) {
-            const std::string text = request.getText();
+    serveWebsocketMessages(
+        context.server(), client, context.pollInterval(), [&context](const std::string& text) {
             if (text.empty()) {
-                continue;
+                return AfterMessage::Continue;
             }
             switch (readCoursePageMessage(text)) {
             case CoursePageMessage::NotJson:
                 os::logLine("KV_Lessons: a course page sent no JSON; its connection is served no longer");
-                return;
+                return AfterMessage::Refuse;
             case CoursePageMessage::CourseEnded:
                 context.endCourse();
-                return;
+                return AfterMessage::Close;
             case CoursePageMessage::Other:
                 break;
             }
-        }
-        if (status == FrameStatus::TooLarge) {
-            os::logLine("KV_Lessons: a frame too large to hold; the connection is served no longer");
-            return;
-        }
-    }
+            return AfterMessage::Continue;
+        });
 }
 
 void closeCourse()

@@ -54,9 +54,9 @@ std::unique_ptr<CourseContext> startCourseServer(std::wstring argument);
 // the browser argument as its one parameter and the folder as its working folder.
 void restartBrowser(const CourseContext& context, const std::string& folder);
 
-// The client handler: polls the connection, joins the bytes of all reads and looks at every
-// whole frame; the end message ends the course. Text that is not JSON, or a frame too large
-// to hold, ends this connection only.
+// The client handler: looks at every whole text message of the connection
+// (serveWebsocketMessages); the end message ends the course and closes the connection. Text
+// that is not JSON ends this connection only.
 void onCourseMessage(CourseContext& context, SocketHandle client);
 
 // What the end message does in the program: ends the file host and the browser and shows

@@ -75,7 +75,7 @@ bool SongItem::initItem(const SongRecord& song, const std::string& layout)
                 const float x = name_->getPositionX();
                 name_->setPositionX(x > -name_->getContentSize().width ? x - 2 : 250);
             },
-            0.1f, "");
+            0.1f, "nameTicker");  // the scheduler takes no timer without a key
     }
 
     progress_ = stage::ProgressTimer::create(stage::Sprite::create("res/other/xiazaizhong-liang.png"));

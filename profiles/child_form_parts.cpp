@@ -2,9 +2,11 @@
 
 #include "platform/stage/director.h"
 #include "platform/stage/texture_cache.h"
+#include "platform/stage/ui_helper.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "signin/account_rules.h"
+#include "signin/page_conventions.h"
 
 namespace {
 
@@ -12,6 +14,29 @@ constexpr float kHeadSide = 200;
 constexpr float kHeadScale = 2.1f;
 
 }  // namespace
+
+SexChoiceWidgets findSexChoice(stage::Node* root)
+{
+    return {dynamic_cast<stage::ui::CheckBox*>(root->seekByName("manCheckBox")),
+            dynamic_cast<stage::ui::CheckBox*>(root->seekByName("womanCheckBox")),
+            dynamic_cast<stage::Sprite*>(root->seekByName("man")),
+            dynamic_cast<stage::Sprite*>(root->seekByName("woman"))};
+}
+
+void bindSexChoice(stage::Node* root, const SexChoiceWidgets& widgets, const std::function<void(int)>& select)
+{
+    for (const char* name : {"MaleClickRegion", "manButton"})
+        onRelease(stage::ui::Helper::seekWidgetByName(root, name), [select] { select(1); });
+    for (const char* name : {"FemaleClickRegion", "womanButton"})
+        onRelease(stage::ui::Helper::seekWidgetByName(root, name), [select] { select(0); });
+    // Any event of a box chooses its sex: a second tap on the chosen box keeps it chosen.
+    if (widgets.manBox != nullptr)
+        widgets.manBox->addEventListener(
+            [select](stage::Ref*, stage::ui::CheckBox::EventType) { select(1); });
+    if (widgets.womanBox != nullptr)
+        widgets.womanBox->addEventListener(
+            [select](stage::Ref*, stage::ui::CheckBox::EventType) { select(0); });
+}
 
 void showSexChoice(const SexChoiceWidgets& widgets, int choice)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/stage/node.h"
@@ -16,6 +17,12 @@ struct SexChoiceWidgets {
     stage::Sprite* man = nullptr;
     stage::Sprite* woman = nullptr;
 };
+
+// The sex widgets of a child form's layout.
+SexChoiceWidgets findSexChoice(stage::Node* root);
+// select(1) from the man controls (click region, button, box), select(0) from the woman ones.
+void bindSexChoice(stage::Node* root, const SexChoiceWidgets& widgets,
+                   const std::function<void(int)>& select);
 
 // choice 1 man, 0 woman: the boxes and the big and small pictures of the sign-in language.
 void showSexChoice(const SexChoiceWidgets& widgets, int choice);

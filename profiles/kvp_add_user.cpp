@@ -91,10 +91,7 @@ void KVPAddUser::buildForm()
     backButton_ = stage::ui::Helper::seekWidgetByName(root_, "back");
     addButton_ = stage::ui::Helper::seekWidgetByName(root_, "add");
     head_ = dynamic_cast<stage::Sprite*>(root_->seekByName("head"));
-    man_ = dynamic_cast<stage::Sprite*>(root_->seekByName("man"));
-    woman_ = dynamic_cast<stage::Sprite*>(root_->seekByName("woman"));
-    manBox_ = dynamic_cast<stage::ui::CheckBox*>(root_->seekByName("manCheckBox"));
-    womanBox_ = dynamic_cast<stage::ui::CheckBox*>(root_->seekByName("womanCheckBox"));
+    sexChoice_ = findSexChoice(root_);
     marks_[kName] = root_->seekByName("lineWrong1");
     marks_[kCode] = root_->seekByName("lineWrong3");
     static const char* kDateLines[] = {"line2Year", "line2Month", "line2Day"};
@@ -111,8 +108,8 @@ void KVPAddUser::buildForm()
     markers_[8] = root_->seekByName("tab7");
     markers_[9] = root_->seekByName("tab8");
 
-    if (manBox_ != nullptr)
-        manBox_->setSelected(true);
+    if (sexChoice_.manBox != nullptr)
+        sexChoice_.manBox->setSelected(true);
     for (stage::Node* marker : markers_) {
         if (marker != nullptr)
             marker->setVisible(false);
@@ -186,14 +183,7 @@ void KVPAddUser::bindControls()
         onRelease(stage::ui::Helper::seekWidgetByName(root_, kRegions[field]),
                   [this, field] { fields_[field]->openIME(); });
     }
-    onRelease(stage::ui::Helper::seekWidgetByName(root_, "MaleClickRegion"), [this] { selectSex(1); });
-    onRelease(stage::ui::Helper::seekWidgetByName(root_, "FemaleClickRegion"), [this] { selectSex(0); });
-    onRelease(stage::ui::Helper::seekWidgetByName(root_, "manButton"), [this] { selectSex(1); });
-    onRelease(stage::ui::Helper::seekWidgetByName(root_, "womanButton"), [this] { selectSex(0); });
-    if (manBox_ != nullptr)
-        manBox_->addEventListener([this](stage::Ref*, stage::ui::CheckBox::EventType) { selectSex(1); });
-    if (womanBox_ != nullptr)
-        womanBox_->addEventListener([this](stage::Ref*, stage::ui::CheckBox::EventType) { selectSex(0); });
+    bindSexChoice(root_, sexChoice_, [this](int choice) { selectSex(choice); });
 }
 
 // ---- Sex, fields and focus
@@ -201,7 +191,7 @@ void KVPAddUser::bindControls()
 void KVPAddUser::selectSex(int choice)
 {
     m_sexChoice = choice;
-    showSexChoice({manBox_, womanBox_, man_, woman_}, choice);
+    showSexChoice(sexChoice_, choice);
 }
 
 void KVPAddUser::onFieldFocus(int field)

@@ -12,6 +12,7 @@
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_check_box.h"
 #include "platform/stage/ui_widget.h"
+#include "profiles/child_form_parts.h"
 #include "signin/verification_countdown.h"
 
 class KVPCursorTextField;
@@ -70,10 +71,7 @@ private:
     stage::ui::Widget* backButton_ = nullptr;
     stage::ui::Widget* addButton_ = nullptr;
     stage::Sprite* head_ = nullptr;
-    stage::Sprite* man_ = nullptr;
-    stage::Sprite* woman_ = nullptr;
-    stage::ui::CheckBox* manBox_ = nullptr;
-    stage::ui::CheckBox* womanBox_ = nullptr;
+    SexChoiceWidgets sexChoice_;
     std::unique_ptr<VerificationCountdown> countdown_;
     int m_nextFocus = 1;
     int m_currentFocus = 0;

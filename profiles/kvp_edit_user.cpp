@@ -78,10 +78,7 @@ void KVPEditUser::buildForm()
     addButton_ = stage::ui::Helper::seekWidgetByName(root_, "add");
     headButton_ = stage::ui::Helper::seekWidgetByName(root_, "headBtn");
     head_ = dynamic_cast<stage::Sprite*>(root_->seekByName("head"));
-    man_ = dynamic_cast<stage::Sprite*>(root_->seekByName("man"));
-    woman_ = dynamic_cast<stage::Sprite*>(root_->seekByName("woman"));
-    manBox_ = dynamic_cast<stage::ui::CheckBox*>(root_->seekByName("manCheckBox"));
-    womanBox_ = dynamic_cast<stage::ui::CheckBox*>(root_->seekByName("womanCheckBox"));
+    sexChoice_ = findSexChoice(root_);
     if (stage::Node* shade = root_->seekByName("shade"))
         shade->setScaleX(kShadeStretch);
     marks_[kName] = root_->seekByName("lineWrong1");
@@ -184,20 +181,13 @@ void KVPEditUser::bindControls()
         onRelease(stage::ui::Helper::seekWidgetByName(root_, kRegions[field]),
                   [this, field] { fields_[field]->openIME(); });
     }
-    onRelease(stage::ui::Helper::seekWidgetByName(root_, "MaleClickRegion"), [this] { selectSex(1); });
-    onRelease(stage::ui::Helper::seekWidgetByName(root_, "FemaleClickRegion"), [this] { selectSex(0); });
-    onRelease(stage::ui::Helper::seekWidgetByName(root_, "manButton"), [this] { selectSex(1); });
-    onRelease(stage::ui::Helper::seekWidgetByName(root_, "womanButton"), [this] { selectSex(0); });
-    if (manBox_ != nullptr)
-        manBox_->addEventListener([this](stage::Ref*, stage::ui::CheckBox::EventType) { selectSex(1); });
-    if (womanBox_ != nullptr)
-        womanBox_->addEventListener([this](stage::Ref*, stage::ui::CheckBox::EventType) { selectSex(0); });
+    bindSexChoice(root_, sexChoice_, [this](int choice) { selectSex(choice); });
 }
 
 void KVPEditUser::selectSex(int choice)
 {
     m_sexChoice = choice;
-    showSexChoice({manBox_, womanBox_, man_, woman_}, choice);
+    showSexChoice(sexChoice_, choice);
 }
 
 // ---- Fields and focus

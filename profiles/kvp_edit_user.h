@@ -11,6 +11,7 @@
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_check_box.h"
 #include "platform/stage/ui_widget.h"
+#include "profiles/child_form_parts.h"
 #include "shell/child_record.h"
 
 class KVPCursorTextField;
@@ -64,10 +65,7 @@ private:
     stage::ui::Widget* addButton_ = nullptr;
     stage::ui::Widget* headButton_ = nullptr;
     stage::Sprite* head_ = nullptr;
-    stage::Sprite* man_ = nullptr;
-    stage::Sprite* woman_ = nullptr;
-    stage::ui::CheckBox* manBox_ = nullptr;
-    stage::ui::CheckBox* womanBox_ = nullptr;
+    SexChoiceWidgets sexChoice_;
     std::string m_name;
     std::string m_year;
     std::string m_month;

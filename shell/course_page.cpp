@@ -4,14 +4,10 @@
 #include "shell/app_names.h"
 #include "shell/deployment_settings.h"
 #include "shell/json_helpers.h"
-#include "shell/websocket.h"
-
-#include <array>
-#include <thread>
+#include "shell/websocket_messages.h"
 
 namespace {
 
-constexpr std::size_t kReadSize = 4096;
 constexpr std::string_view kFileHostOrigin = "http://127.0.0.1:8124";
 
 }  // namespace
@@ -67,27 +63,12 @@ CoursePageListener::CoursePageListener(MainThreadPoster post, std::function<void
 
 void CoursePageListener::onBrowserConnection(ServerSC& server, SocketHandle client)
 {
-    // One request a connection, owned by this thread.
-    Websocket_Request request;
-    std::array<std::uint8_t, kReadSize> buffer{};
-    while (true) {
-        std::this_thread::sleep_for(mPollInterval);
-        long received = 0;
-        if (!server.recv(client, reinterpret_cast<char*>(buffer.data()), buffer.size(), &received)) {
-            server.setState(kScoketOk);
-            return;
-        }
-        const auto bytes = std::span(buffer).first(static_cast<std::size_t>(received));
-        const FrameResult frame = decodeFrame(bytes, request);
-        if (frame.status != FrameStatus::Complete) {
-            os::logLine("course page: a frame that does not fit one read was dropped");
-            continue;
-        }
-        if (readCoursePageMessage(request.getText()) == CoursePageMessage::CourseEnded) {
+    serveWebsocketMessages(server, client, mPollInterval, [this](const std::string& text) {
+        if (readCoursePageMessage(text) == CoursePageMessage::CourseEnded) {
             mPost([this] { onCourseWareClosed(); });
         }
-        request.reset();
-    }
+        return AfterMessage::Continue;
+    });
 }
 
 void CoursePageListener::onCourseWareClosed()

@@ -38,9 +38,8 @@ public:
     // course-ware browser and shows the game's window.
     CoursePageListener(MainThreadPoster post, std::function<void()> closeCourse);
 
-    // The client handler of the course port: reads one frame every poll interval until the
-    // peer closes. Each read is taken as one frame from its first byte; a frame cut off by
-    // the read, or too large for the payload buffer, is dropped.
+    // The client handler of the course port: reads every poll interval and looks at every
+    // whole text message until the connection ends (serveWebsocketMessages).
     void onBrowserConnection(ServerSC& server, SocketHandle client);
 
     // Main thread.

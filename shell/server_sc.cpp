@@ -4,6 +4,8 @@
 #include "shell/course_page.h"
 #include "shell/websocket.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -159,6 +161,25 @@ bool ServerSC::recv(SocketHandle socket, char* buffer, std::size_t size, long* r
         return false;
     }
     return true;
+}
+
+void ServerSC::finishConnection(SocketHandle socket, std::chrono::milliseconds timeout)
+{
+    ::shutdown(socket, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::array<char, 512> sink{};
+    for (auto now = std::chrono::steady_clock::now(); now < deadline;
+         now = std::chrono::steady_clock::now()) {
+        // At least a millisecond: a time-out of zero would wait for ever.
+        setReceiveTimeout(socket,
+                          std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
+                                   std::chrono::milliseconds(1)));
+        const ssize_t got = ::recv(socket, sink.data(), sink.size(), 0);
+        if (got == 0 || (got < 0 && errno != EINTR)) {
+            break;
+        }
+    }
+    ::shutdown(socket, SHUT_RDWR);
 }
 
 bool ServerSC::handshake(SocketHandle client)

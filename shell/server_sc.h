@@ -41,6 +41,11 @@ public:
     bool send(SocketHandle socket, const char* data, std::size_t length) override;
     bool recv(SocketHandle socket, char* buffer, std::size_t size, long* received = nullptr) override;
 
+    // Ends a connection after its last bytes were sent: sending stops, and what the peer still
+    // sends is read and dropped until it closes or the time-out passes, so closing with unread
+    // bytes cannot reset the connection and destroy what was sent before the peer read it.
+    void finishConnection(SocketHandle socket, std::chrono::milliseconds timeout);
+
     // The port the server listens on; 0 before a successful start.
     std::uint16_t port() const { return mPort; }
 

@@ -267,17 +267,3 @@ FrameResult decodeFrame(std::span<const std::uint8_t> bytes, Websocket_Request& 
     request.setText(std::string(text, std::find(text, text + payloadSize, '\0')));
     return {FrameStatus::Complete, cursor.position() + payloadSize};
 }
-
-void WebsocketFrameReader::append(std::span<const std::uint8_t> bytes)
-{
-    mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
-}
-
-FrameStatus WebsocketFrameReader::next(Websocket_Request& request)
-{
-    const FrameResult result = decodeFrame(mBytes, request);
-    if (result.status == FrameStatus::Complete) {
-        mBytes.erase(mBytes.begin(), mBytes.begin() + static_cast<std::ptrdiff_t>(result.frameSize));
-    }
-    return result.status;
-}

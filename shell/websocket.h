@@ -81,16 +81,3 @@ struct FrameResult {
 
 // Decodes the frame at the front of bytes into request (header, unmasked payload, text).
 FrameResult decodeFrame(std::span<const std::uint8_t> bytes, Websocket_Request& request);
-
-// Keeps the bytes of one connection and hands out its frames in order, a frame split over
-// several reads once it is whole.
-class WebsocketFrameReader {
-public:
-    void append(std::span<const std::uint8_t> bytes);
-    // Decodes the next complete frame into request and drops its bytes; Incomplete when no
-    // whole frame is there yet (its bytes stay), TooLarge for a frame that cannot be held.
-    FrameStatus next(Websocket_Request& request);
-
-private:
-    std::vector<std::uint8_t> mBytes;
-};

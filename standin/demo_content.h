@@ -22,5 +22,5 @@ inline constexpr const char* kDemoPassword = "demo1234";
 
 std::vector<DemoAccount> demoAccounts();
 
-// A small PNG picture, its colour chosen by `index`.
+// A child's picture as the game uploads it (280 pixels square), its colour chosen by `index`.
 std::string demoPicturePng(std::size_t index);

@@ -10,6 +10,7 @@ import cairo
 from catalogue import picture, writer
 from kit import (BERRY, BLUE, CORAL, GOLD, INK, MINT, PINK, SUN, WHITE, caption, circle, darker,
                  lighter, rounded_rect, set_colour, star_path, surface)
+from game_art import combo_bar
 from scenery import eighth_note
 from signin_art import logo
 
@@ -157,14 +158,17 @@ def combo_wave(ctx, w, h, t):
 
 
 def combo_water(ctx, w, h, t):
+    """The combo bar's liquid: the game runs these frames on the bars and shows as much of them
+    as the combo has filled, so each frame is the whole bar in its colours, bubbles rising."""
+    combo_bar(ctx, w, h)
     for i in range(5):
         phase = (t + i / 5) % 1.0
-        circle(ctx, w * (0.3 + 0.4 * ((i * 37) % 10) / 10), h - phase * h, w * 0.12 * (1 - phase * 0.5),
-               (*lighter(PINK, 0.4)[:3], 0.7 * (1 - phase)))
+        circle(ctx, w * (0.3 + 0.4 * ((i * 37) % 10) / 10), h - phase * h, w * 0.16 * (1 - phase * 0.5),
+               (1, 1, 1, 0.6 * (1 - phase)))
 
 
 frames(FRAMES + "gamelayercombo_wave/combo_wave", 9, (80, 540), combo_wave)
-frames(FRAMES + "gamelayercombo_water/combo_water", 12, (80, 540), combo_water)
+frames(FRAMES + "gamelayercombo_water/combo_water", 12, (40, 500), combo_water)
 
 # ---- skeletal animations of the home page
 

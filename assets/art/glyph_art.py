@@ -18,7 +18,7 @@ from fontTools.pens.boundsPen import BoundsPen
 from fontTools.ttLib import TTFont
 
 from catalogue import picture, writer
-from kit import CairoPen, INK, INK_SOFT, caption, rgb, set_colour, text_path
+from kit import CairoPen, INK, INK_SOFT, caption, rgb, set_colour, text_path, text_width
 
 # the folder carries lilypond's version: take whichever is installed
 FONT_FOLDER = sorted(glob.glob("/usr/share/lilypond/*/fonts/otf/"))[-1]
@@ -287,8 +287,13 @@ def staff_sheets(output):
 # ---- digit textures of character-map labels: ten cells "0".."9" of the staff cells' sizes
 
 
-def digit_strip(cell_w, cell_h, style):
+def digit_strip(cell_w, cell_h, style, fill_width=False):
     def draw(ctx, w, h):
+        # A label sets its digits one cell apart: in numbers of several digits, digits narrower
+        # than the cell read as spaced out ("1 0"), so those ten share the size that fills it.
+        size = cell_h * 0.8
+        if fill_width:
+            size = min(cell_h * 0.95, (cell_w - 1) / text_width("0", 1, "latin"))
         for digit in range(10):
             cx = digit * cell_w + cell_w / 2
             if style == "music":
@@ -299,13 +304,13 @@ def digit_strip(cell_w, cell_h, style):
                 set_colour(ctx, STAFF_INK)
                 ctx.fill()
             else:
-                caption(ctx, str(digit), cx, cell_h / 2, cell_h * 0.8, INK_SOFT if style == "soft" else STAFF_INK,
+                caption(ctx, str(digit), cx, cell_h / 2, size, INK_SOFT if style == "soft" else STAFF_INK,
                         kind="latin")
     return draw, (cell_w * 10, cell_h)
 
 
 # sizes of the staff cells our song maker writes (bar numbers, time signature, fingering)
-picture("res/Piano/num_staff_bar.png", *digit_strip(12, 18, "soft"))
+picture("res/Piano/num_staff_bar.png", *digit_strip(10, 16, "soft", fill_width=True))
 picture("res/Piano/num_staff_big.png", *digit_strip(24, 30, "music"))
 picture("res/Piano/num_staff_little.png", *digit_strip(14, 20, "plain"))
 picture("res/Piano/sign/num.png", *digit_strip(16, 22, "music"))

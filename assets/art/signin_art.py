@@ -294,9 +294,16 @@ for folder in ("addUser/", "addUserEn/"):
 
 
 def shade(ctx, w, h):
-    rounded_rect(ctx, 0, 0, w, h, h * 0.4)
+    """The bottom of the picture circle darkened: the edit form's hint that a tap changes it.
+    The picture lies across the bottom of the picture button, whose ring is as wide as it."""
+    ctx.save()
+    ctx.rectangle(0, 0, w, h)
+    ctx.clip()
+    ctx.new_sub_path()
+    ctx.arc(w / 2, h - w / 2, w * 0.45, 0, 2 * math.pi)
     set_colour(ctx, (0.15, 0.15, 0.3, 0.35))
     ctx.fill()
+    ctx.restore()
 
 
 picture(LOGIN + "addUser/shade.png", shade)
@@ -382,9 +389,9 @@ def hint(text):
     return draw
 
 
-PASSWORD_HINT = "Password: 6 to 16 letters or digits, letters are case sensitive"
-picture(LOGIN + "userRegisterEn/point.png", hint(PASSWORD_HINT), (640, 36))
-picture(LOGIN + "forgetPasswordEn/point.png", hint(PASSWORD_HINT), (640, 36))
+PASSWORD_HINT = "8 to 24 letters and digits, at least one of each"
+picture(LOGIN + "userRegisterEn/point.png", hint(PASSWORD_HINT), (620, 40))
+picture(LOGIN + "forgetPasswordEn/point.png", hint(PASSWORD_HINT), (620, 40))
 
 # ---- the get-code countdown: a disabled button face, its word, and the digits
 

@@ -45,31 +45,34 @@ def progress(x, bar_width=620):
     ]
 
 
-def song_board(with_score):
+def song_board(with_score, y=885):
     name_back = sprite("Sprite_nameBack", (330, 55), GAME + "gamelayer_nameback.png", (560, 70),
                        [text("Text_songName", (280, 35), "", 40, anchor=[0, 0.5])])
     children = [name_back]
     if with_score:
         children.append(text("Text_grade", (820, 55), "0", 56, [255, 214, 90]))
-    return sprite("game_bg", (960, 885), GAME + "gamelayer_topbg.png", (1000, 110), children)
+    return sprite("game_bg", (960, y), GAME + "gamelayer_topbg.png", (1000, 110), children)
 
 
-def combo_bars():
-    bar = (40, 500)
+def combo_bars(centre=60, width=40):
+    """The two combo bars, `centre` pixels in from the screen's sides, with their particles and
+    glows."""
+    bar = (width, 500)
     glow = GAME + "gamelayer_combo_glow.png"
+    left, right = centre, SCREEN[0] - centre
     return [
-        panel("Panel_combo_left", (40, 260), bar, [
+        panel("Panel_combo_left", (left - width // 2, 260), bar, [
             sprite("Combo_left", (0, 0), GAME + "gamelayer_combo_left.png", bar,
                    anchor=[0, 0])], clipping=True),
-        panel("Panel_combo_right", (1840, 260), bar, [
+        panel("Panel_combo_right", (right - width // 2, 260), bar, [
             sprite("Combo_right", (0, 0), GAME + "gamelayer_combo_right.png", bar,
                    anchor=[0, 0])], clipping=True),
-        particle("Particle_move_left", (60, 260), PARTICLES + "comboMove.plist"),
-        particle("Particle_move_right", (1860, 260), PARTICLES + "comboMove.plist"),
-        particle("Particle_combo_left", (60, 780), PARTICLES + "comboBurst.plist"),
-        particle("Particle_combo_right", (1860, 780), PARTICLES + "comboBurst.plist"),
-        sprite("Sprite_combow_left", (60, 510), glow, (80, 540)),
-        sprite("Sprite_combow_right", (1860, 510), glow, (80, 540)),
+        particle("Particle_move_left", (left, 260), PARTICLES + "comboMove.plist"),
+        particle("Particle_move_right", (right, 260), PARTICLES + "comboMove.plist"),
+        particle("Particle_combo_left", (left, 780), PARTICLES + "comboBurst.plist"),
+        particle("Particle_combo_right", (right, 780), PARTICLES + "comboBurst.plist"),
+        sprite("Sprite_combow_left", (left, 510), glow, (min(width, centre) * 2, 540)),
+        sprite("Sprite_combow_right", (right, 510), glow, (min(width, centre) * 2, 540)),
     ]
 
 
@@ -147,6 +150,10 @@ def falling_notes(english):
     return root(SCREEN, [screen], **TIMELINE)
 
 
+# The staff game's 88 keys: lower than the falling-notes game's 49, so the two rows of music fit.
+KEYS_HEIGHT = 165
+
+
 def staff_game(english):
     def with_cover(name, x, picture):
         # The cover sprite shows a button as unavailable in the mode that cannot use it.
@@ -168,20 +175,27 @@ def staff_game(english):
     ], backgroundImage=GAME + "gamelayer_topbar.png")
     channels = []
     for number in range(1, 50):
-        x = 20 + (number - 1) * 38.8
+        x = 20 + (number - 1) * 37.4
         channels.append(image("Sprite_channel_%d" % number, (x, 350), STAFF + "channel.png",
                               (36, 700), visible=False))
         channels.append(panel("Channel_%d" % number, (x - 18, 0), (36, 700), visible=False))
+    # The two rows of grand staff stand at 500 and 150 in Panel_channel, each row's bass staff
+    # 150 below its treble staff: the drawn music reaches from about 70 below the panel's origin
+    # (the lower row's bass staff and its low notes) to 600 above it (the upper row's high notes
+    # and bar numbers), and from 35 to 1810 across. The paper covers all of that with a margin,
+    # and the combo bars stand outside it, clear of the clefs.
+    origin = (40, KEYS_HEIGHT + 80)
+    paper = (1880, 730)
     screen = panel("Panel_1", (0, 0), SCREEN, [
-        sprite("background_1", (960, 540), STAFF + "stafflayer_bg.png", SCREEN, [key_glow(200)]),
-        # The two rows of grand staff stand at 500 and 150 in it: 240 keeps the lower bass staff
-        # clear of the keys.
-        panel("Panel_channel", (0, 240), (1920, 700), channels,
-              backgroundImage=STAFF + "stafflayer_paper.png"),
+        sprite("background_1", (960, 540), STAFF + "stafflayer_bg.png", SCREEN,
+               [key_glow(KEYS_HEIGHT + 10)]),
+        sprite("Sprite_paper", (960, KEYS_HEIGHT - 15 + paper[1] / 2), STAFF + "stafflayer_paper.png",
+               paper),
+        panel("Panel_channel", origin, (1850, 700), channels),
         panel("Panel_note", (0, 0), SCREEN),
-        panel("Panel_key", (0, 0), (1920, 190), piano_keys(88, 21, (1920, 190), STAFF)),
-        song_board(False),
-        *combo_bars(),
+        panel("Panel_key", (0, 0), (1920, KEYS_HEIGHT), piano_keys(88, 21, (1920, KEYS_HEIGHT), STAFF)),
+        song_board(False, 895),
+        *combo_bars(22, 24),
         top_bar,
         pause_panel(english, False),
     ])

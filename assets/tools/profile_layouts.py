@@ -1,6 +1,8 @@
 """The child profile pages: child choice and its cards, add and edit forms, picture
 editor, information card."""
 
+import math
+
 from layout_kit import (BROWN, WHITE, button, checkbox, hint, image, panel, region, ring,
                         root, scroll_view, sprite, text)
 from signin_layouts import LOGIN, SCREEN, backdrop, board, words
@@ -14,21 +16,24 @@ def user_select(english):
         text("title", (1220, 1380), w("选择孩子", "Choose a child"), 80, BROWN),
         button("back", (220, 1380), (260, 110), LOGIN + "backUp.png", LOGIN + "backDown.png",
                children=[ring("tab0", (260, 110))]),
-        scroll_view("userView", (150, 230), (2140, 770), "horizontal", bounce=True),
+        scroll_view("userView", (150, 330), (2140, 770), "horizontal", bounce=True),
     ], size=(2440, 1500))
     return root(SCREEN, [backdrop([notebook])])
 
 
 def user_card(english):
-    """One child's card; the page places its origin in the scroll view."""
+    """One child's card; the page places its origin in the scroll view. Pictures come at 280
+    pixels and the page shows them at 1.92, so the card's face is laid out at twice its size
+    and shown at half: a picture fills the card's top. The name's ground is shown at its own
+    size again, so names keep their size."""
     folder = LOGIN + "userSelect/"
-    background = image("background", (0, 40), folder + "card.png", (420, 600), [
-        sprite("head", (210, 380), folder + "defaultHead.png", (100, 100)),
-        image("nameground", (210, 130), folder + "nameground.png", (360, 80), [
+    background = image("background", (0, 40), folder + "card.png", (840, 1200), [
+        sprite("head", (420, 790), folder + "defaultHead.png", (300, 300)),
+        image("nameground", (420, 260), folder + "nameground.png", (360, 80), [
             panel("Panel", (90, 0), (180, 80), clipping=True),
-        ]),
-        ring("tab1", (420, 600)),
-    ])
+        ], scale=2.0),
+        ring("tab1", (840, 1200), margin=40),
+    ], scale=0.5)
     check = button("check", (0, -320), (300, 100), folder + "checkUp.png", folder + "checkDown.png",
                    words(english, "查看", "Details"), 44, WHITE, [ring("tab2", (300, 100))])
     return root((420, 770), [background, check])
@@ -57,10 +62,14 @@ def child_form(english, editing):
     """The add-child form, or with `editing` the edit-child form (no code row)."""
     w = lambda zh, en: words(english, zh, en)
     sex_folder = ADD if not english else LOGIN + "addUserEn/"
-    head_children = [sprite("head", (200, 200), ADD + "head.png", (200, 200))]
+    # The forms show a picture at 420 (add) or 588 units (edit, 280 pixels at 2.1): the button
+    # is laid out at 900 and shown at 0.44, so that even the larger square fits inside its ring.
+    side = 900
+    head_children = [sprite("head", (side / 2, side / 2), ADD + "head.png", (480, 480))]
     if editing:
-        head_children.append(sprite("shade", (200, 60), ADD + "shade.png", (400, 120)))
-    head_children.append(ring("tab1", (400, 400)))
+        head_children.append(sprite("shade", (side / 2, side * 0.14), ADD + "shade.png",
+                                    (side, side * 0.28)))
+    head_children.append(ring("tab1", (side, side), margin=36))
     name_size = (1800, 140)
     info = panel("infoName", (320, 700), (1800, 650), [
         image("line1", (900, 560), LOGIN + "userRegister/inputLine.png", name_size, [
@@ -95,8 +104,8 @@ def child_form(english, editing):
     children = [
         text("title", (1220, 1800), w("编辑资料", "Edit profile") if editing
              else w("添加孩子", "Add a child"), 80, BROWN),
-        button("headBtn", (1220, 1480), (400, 400), ADD + "headFrame.png", ADD + "headFrame.png",
-               children=head_children),
+        button("headBtn", (1220, 1540), (side, side), ADD + "headFrame.png", ADD + "headFrame.png",
+               children=head_children, scale=0.44),
         info,
     ]
     if not editing:
@@ -139,16 +148,31 @@ def picture_editor(english):
     return root(SCREEN, [backdrop([notebook])])
 
 
+def ability_names(english, centre, radius):
+    """The six abilities named at the corners of the chart, as the card turns it: correction on
+    top, then clockwise combo, rhythm, synchronisation, accuracy and expression."""
+    names = [("纠错", "Correction"), ("连击", "Combo"), ("节奏", "Rhythm"), ("同步", "Sync"),
+             ("准确", "Accuracy"), ("表现", "Expression")]
+    labels = []
+    for index, (chinese, english_name) in enumerate(names):
+        angle = math.radians(90 - 60 * index)
+        at = (centre[0] + radius * math.cos(angle), centre[1] + radius * math.sin(angle))
+        labels.append(text("abilityName%d" % index, at, words(english, chinese, english_name), 48,
+                           BROWN))
+    return labels
+
+
 def child_card(english):
     w = lambda zh, en: words(english, zh, en)
     folder = LOGIN + "getInfo/"
+    # A picture of 280 pixels is shown at 1.71 (479 units) in the card's top.
     head_ground = image("headground", (700, 820), folder + "headground.png", (1000, 1100), [
-        sprite("headprotrait", (500, 800), LOGIN + "userSelect/defaultHead.png", (100, 100)),
-        image("nameground", (500, 560), folder + "nameground.png", (500, 90), [
+        sprite("headprotrait", (500, 820), LOGIN + "userSelect/defaultHead.png", (200, 200)),
+        image("nameground", (500, 510), folder + "nameground.png", (500, 90), [
             panel("PanelName", (155, 5), (190, 80), clipping=True)]),
-        image("classground", (500, 440), folder + "nameground.png", (500, 90), [
+        image("classground", (500, 400), folder + "nameground.png", (500, 90), [
             panel("PanelClass", (145, 5), (210, 80), clipping=True)]),
-        panel("info", (100, 120), (800, 220), [
+        panel("info", (100, 90), (800, 220), [
             text("sexualDistinction", (200, 110), w("男", "male"), 56, BROWN),
             text("age", (600, 110), w("8岁", "8 years old"), 56, BROWN),
         ]),
@@ -159,6 +183,7 @@ def child_card(english):
                children=[ring("tab1", (260, 110))]),
         head_ground,
         sprite("sixpowerBackground", (1750, 820), folder + "sixpower.png", (800, 800)),
+        *ability_names(english, (1750, 820), 470),
         button("edit", (1750, 220), (500, 140), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
                w("编辑", "Edit"), 60, WHITE, [ring("tab2", (500, 140))]),
     ], size=(2440, 1650))

@@ -91,7 +91,7 @@ def login_page(english):
                ]),
         button("login", (1220, 260), (700, 150), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
                w("登录", "Login"), 70, WHITE, [ring("tab8", (700, 150))]),
-        button("register", (2000, 110), (520, 100), title=w("注册新账号", "Register"),
+        button("register", (1960, 260), (520, 100), title=w("注册新账号", "Register"),
                font_size=50, title_color=BROWN, children=[ring("tab7", (520, 100))]),
     ])
     return root(SCREEN, [backdrop([notebook])])
@@ -112,7 +112,7 @@ def form_row(name, y, label, label_text, mark, tab, width=1800, x=1220, visible=
     size = (width, 150)
     return image(name, (x, y), LOGIN + "userRegister/inputLine.png", size, [
         text(label, (width / 2, 75), label_text, 60, BROWN, touchEnabled=True,
-             areaSize=[width - 80, 120], hAlign="left"),
+             areaSize=[width - 80, 120], hAlign="left", vAlign="center"),
         sprite(mark, (width / 2, 75), LOGIN + "userRegister/lineWrong.png",
                (width + 40, 190), visible=False),
         ring(tab, size),
@@ -120,8 +120,9 @@ def form_row(name, y, label, label_text, mark, tab, width=1800, x=1220, visible=
 
 
 def password_rule_panel(english):
-    """English pages scroll the password rule picture through "panelPoint"."""
-    return [panel("panelPoint", (520, -5), (350, 90), clipping=True)] if english else []
+    """English pages scroll the password rule picture through "panelPoint", shown at twice
+    its size so that the rule reads as large as the hints."""
+    return [panel("panelPoint", (420, 0), (350, 40), clipping=True, scale=2.0)] if english else []
 
 
 def code_button(english, y, tab):
@@ -141,7 +142,7 @@ def register_page(english, overseas):
     points = [
         hint("point0", (hint_x, ys[0]), w("请输入邮箱", "Your e-mail"), 60, visible=overseas),
         hint("point1", (hint_x, ys[1]), account_hint, 60),
-        hint("point2", (hint_x, ys[2]), w("6-24位字母或数字", "Password"), 60,
+        hint("point2", (hint_x, ys[2]), w("8-24位字母和数字", "Password"), 60,
              password_rule_panel(english), areaSize=[500, 80]),
         hint("point3", (hint_x, ys[3]), w("再次输入密码", "Password again"), 60),
         hint("point4", (hint_x, ys[4]), w("验证码", "Code"), 60),
@@ -161,7 +162,7 @@ def register_page(english, overseas):
         panel("agree", (520, agree_y), (1400, 110), [
             text("agreeText", (0, 55), w("注册即表示同意", "By registering you accept the"), 50,
                  BROWN, anchor=[0, 0.5]),
-            button("agreement", (1100, 55), (500, 100), title=w("《用户协议》", "User Agreement"),
+            button("agreement", (w(510, 840), 55), (500, 100), title=w("《用户协议》", "User Agreement"),
                    font_size=50, title_color=[40, 110, 200]),
             ring("tab8", (1400, 110)),
         ]),
@@ -179,7 +180,7 @@ def agreement_page():
     notebook = board(folder + "notebook.png", [
         text("title", (1220, 1780), "用户协议  User Agreement", 70, BROWN),
         button("back", (220, 1780), (260, 110), LOGIN + "backUp.png", LOGIN + "backDown.png"),
-        scroll_view("wordScrollView", (120, 100), (2200, 1560), "vertical"),
+        scroll_view("wordScrollView", (120, 150), (2200, 1510), "vertical"),
     ])
     return root(SCREEN, [backdrop([notebook])])
 
@@ -187,7 +188,7 @@ def agreement_page():
 def forget_password_page(english, overseas):
     w = lambda zh, en: words(english, zh, en)
     ys = [1500, 1300, 1100, 900]
-    hint_x = 760
+    hint_x = 840  # clear of the longest label, "New password"
     account_hint = w("请输入邮箱", "Your e-mail") if overseas else \
         w("手机号或邮箱", "Phone number or e-mail")
     notebook = board(LOGIN + "forgetPassword/notebook.png", [
@@ -200,7 +201,7 @@ def forget_password_page(english, overseas):
         form_row("line4", ys[3], "Verify", w("验证码", "Code"), "lineWrong4", "tab4",
                  width=1150, x=895),
         hint("point1", (hint_x, ys[0]), account_hint, 60),
-        hint("point2", (hint_x, ys[1]), w("6-24位字母或数字", "Password"), 60,
+        hint("point2", (hint_x, ys[1]), w("8-24位字母和数字", "Password"), 60,
              password_rule_panel(english), areaSize=[500, 80]),
         hint("point3", (hint_x, ys[2]), w("再次输入新密码", "Password again"), 60),
         hint("point4", (hint_x, ys[3]), w("验证码", "Code"), 60),

@@ -4,7 +4,9 @@
 # 256 MB file (bytes per second) and a 64 KB range of the large file (requests per second).
 # Prints each figure and the ratio KV_Filehost / nginx. A measurement, not a test.
 # The machine is shared, so each load alternates between the two servers for a few rounds
-# and keeps each server's best round.
+# and keeps each server's best round. wrk gets four threads: with two, on a quiet machine the
+# client rather than the servers sets the pace and every ratio drifts towards 1. Installs nginx-light and wrk (scripts/setup) when they
+# are missing and builds the release program (build/bench); about two minutes unattended.
 #   bench/filehost/run.sh [seconds per round, default 4] [rounds, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,8 +14,10 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-4}
 rounds=${2:-3}
 nginx_port=18124
+scripts/setup
+command -v ccache >/dev/null && export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j3 --target KV_Filehost >/dev/null
+cmake --build --preset bench -j4 --target KV_Filehost >/dev/null
 filehost=$PWD/build/bench/filehost/KV_Filehost.exe
 
 work=$(mktemp -d)
@@ -90,7 +94,7 @@ LUA
 load() {
   local header=()
   [ $# -ge 4 ] && header=(-H "$4")
-  wrk -t2 -c"$3" -d"${seconds}s" --timeout 10s -s "$work/report.lua" "${header[@]}" \
+  wrk -t4 -c"$3" -d"${seconds}s" --timeout 10s -s "$work/report.lua" "${header[@]}" \
       "http://127.0.0.1:$1$2" | awk '/^RESULT/ { printf "%.0f %.0f %d\n", $2 / ($4 / 1e6), $3 / ($4 / 1e6), $5 }'
 }
 
@@ -117,7 +121,9 @@ compare() {  # compare <title> <figure: req|bytes> <path> <connections> [header]
     'BEGIN { printf "%-28s KV_Filehost %9.0f %s   nginx %9.0f %s   ratio %.2f   (wrk errors %d)\n", t, a / s, u, b / s, u, a / b, e }'
 }
 
-echo "wrk 2 threads; best of $rounds rounds of ${seconds}s; KV_Filehost 4 threads, nginx 4 workers; $(nproc) cores"
+echo "$(date -u '+%F %H:%M UTC'), commit $(git rev-parse --short HEAD), $(nproc) cores, load before:$(uptime | sed 's/.*load average://')"
+echo "wrk 4 threads; best of $rounds rounds of ${seconds}s; KV_Filehost 4 threads, nginx 4 workers"
 compare "4 KB file, 32 connections" req /small.bin 32
 compare "256 MB file, 4 connections" bytes /big.bin 4
 compare "64 KB range, 32 connections" req /big.bin 32 "Range: bytes=1048576-1114111"
+echo "load after:$(uptime | sed 's/.*load average://')"

@@ -95,6 +95,7 @@ void FrameWithoutDrawing(benchmark::State& state)
     }
     state.counters["p99_ms"] = percentile(frames, 0.99);
     state.counters["notes"] = static_cast<double>(running.game()->waitingNotes().size());
+    state.counters["song_s"] = static_cast<double>(running.game()->now()) / 1e6;
 }
 BENCHMARK(FrameWithoutDrawing)->Arg(3000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
 

@@ -77,6 +77,9 @@ void StaffFrameWithoutDrawing(benchmark::State& state)
     state.counters["p99_ms"] = frames.empty() ? 0 : frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
     state.counters["notes"] = static_cast<double>(game->staffNotes().size());
     state.counters["phrases"] = static_cast<double>(game->staffScore().phrases().size());
+    // Where the measured frames ended in the song: frames past its end would measure nothing.
+    state.counters["song_s"] = static_cast<double>(game->now()) / 1e6;
+    state.counters["bar"] = game->currentBar();
     director->reset();
 }
 BENCHMARK(StaffFrameWithoutDrawing)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(900);

@@ -7,6 +7,13 @@
 #include <span>
 #include <string>
 
+// Which file a path or handle stands for: equal identities are the same file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 class OpenFile {
 public:
     // A folder named relative to the current folder (or absolute); links are followed freely.
@@ -17,6 +24,8 @@ public:
     // False when the kernel cannot resolve paths beneath a folder (before Linux 5.6, or a
     // sandbox that forbids openat2).
     static bool isOpenBeneathSupported();
+    // The identity of what path names now (links followed); nothing when it does not exist.
+    static std::optional<FileIdentity> identityOf(const char* path);
 
     OpenFile(OpenFile&& other) noexcept;
     OpenFile& operator=(OpenFile&& other) noexcept;
@@ -27,6 +36,7 @@ public:
     bool isFolder() const { return kind_ == Kind::Folder; }
     bool isRegularFile() const { return kind_ == Kind::Regular; }
     std::uint64_t length() const { return length_; }  // as found when opened
+    FileIdentity identity() const { return identity_; }
 
     // Up to buffer.size() bytes from offset; 0 at the end of the file or when reading fails.
     std::size_t readAt(std::uint64_t offset, std::span<char> buffer) const;
@@ -36,14 +46,16 @@ private:
 
     // Takes descriptor over; nullopt (and closed) when fstat fails.
     static std::optional<OpenFile> adopt(int descriptor);
-    OpenFile(int descriptor, Kind kind, std::uint64_t length)
+    OpenFile(int descriptor, Kind kind, std::uint64_t length, FileIdentity identity)
         : descriptor_(descriptor)
         , kind_(kind)
         , length_(length)
+        , identity_(identity)
     {
     }
 
     int descriptor_ = -1;
     Kind kind_ = Kind::Other;
     std::uint64_t length_ = 0;
+    FileIdentity identity_;
 };

@@ -29,6 +29,7 @@ public:
     void removeAllActions();
     Action* getActionByTag(int tag, const Node* target) const;
     std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    bool hasActions() const { return !targets_.empty(); }
 
     // Pausing
     void pauseTarget(Node* target);

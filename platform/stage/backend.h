@@ -4,9 +4,11 @@
 // one runs.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/stage/geometry.h"
@@ -39,6 +41,11 @@ public:
     virtual void present(Scene* runningScene) = 0;
     // True when frames follow the wall clock; false for the manual clock of tests.
     virtual bool hasRealClock() const = 0;
+    // Between idle frames: returns when input is waiting or after seconds, whichever is first.
+    virtual void waitForInput(double seconds)
+    {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
 
     // Dialogs: shown without blocking the frame loop.
     virtual void showMessageBox(const std::string& title, const std::string& message) = 0;

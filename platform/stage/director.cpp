@@ -144,6 +144,12 @@ void Director::tick(float dt)
     }
 }
 
+namespace {
+
+constexpr double kStillFrameWait = 0.1;
+
+}  // namespace
+
 int Director::mainLoop()
 {
     using Clock = std::chrono::steady_clock;
@@ -154,11 +160,22 @@ int Director::mainLoop()
             end();
             break;
         }
-        // Frames keep to the frame rate on either clock: the manual one only fixes dt.
+        // Frames keep to the frame rate on either clock: the manual one only fixes dt. A window
+        // whose scene stands still (no timer, update or action, the same picture twice) waits for
+        // input up to a tenth of a second instead: posted functions and service answers may come
+        // that much later, input comes at once.
         const bool realClock = backend && backend->hasRealClock();
-        const auto due = last +
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(animationInterval_));
-        std::this_thread::sleep_until(due);
+        const bool standsStill = realClock && animating_ && totalFrames_ > 2 &&
+            !renderer_->hasScreenChanged() && !scheduler_->hasTimersOrUpdates() &&
+            !actionManager_->hasActions();
+        if (standsStill) {
+            backend->waitForInput(kStillFrameWait);
+        } else {
+            const auto due = last +
+                std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(animationInterval_));
+            std::this_thread::sleep_until(due);
+        }
         const auto now = Clock::now();
         const float dt =
             realClock ? std::chrono::duration<float>(now - last).count() : float(animationInterval_);

@@ -122,6 +122,12 @@ void Scheduler::unscheduleAll()
         compact();
 }
 
+bool Scheduler::hasTimersOrUpdates() const
+{
+    return !timers_.empty() || !addedDuringFrame_.empty() || !updates_.empty() ||
+        !updatesAddedDuringFrame_.empty();
+}
+
 bool Scheduler::isScheduled(const std::string& key, const void* target) const
 {
     return findTimer(key, target) != nullptr;

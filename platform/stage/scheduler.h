@@ -45,6 +45,8 @@ public:
     void unscheduleTimersForTarget(const void* target);
     void unscheduleAll();
     bool isScheduled(const std::string& key, const void* target) const;
+    // Any timer or per-frame update at all, paused ones included.
+    bool hasTimersOrUpdates() const;
 
     // Per-frame updates run before the timers, lowest priority first.
     void scheduleUpdate(std::function<void(float)> update, const void* target, int priority, bool paused);

@@ -112,8 +112,25 @@ void Texture2D::pixelsChanged()
 {
     static std::atomic<std::uint64_t> nextVersion{1};
     version_ = nextVersion++;
-    opaque_ =
-        std::all_of(pixels_.begin(), pixels_.end(), [](std::uint32_t pixel) { return (pixel >> 24) == 255; });
+    opaqueRuns_.assign(std::size_t(height_), OpaqueRun{});
+    opaque_ = true;
+    for (int row = 0; row < height_; ++row) {
+        const std::uint32_t* pixels = pixels_.data() + std::size_t(row) * std::size_t(width_);
+        OpaqueRun& longest = opaqueRuns_[std::size_t(row)];
+        for (int first = 0; first < width_;) {
+            if ((pixels[first] >> 24) != 255) {
+                ++first;
+                continue;
+            }
+            int end = first;
+            while (end < width_ && (pixels[end] >> 24) == 255)
+                ++end;
+            if (end - first > longest.end - longest.first)
+                longest = OpaqueRun{first, end};
+            first = end;
+        }
+        opaque_ = opaque_ && longest.first == 0 && longest.end == width_;
+    }
 }
 
 Image* Texture2D::newImage() const

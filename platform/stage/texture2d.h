@@ -50,6 +50,14 @@ public:
     bool hasPremultipliedAlpha() const { return true; }
     // Every pixel opaque (lets the renderer copy rows).
     bool isOpaque() const { return opaque_; }
+    // The longest run of opaque pixels in a row, as columns [first, end) (empty when none):
+    // the renderer copies it instead of blending, so pictures with soft or round edges cost
+    // little more than opaque ones.
+    struct OpaqueRun {
+        int first = 0;
+        int end = 0;
+    };
+    OpaqueRun getOpaqueRun(int row) const { return opaqueRuns_[std::size_t(row)]; }
     // Changes whenever the pixels do; never the same for two different sets of pixels.
     std::uint64_t getVersion() const { return version_; }
     // The texture as an RGBA8888 image (alpha divided out again); null when empty.
@@ -59,6 +67,7 @@ private:
     void pixelsChanged();
 
     std::vector<std::uint32_t> pixels_;
+    std::vector<OpaqueRun> opaqueRuns_;  // one a row
     std::uint64_t version_ = 0;
     bool opaque_ = false;
     int width_ = 0;

@@ -106,8 +106,9 @@ public:
             const std::uint32_t barEnd = barStart + score_.barTicks();
             if (!bass_) {
                 Cell number = cell(kBarNumber, 0, barStart, barEnd);
-                number.position = point(x(barStart) + 6, bottomLine() + 4 * kLineGap + 24);
-                number.contentSize = point(12, 18);
+                // Over the bar line, clear of the fingering of the bar's first note.
+                number.position = point(x(barStart) + 2, bottomLine() + 4 * kLineGap + 24);
+                number.contentSize = point(10, 16);
                 number.value3 = static_cast<std::uint32_t>(bar + 1);
                 root.children.push_back(number);
             }

@@ -10,6 +10,7 @@
 
 #include "tests/filehost/http_client.h"
 #include "tests/filehost/running_filehost.h"
+#include "tests/support/polling/wait_until.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -110,13 +111,24 @@ TEST_F(FileAnswer, RefusesEveryPathThatLeadsOutsideWeb)
     }
 }
 
-TEST_F(FileAnswer, RefusesEveryFileWhileWebIsMissing)
+TEST_F(FileAnswer, FollowsTheFolderNamedWebWhenItGoesOrIsSwapped)
 {
+    const auto away = filehost_->folder() / "web-away";
+    const auto bodyBecomes = [this](std::string_view body) {
+        return waitUntil(
+            "the answer " + std::string(body), [&] { return client.get("/here.txt").body == body; },
+            std::chrono::seconds(3));
+    };
     writeFile(web() / "here.txt", "here");
-    fs::rename(web(), filehost_->folder() / "web-away");
-    expectCouldNotOpen(client.get("/here.txt"), "/here.txt");
-    fs::rename(filehost_->folder() / "web-away", web());
     EXPECT_EQ(client.get("/here.txt").body, "here");
+    fs::rename(web(), away);
+    ASSERT_TRUE(bodyBecomes("Could not open path /here.txt"));
+    expectCouldNotOpen(client.get("/here.txt"), "/here.txt");
+    writeFile(web() / "here.txt", "swapped in");
+    EXPECT_TRUE(bodyBecomes("swapped in"));
+    fs::remove_all(web());
+    fs::rename(away, web());
+    EXPECT_TRUE(bodyBecomes("here"));
 }
 
 struct RangeCase {

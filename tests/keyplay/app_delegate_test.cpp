@@ -77,6 +77,8 @@ TEST(ScreenRegistration, FillsAnEntryForEveryScreenOfTheGame)
         {"addChild", static_cast<bool>(makers.addChild)},
         {"homePage", static_cast<bool>(makers.homePage)},
         {"modeChoice", static_cast<bool>(makers.modeChoice)},
+        {"courseList", static_cast<bool>(makers.courseList)},
+        {"freePlayList", static_cast<bool>(makers.freePlayList)},
         {"fallingNotesGame", static_cast<bool>(makers.fallingNotesGame)},
         {"staffGame", static_cast<bool>(makers.staffGame)},
         {"gameOver", static_cast<bool>(makers.gameOver)},

@@ -88,8 +88,7 @@ TEST_F(CourseServer, ReadsFullBuffersByTheirLength)
     for (int i = 0; i < 120; ++i) {
         const std::string text =
             R"({"state":"3","pad":")" + std::string(static_cast<size_t>(i), 'p') + R"("})";
-        stream +=
-            websocketFrame(text, i % 2 == 0, text.size() < 126 ? LengthForm::Short : LengthForm::Medium16);
+        stream += websocketFrame(text, true, text.size() < 126 ? LengthForm::Short : LengthForm::Medium16);
     }
     stream += websocketFrame(R"({"state":"4"})", true, LengthForm::Long64);
     ASSERT_TRUE(page->send(stream));
@@ -109,9 +108,25 @@ TEST_F(CourseServer, IgnoresAStateOfAnotherTypeOrValue)
     ASSERT_TRUE(page->waitForClose(3s));
     ASSERT_TRUE(everyConnectionDone());
     EXPECT_FALSE(context.isClosed());
+    // Browsers mask every frame: an unmasked one is refused with a protocol error (1002).
     auto unmasked = connectPage();
     ASSERT_TRUE(unmasked->send(websocketFrame(R"({"state":"4"})", false)));
+    EXPECT_EQ(unmasked->receive(3s, "\x88\x02\x03\xea"), "\x88\x02\x03\xea");
+    EXPECT_TRUE(unmasked->waitForClose(3s));
+    ASSERT_TRUE(everyConnectionDone());
+    EXPECT_FALSE(context.isClosed());
+}
+
+TEST_F(CourseServer, AnEndMessageInFragmentsEndsTheCourseAndClosesNormally)
+{
+    auto page = connectPage();
+    ASSERT_TRUE(page->send(websocketFrame(R"({"sta)", true, LengthForm::Short, 0x01) +
+                           websocketFrame(R"(te":)", true, LengthForm::Short, 0x00)));
+    ASSERT_TRUE(page->send(websocketFrame(R"("4"})", true, LengthForm::Short, 0x80)));
     EXPECT_TRUE(endsWithin(3s));
+    EXPECT_EQ(page->receive(3s, "\x88\x02\x03\xe8"), "\x88\x02\x03\xe8");
+    EXPECT_TRUE(page->waitForClose(3s));
+    EXPECT_EQ(ended, 1);
 }
 
 TEST_F(CourseServer, TextThatIsNotJsonEndsOnlyThatConnection)
@@ -119,6 +134,7 @@ TEST_F(CourseServer, TextThatIsNotJsonEndsOnlyThatConnection)
     auto broken = connectPage();
     auto good = connectPage();
     ASSERT_TRUE(broken->send(websocketFrame("not json", true)));
+    EXPECT_EQ(broken->receive(3s, "\x88\x02\x03\xf0"), "\x88\x02\x03\xf0");  // policy violation, 1008
     EXPECT_TRUE(broken->waitForClose(3s));
     EXPECT_FALSE(context.isClosed());
     ASSERT_TRUE(good->send(websocketFrame(R"({"state":"4"})", true)));

@@ -141,6 +141,25 @@ TEST_F(FreePlayTest, ShowsTheStarLevelInHalfStarsAndSwitchesThePicturesWhenExpan
     EXPECT_EQ(item(3)->getStarPicture(0), no + "_One_Star.png");
 }
 
+TEST_F(FreePlayTest, ScrollsANameWiderThanItsPanelThroughItAndLeavesAShortOneStill)
+{
+    SongRecord record = song(1, 2, 1, midiFile_);
+    record.songName = std::string(40, 'W');
+    GVslectmusicItem* moving = GVslectmusicItem::create(record);
+    page_->addChild(moving);
+    const auto name = [](GVslectmusicItem* of) { return of->seekByName("musicName"); };
+    const float start = name(moving)->getPositionX();
+    const float still = name(item(0))->getPositionX();
+    ASSERT_GT(name(moving)->getContentSize().width, SongItem::kNameWidth);
+    driver.advanceSeconds(0.55);
+    EXPECT_FLOAT_EQ(name(moving)->getPositionX(), start - 10);  // 2 every 0.1 s
+    EXPECT_FLOAT_EQ(name(item(0))->getPositionX(), still);
+    // Past its own width to the left, it comes back in from the right.
+    const float width = name(moving)->getContentSize().width;
+    driver.advanceSeconds((start + width) / 20 + 0.2);
+    EXPECT_GT(name(moving)->getPositionX(), 200);
+}
+
 TEST_F(FreePlayTest, StartsAGameOnceHoweverFastItIsPressed)
 {
     GVslectmusicItem* first = item(0);

@@ -42,7 +42,8 @@ inline SongRecord demoSong(const std::string& name)
 class ScriptedPlayer {
 public:
     ScriptedPlayer(midiport::VirtualInput& keyboard, std::vector<NoteInfo> notes, std::int64_t lateness)
-        : keyboard_(keyboard), lateness_(lateness)
+        : keyboard_(keyboard)
+        , lateness_(lateness)
     {
         for (const NoteInfo& note : notes) {
             moments_.push_back({note.startUs + lateness_, true, note.pitch});
@@ -59,7 +60,8 @@ public:
         while (next_ < moments_.size() && moments_[next_].time <= nextNow) {
             const Moment& moment = moments_[next_++];
             keyboard_.inject({static_cast<std::uint8_t>(moment.press ? 0x90 : 0x80),
-                              static_cast<std::uint8_t>(moment.pitch), static_cast<std::uint8_t>(moment.press ? 90 : 0)},
+                              static_cast<std::uint8_t>(moment.pitch),
+                              static_cast<std::uint8_t>(moment.press ? 90 : 0)},
                              0);
             sent = true;
         }
@@ -115,8 +117,9 @@ protected:
     static std::int64_t nextNow(const GameBase& game)
     {
         const float dt = 1.0f / 60;
-        return game.now() + static_cast<std::int64_t>(static_cast<float>(game.currentSpeed()) * (dt * 1000000.0f) /
-                                                      static_cast<float>(game.song()->bpm()));
+        return game.now() +
+            static_cast<std::int64_t>(static_cast<float>(game.currentSpeed()) * (dt * 1000000.0f) /
+                                      static_cast<float>(game.song()->bpm()));
     }
 
     // The result screen once the scene shows it.
@@ -142,7 +145,8 @@ protected:
     }
 
     // Frames of 1/60 s until done() holds or the limit of frames passes; false then.
-    bool framesUntil(const std::function<bool()>& done, int limit, const std::function<void()>& beforeEach = {})
+    bool framesUntil(const std::function<bool()>& done, int limit,
+                     const std::function<void()>& beforeEach = {})
     {
         for (int frame = 0; frame < limit; ++frame) {
             if (done())
@@ -152,6 +156,21 @@ protected:
             driver.advanceFrames(1);
         }
         return done();
+    }
+
+    // Frames until the song, once past its middle, stands before it again: a looping song's new
+    // start. False when that does not come within the limit of frames.
+    bool framesUntilTheSongStartsAgain(const GameBase& game, int limit)
+    {
+        const std::int64_t end = game.song()->end();
+        std::int64_t latest = 0;
+        return framesUntil(
+            [&] {
+                const bool restarted = latest > end / 2 && game.now() < end / 2;
+                latest = std::max(latest, game.now());
+                return restarted;
+            },
+            limit);
     }
 
     midiport::VirtualOutput output{"Test Module"};

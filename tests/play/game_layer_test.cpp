@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
         game_ = startGame<GameLayer>(song, [&] {
             if (!midiMode)
                 return;
-            driver.pressKey(Key::KEY_ENTER); // play and pause: the modes sit on the pause panel
+            driver.pressKey(Key::KEY_ENTER);  // play and pause: the modes sit on the pause panel
             driver.pressKey(Key::KEY_ENTER);
             driver.tap("Panel_midiAndAudio/Button_changeMidi");
         });
@@ -42,14 +43,13 @@ TEST_F(GameLayerTest, APlayerOnTimeLateOrAbsentIsGradedThroughoutTheSong)
     struct Case {
         const char* what;
         bool midiMode;
-        std::int64_t lateness; // -1: no key is pressed
+        std::int64_t lateness;  // -1: no key is pressed
         const char* grade;
     };
     const std::vector<Case> cases = {
-        {"on time, audio mode", false, 0, "sss"},
-        {"on time, MIDI mode", true, 0, "sss"},
-        {"100 ms late", false, 100000, "sss"}, // good notes count towards the accuracy as well
-        {"no keys", false, -1, "f"},
+        {"on time, audio mode", false, 0, "sss"},          {"on time, MIDI mode", true, 0, "sss"},
+        {"100 ms late, audio mode", false, 100000, "sss"},  // good notes count towards the accuracy as well
+        {"100 ms late, MIDI mode", true, 100000, "sss"},   {"no keys", false, -1, "f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -58,25 +58,83 @@ TEST_F(GameLayerTest, APlayerOnTimeLateOrAbsentIsGradedThroughoutTheSong)
         GameLayer* game = start(song, c.midiMode);
         ASSERT_NE(game, nullptr);
         ASSERT_EQ(game->isMidiMode(), c.midiMode);
-        ScriptedPlayer player(keyboard, c.lateness >= 0 ? notes : std::vector<NoteInfo>{}, std::max<std::int64_t>(c.lateness, 0));
+        ScriptedPlayer player(keyboard, c.lateness >= 0 ? notes : std::vector<NoteInfo>{},
+                              std::max<std::int64_t>(c.lateness, 0));
         ASSERT_TRUE(framesUntil([&] { return resultScreen() != nullptr; }, 60 * 40,
                                 [&] { player.beforeFrame(nextNow()); }));
         const ScoreRecord& result = resultScreen()->result();
         const int count = static_cast<int>(notes.size());
         EXPECT_EQ(result.noteCount, count);
+        const int longNotes = result.counters[kLongNoteCount];
+        EXPECT_GT(longNotes, 0);
         if (c.lateness < 0) {
             EXPECT_EQ(result.missCount, count);
             EXPECT_EQ(result.score, 0);
+            EXPECT_EQ(result.counters[kHeldNotes] + result.counters[kHeldGoodNotes], 0);
         } else {
             EXPECT_EQ(c.lateness == 0 ? result.perfectCount : result.goodCount, count);
             EXPECT_EQ(result.badCount + result.missCount, 0);
             EXPECT_EQ(result.maxCombo, count);
             EXPECT_EQ(result.score, count * (c.lateness == 0 ? 20 : 15));
+            // Short notes count when pressed, long ones when let go: 100 ms late is good there too.
+            EXPECT_EQ(result.counters[kHeldGoodNotes], c.lateness == 0 ? 0 : longNotes);
+            EXPECT_EQ(result.counters[kHeldNotes], count - result.counters[kHeldGoodNotes]);
+            EXPECT_EQ(result.rate6, 100);
         }
         EXPECT_EQ(GVSIngleGameOverLayer::gradePicture(result.accuracy),
                   std::string("res/image/GVSIngleGameOverLayer/jiesuan-") + c.grade + ".png");
         EXPECT_EQ(result.song.songName, "march");
     }
+}
+
+// MIDI mode on the frame clock: the accompaniment's notes go out as the song reaches them, the
+// player's hands stay silent, and the metronome clicks each beat until it is switched off.
+TEST_F(GameLayerTest, MidiModeSendsTheDueAccompanimentAndTheClicksFrameByFrame)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    const SongRecord song = demoSong("march");
+    const MidiSong midi = loadMidiFile(song.midiPath);
+    const NoteMap accompaniment = midi.notesOfTrack("accompaniment");
+    ASSERT_FALSE(accompaniment.empty());
+    const std::uint8_t channel = accompaniment.begin()->channel;
+    GameLayer* game = start(song, true);
+    ASSERT_NE(game, nullptr);
+    std::size_t seen = 0;
+    // The accompaniment's note-ons and the clicks sent since the last look.
+    const auto sentSince = [&](std::multiset<int>& accompanied, int& clicks) {
+        const std::vector<Bytes> sent = output.sent();
+        for (; seen < sent.size(); ++seen) {
+            const Bytes& message = sent[seen];
+            if (message[0] == 0x99 && message[2] > 0)
+                ++clicks;
+            else if (message[0] == (0x90 | channel) && message[2] > 0)
+                accompanied.insert(message[1]);
+            else
+                EXPECT_FALSE((message[0] & 0xF0) == 0x90 && message[2] > 0) << "a note of the player's hands";
+        }
+    };
+    std::multiset<int> accompanied;
+    int clicks = 0;
+    sentSince(accompanied, clicks);
+    driver.advanceSeconds(2);
+    sentSince(accompanied, clicks);
+    std::multiset<int> due;
+    for (const NoteInfo& note : accompaniment) {
+        if (note.startUs <= game->song()->cursor())
+            due.insert(note.pitch);
+    }
+    EXPECT_GE(due.size(), 6u);  // four off-beat chords in two seconds at 120 beats a minute
+    EXPECT_EQ(accompanied, due);
+    EXPECT_GE(clicks, 4);  // a beat every half second, and one as the song starts
+    EXPECT_LE(clicks, 5);
+
+    ASSERT_TRUE(driver.tap("Panel_button/Button_metronome"));
+    accompanied.clear();
+    clicks = 0;
+    driver.advanceSeconds(2);
+    sentSince(accompanied, clicks);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_GE(accompanied.size(), 6u);
 }
 
 TEST_F(GameLayerTest, PausingStopsTheClockWhichResumingContinues)
@@ -85,18 +143,18 @@ TEST_F(GameLayerTest, PausingStopsTheClockWhichResumingContinues)
         SCOPED_TRACE(midiMode);
         GameLayer* game = start(demoSong("march"), midiMode);
         ASSERT_NE(game, nullptr);
-        const std::int64_t started = game->now(); // MIDI mode leads in by the latency
+        const std::int64_t started = game->now();  // MIDI mode leads in by the latency
         driver.advanceSeconds(1);
         const std::int64_t played = game->now();
         EXPECT_NEAR(static_cast<double>(played - started), 1e6, 20000);
-        driver.pressKey(Key::KEY_ENTER); // pause
+        driver.pressKey(Key::KEY_ENTER);  // pause
         EXPECT_TRUE(game->isPaused());
         EXPECT_TRUE(driver.find("Panel_midiAndAudio")->isVisible());
         const double clock = game->audioClock();
         driver.advanceSeconds(2);
         EXPECT_LE(game->now() - played, 20000);
         EXPECT_EQ(game->audioClock(), clock);
-        driver.pressKey(Key::KEY_ENTER); // resume
+        driver.pressKey(Key::KEY_ENTER);  // resume
         driver.advanceSeconds(1);
         EXPECT_NEAR(static_cast<double>(game->now() - played), 1e6, 40000);
     }
@@ -107,7 +165,7 @@ TEST_F(GameLayerTest, SpeedsScaleTheSongClock)
     // Audio mode's slow recording plays at 60 beats a minute: the march (120) at half speed.
     GameLayer* game = start(demoSong("march"), false);
     ASSERT_NE(game, nullptr);
-    driver.pressKey(Key::KEY_ENTER); // pause: the speed choice sits on the pause panel
+    driver.pressKey(Key::KEY_ENTER);  // pause: the speed choice sits on the pause panel
     ASSERT_TRUE(driver.tap("Panel_midiAndAudio/new_Sprite_audiobg/Button_slowSpeed"));
     EXPECT_EQ(game->currentSpeed(), 60);
     EXPECT_FALSE(game->isPlaying());
@@ -137,18 +195,10 @@ TEST_F(GameLayerTest, ALoopingSongStartsAgainInsteadOfEnding)
         driver.pressKey(Key::KEY_ENTER);
         ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_loop"));
         driver.pressKey(Key::KEY_ENTER);
-        const std::int64_t end = game->song()->end();
-        std::int64_t latest = 0;
-        ASSERT_TRUE(framesUntil(
-            [&] {
-                const bool restarted = latest > end / 2 && game->now() < end / 2;
-                latest = std::max(latest, game->now());
-                return restarted;
-            },
-            60 * 30));
+        ASSERT_TRUE(framesUntilTheSongStartsAgain(*game, 60 * 40));
         EXPECT_EQ(resultScreen(), nullptr);
         if (!midiMode) {
-            EXPECT_FALSE(game->isPlaying()); // audio mode waits half a second
+            EXPECT_FALSE(game->isPlaying());  // audio mode waits half a second
             driver.advanceSeconds(0.6);
         }
         EXPECT_TRUE(game->isPlaying());
@@ -160,12 +210,12 @@ TEST_F(GameLayerTest, TheGameEndsOnceWhenEscapeAndTheSongsEndMeet)
 {
     GameLayer* game = start(demoSong("march"), false);
     ASSERT_NE(game, nullptr);
-    keyboard.inject({0x90, 50, 90}, 0); // a wrong key leaves a run to close at the end
+    keyboard.inject({0x90, 50, 90}, 0);  // a wrong key leaves a run to close at the end
     keyboard.flush();
     ASSERT_TRUE(framesUntil([&] { return game->now() >= 4'000'000; }, 60 * 10));
     ScriptedPlayer player(keyboard, {}, 0);
     driver.pressKey(Key::KEY_ESCAPE);
-    game->gameOver(); // the song's end in the same frame
+    game->gameOver();  // the song's end in the same frame
     const ScoreRecord once = game->result();
     game->gameOver();
     EXPECT_EQ(game->result().rate3, once.rate3);
@@ -182,7 +232,8 @@ TEST_F(GameLayerTest, AHeldLongNoteOutlivesItsSpriteUntilItsKeyIsReleased)
     ASSERT_NE(game, nullptr);
     // The first long note of the song: press it on time and hold it far past its end.
     const auto& waiting = game->waitingNotes();
-    const auto longNote = std::find_if(waiting.begin(), waiting.end(), [](const auto& note) { return note->isLong(); });
+    const auto longNote =
+        std::find_if(waiting.begin(), waiting.end(), [](const auto& note) { return note->isLong(); });
     ASSERT_NE(longNote, waiting.end());
     const std::int64_t start = (*longNote)->getStartTick();
     const std::int64_t end = (*longNote)->getEndTick();
@@ -202,7 +253,7 @@ TEST_F(GameLayerTest, AHeldLongNoteOutlivesItsSpriteUntilItsKeyIsReleased)
     keyboard.flush();
     driver.advanceFrames(1);
     EXPECT_TRUE(game->heldNotes().empty());
-    EXPECT_EQ(game->result().missCount, missesBefore); // counted when it went past its end
+    EXPECT_EQ(game->result().missCount, missesBefore);  // counted when it went past its end
 }
 
 TEST_F(GameLayerTest, ASongThatCannotBeLoadedShowsACodedMessageAndNoGame)
@@ -280,7 +331,8 @@ SongRecord writeSong(const std::string& folder, const std::string& name, const M
     song.kovaPath = folder + name + ".kova";
     song.mp3Path = folder + "no.mp3";
     midi.save(song.midiPath);
-    writer::writeFile(song.kovaPath, writer::encodeGrandStaff({treble}, {phraseOf(treble.endTick.value_or(0))}));
+    writer::writeFile(song.kovaPath,
+                      writer::encodeGrandStaff({treble}, {phraseOf(treble.endTick.value_or(0))}));
     return song;
 }
 
@@ -308,9 +360,9 @@ TEST_F(GameLayerTest, FingersStayWithTheirNotesInChordsAndRepeatedHeads)
     MidiFileWriter midi;
     midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
     midi.addTrack("piano1R").note(0, 480, 60).note(0, 480, 64).note(0, 480, 67).note(0, 480, 72);
-    const SongRecord song = writeSong(home.path(), "fingers", midi,
-                                      phraseOf(2'000'000, {chordOf({{67, 5}, {64, 3}, {60, 1}}), chordOf({{72, 2}}),
-                                                           chordOf({{72, 4}})}));
+    const SongRecord song = writeSong(
+        home.path(), "fingers", midi,
+        phraseOf(2'000'000, {chordOf({{67, 5}, {64, 3}, {60, 1}}), chordOf({{72, 2}}), chordOf({{72, 4}})}));
     GameLayer* game = start(song, false);
     ASSERT_NE(game, nullptr);
     std::map<int, int> fingers;
@@ -332,7 +384,7 @@ TEST_F(GameLayerTest, TheAudioClockDoesNotDriftOverMinutes)
 {
     GameLayer* game = start(longSong(home.path()), false);
     ASSERT_NE(game, nullptr);
-    const int frames = 60 * 300 + 1; // and the first frame
+    const int frames = 60 * 300 + 1;  // and the first frame
     driver.advanceFrames(frames - 1);
     const double expected = frames * static_cast<double>(1.0f / 60);
     EXPECT_NEAR(game->audioClock(), expected, 1e-6);
@@ -348,13 +400,16 @@ TEST(GameLayerTime, TheTimeLeftIsRealTimeAtTheCurrentSpeed)
         const char* text;
     };
     const std::vector<Case> cases = {
-        {185'000'000, 100, 100, "03:05"}, {750'000'000, 100, 100, "12:30"}, {0, 100, 100, "00:00"},
-        {-5'000'000, 100, 100, "00:00"},  {60'000'000, 120, 60, "02:00"},
-        {60'000'000, 600, 40, "15:00"},   // a fast song at the slowest speed: no division by zero
+        {185'000'000, 100, 100, "03:05"},
+        {750'000'000, 100, 100, "12:30"},
+        {0, 100, 100, "00:00"},
+        {-5'000'000, 100, 100, "00:00"},
+        {60'000'000, 120, 60, "02:00"},
+        {60'000'000, 600, 40, "15:00"},  // a fast song at the slowest speed: no division by zero
         {60'000'000, 0, 0, "01:00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GameLayer::timeText(1'000'000, 1'000'000 + c.left, c.base, c.current), c.text) << c.left;
 }
 
-} // namespace
+}  // namespace

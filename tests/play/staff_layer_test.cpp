@@ -19,7 +19,18 @@ namespace writer = kovawriter;
 
 class StaffLayerTest : public GameScreenTest {
 protected:
-    StaffLayer* start(const SongRecord& song) { return game_ = startGame<StaffLayer>(song); }
+    // The game playing; in MIDI mode after the switch on its pause panel (which restarts it).
+    StaffLayer* start(const SongRecord& song, bool midiMode = false)
+    {
+        game_ = startGame<StaffLayer>(song);
+        if (game_ && midiMode) {
+            driver.tap("Panel_button/Button_play");
+            driver.tap("Panel_midiAndAudio/Button_changeMidi");
+            driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
+            driver.advanceFrames(1);
+        }
+        return game_;
+    }
     std::int64_t nextNow() const { return GameScreenTest::nextNow(*game_); }
 
     StaffLayer* game_ = nullptr;
@@ -29,37 +40,52 @@ TEST_F(StaffLayerTest, EveryNotePlayedOnTimeGetsItsCorrectMarkAndTheTopGrade)
 {
     struct Case {
         const char* what;
-        std::int64_t lateness; // -1: no key
+        bool midiMode;
+        std::int64_t lateness;  // -1: no key
         const char* grade;
     };
-    for (const Case& c : std::vector<Case>{{"on time", 0, "sss"}, {"100 ms late", 100000, "sss"}, {"no keys", -1, "f"}}) {
+    const std::vector<Case> cases = {
+        {"on time, audio mode", false, 0, "sss"},
+        {"on time, MIDI mode", true, 0, "sss"},
+        {"100 ms late", false, 100000, "sss"},
+        {"no keys", false, -1, "f"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SongRecord song = demoSong("march");
         const std::vector<NoteInfo> notes = handNotes(song);
-        StaffLayer* game = start(song);
+        StaffLayer* game = start(song, c.midiMode);
         ASSERT_NE(game, nullptr);
+        ASSERT_EQ(game->isMidiMode(), c.midiMode);
         EXPECT_EQ(game->songRecord().staffGame, 1);
         ScriptedPlayer player(keyboard, c.lateness >= 0 ? notes : std::vector<NoteInfo>{},
                               std::max<std::int64_t>(c.lateness, 0));
         std::size_t marks = 0;
-        ASSERT_TRUE(framesUntil([&] { return resultScreen() != nullptr; }, 60 * 40, [&] {
-            marks = game->correctMarks().size();
-            player.beforeFrame(nextNow());
-        }));
+        ASSERT_TRUE(framesUntil([&] { return resultScreen() != nullptr; }, 60 * 40,
+                                [&] {
+                                    marks = game->correctMarks().size();
+                                    player.beforeFrame(nextNow());
+                                }));
         const ScoreRecord& result = resultScreen()->result();
         const int count = static_cast<int>(notes.size());
         EXPECT_EQ(result.noteCount, count);
+        const int longNotes = result.counters[kLongNoteCount];
+        EXPECT_GT(longNotes, 0);
         if (c.lateness < 0) {
             EXPECT_EQ(result.missCount, count);
             EXPECT_EQ(marks, 0u);
+            EXPECT_EQ(result.counters[kHeldNotes] + result.counters[kHeldGoodNotes], 0);
         } else {
             EXPECT_EQ(c.lateness == 0 ? result.perfectCount : result.goodCount, count);
             EXPECT_EQ(result.badCount + result.missCount, 0);
             EXPECT_EQ(marks, notes.size());
+            // Held notes are graded again when let go: on time perfect, 100 ms late good.
+            EXPECT_EQ(result.counters[kHeldGoodNotes], c.lateness == 0 ? 0 : longNotes);
+            EXPECT_EQ(result.counters[kHeldNotes], count - result.counters[kHeldGoodNotes]);
         }
         EXPECT_EQ(GVSIngleGameOverLayer::gradePicture(result.accuracy),
                   std::string("res/image/GVSIngleGameOverLayer/jiesuan-") + c.grade + ".png");
-        EXPECT_EQ(result.song.staffGame, 1); // the result screen's restart comes back here
+        EXPECT_EQ(result.song.staffGame, 1);  // the result screen's restart comes back here
     }
 }
 
@@ -106,7 +132,7 @@ TEST_F(StaffLayerTest, TheCursorAndTheRowsFollowTheClock)
     EXPECT_EQ(game->rowOfBar(game->currentBar()), 1);
     EXPECT_EQ(game->bottomPhrase(), phrases[1].get());
     EXPECT_EQ(game->topPhrase(), phrases[2].get());
-    EXPECT_LT(game->cursor()->getPositionY(), 400); // the bottom row's height
+    EXPECT_LT(game->cursor()->getPositionY(), 400);  // the bottom row's height
     // The ball rises between the beats and rests on them.
     float lowest = 1e9f;
     float highest = -1e9f;
@@ -116,6 +142,85 @@ TEST_F(StaffLayerTest, TheCursorAndTheRowsFollowTheClock)
         highest = std::max(highest, game->ball()->getPositionY());
     }
     EXPECT_NEAR(highest - lowest, 30, 3);
+}
+
+TEST_F(StaffLayerTest, PausingStopsTheClockAndTheCursorWhichResumingMoveOn)
+{
+    StaffLayer* game = start(demoSong("march"));
+    ASSERT_NE(game, nullptr);
+    driver.advanceSeconds(1);
+    const std::int64_t played = game->now();
+    EXPECT_NEAR(static_cast<double>(played), 1e6, 40000);
+    ASSERT_TRUE(driver.tap("Panel_button/Button_play"));  // pause: the panel shows
+    EXPECT_TRUE(game->isPaused());
+    EXPECT_TRUE(driver.find("Panel_midiAndAudio")->isVisible());
+    const float cursorX = game->cursor()->getPositionX();
+    driver.advanceSeconds(2);
+    EXPECT_LE(game->now() - played, 20000);
+    EXPECT_EQ(game->cursor()->getPositionX(), cursorX);
+    driver.pressKey(Key::KEY_ENTER);  // resume: the panel goes
+    EXPECT_FALSE(game->isPaused());
+    EXPECT_FALSE(driver.find("Panel_midiAndAudio")->isVisible());
+    driver.advanceSeconds(1);
+    EXPECT_NEAR(static_cast<double>(game->now() - played), 1e6, 40000);
+    EXPECT_GT(game->cursor()->getPositionX(), cursorX);
+}
+
+TEST_F(StaffLayerTest, ALoopingSongStartsAgainOnItsFirstRowsInsteadOfEnding)
+{
+    for (const bool midiMode : {false, true}) {
+        SCOPED_TRACE(midiMode);
+        StaffLayer* game = start(demoSong("march"), midiMode);
+        ASSERT_NE(game, nullptr);
+        ASSERT_EQ(game->isMidiMode(), midiMode);
+        ASSERT_TRUE(driver.tap("Panel_button/Button_play"));
+        ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_loop"));
+        driver.pressKey(Key::KEY_ENTER);
+        ASSERT_TRUE(framesUntilTheSongStartsAgain(*game, 60 * 40));
+        EXPECT_EQ(resultScreen(), nullptr);
+        EXPECT_LT(game->currentBar(), 2);
+        EXPECT_EQ(game->rowOfBar(game->currentBar()), 0);
+        driver.advanceSeconds(2);
+        EXPECT_GT(game->now(), 0);
+    }
+}
+
+TEST_F(StaffLayerTest, InMidiModeTheBarButtonsStepAndTheSpeedButtonsScaleTheClock)
+{
+    StaffLayer* game = start(demoSong("march"));
+    ASSERT_NE(game, nullptr);
+    // Audio mode: the bar buttons do nothing.
+    ASSERT_TRUE(driver.tap("Panel_button/Button_next"));
+    EXPECT_EQ(game->currentBar(), 0);
+    ASSERT_TRUE(driver.tap("Panel_button/Button_play"));  // the pause panel holds the modes
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeMidi"));
+    ASSERT_TRUE(game->isMidiMode());
+    driver.pressKey(Key::KEY_ENTER);  // the panel goes and the song plays
+    const int bars = game->barCount();
+    ASSERT_GE(bars, 8);
+    ASSERT_TRUE(driver.tap("Panel_button/Button_last"));
+    EXPECT_EQ(game->currentBar(), 0);  // bar 0 is as far back as it goes
+    for (int bar = 1; bar < bars + 2; ++bar)
+        ASSERT_TRUE(driver.tap("Panel_button/Button_next"));
+    EXPECT_EQ(game->currentBar(), bars - 1);  // and the last bar as far on
+    EXPECT_NE(game->rowOfBar(bars - 1), 2);
+    ASSERT_TRUE(driver.tap("Panel_button/Button_last"));
+    EXPECT_EQ(game->currentBar(), bars - 2);
+    ASSERT_TRUE(driver.tap("Panel_button/Button_play"));
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_restart"));
+    EXPECT_EQ(game->currentBar(), 0);
+    driver.advanceSeconds(0.6);  // the restart plays after half a second
+
+    ASSERT_TRUE(game->isPlaying());
+    ASSERT_TRUE(driver.tap("Panel_button/Button_play"));
+    for (int press = 0; press < 20; ++press)
+        ASSERT_TRUE(driver.tap("Panel_midiAndAudio/new_Sprite_midibg/Button_acc"));
+    EXPECT_EQ(game->currentSpeed(), 140);
+    driver.pressKey(Key::KEY_ENTER);
+    driver.advanceSeconds(2);  // past the bar counted in
+    const std::int64_t before = game->now();
+    driver.advanceSeconds(3);
+    EXPECT_NEAR(static_cast<double>(game->now() - before), 3e6 * 140 / 120, 40000);
 }
 
 // A tie: the held key marks the continuation when its time has passed; a key let go early does not.
@@ -152,7 +257,8 @@ SongRecord tiedSong(const std::string& folder)
             column.kind = StaffKV::Column;
             column.startTick = at;
             column.endTick = at + 500000;
-            column.position = writer::Point{writer::Decimal::nearest(static_cast<double>(at - start) / 2000 + 100), {}};
+            column.position =
+                writer::Point{writer::Decimal::nearest(static_cast<double>(at - start) / 2000 + 100), {}};
             writer::Cell position = column;
             position.kind = StaffKV::SubPosition;
             column.children.push_back(position);
@@ -185,7 +291,7 @@ TEST_F(StaffLayerTest, HeldTiesMarkTheirContinuations)
         SCOPED_TRACE(holdThrough);
         StaffLayer* game = start(tiedSong(home.path()));
         ASSERT_NE(game, nullptr);
-        EXPECT_EQ(game->staffNotes().size(), 2u); // the continuation is no note of its own
+        EXPECT_EQ(game->staffNotes().size(), 2u);  // the continuation is no note of its own
         ASSERT_TRUE(framesUntil([&] { return nextNow() >= 0; }, 60));
         keyboard.inject({0x90, 72, 90}, 0);
         keyboard.flush();
@@ -236,10 +342,12 @@ TEST_F(StaffLayerTest, AStaffThatCannotFillTwoRowsIsRefusedWithACodedMessage)
 TEST_F(StaffLayerTest, TheGameLoadsTheGlyphSheetsItDraws)
 {
     stage::SpriteFrameCache::getInstance()->removeSpriteFrames();
-    ASSERT_EQ(stage::SpriteFrameCache::getInstance()->getSpriteFrameByName("Piano/Staff/note_03.png"), nullptr);
+    ASSERT_EQ(stage::SpriteFrameCache::getInstance()->getSpriteFrameByName("Piano/Staff/note_03.png"),
+              nullptr);
     StaffLayer* game = start(demoSong("march"));
     ASSERT_NE(game, nullptr);
-    EXPECT_NE(stage::SpriteFrameCache::getInstance()->getSpriteFrameByName("Piano/Staff/note_03.png"), nullptr);
+    EXPECT_NE(stage::SpriteFrameCache::getInstance()->getSpriteFrameByName("Piano/Staff/note_03.png"),
+              nullptr);
     EXPECT_TRUE(game->staffScore().glyphProblems().reported().empty());
 }
 
@@ -269,12 +377,9 @@ TEST(StaffMarks, MarksSitBesideTheirHeads)
         stage::Vec2 mark;
     };
     const std::vector<Case> cases = {
-        {0, 32, {}, false, {100 - 17, 50 + 7}},
-        {0, 32, {1}, false, {100, 50 + 7}},
-        {0, 32, {}, true, {100 - 17, 50 - 150 + 7}},
-        {1, 128, {}, false, {100 - 17, 50 - 5 + 12}},
-        {1, 32, {1}, false, {100 - 17, 50 - 5}},
-        {1, 32, {}, false, {100, 50 - 5}},
+        {0, 32, {}, false, {100 - 17, 50 + 7}},      {0, 32, {1}, false, {100, 50 + 7}},
+        {0, 32, {}, true, {100 - 17, 50 - 150 + 7}}, {1, 128, {}, false, {100 - 17, 50 - 5 + 12}},
+        {1, 32, {1}, false, {100 - 17, 50 - 5}},     {1, 32, {}, false, {100, 50 - 5}},
     };
     for (const Case& c : cases) {
         StaffKV::Cell head;
@@ -289,4 +394,4 @@ TEST(StaffMarks, MarksSitBesideTheirHeads)
     }
 }
 
-} // namespace
+}  // namespace

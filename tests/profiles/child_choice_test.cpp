@@ -10,6 +10,9 @@
 #include "profiles/kvp_get_info.h"
 #include "profiles/kvp_user_select.h"
 #include "profiles/name_ticker.h"
+#include "shell/download_manager.h"
+#include "shell/game_manager.h"
+#include "shell/implement.h"
 #include "shell/kvp_dialog_board.h"
 #include "tests/profiles/profile_fixture.h"
 
@@ -106,6 +109,25 @@ TEST_F(ChildChoiceTest, TabWalksCardsAddAndBackAndEnterActsOnTheHighlight)
     driver.pressKey(Key::KEY_ENTER);
     ASSERT_TRUE(runFramesUntil([&] { return !host.chosenTokens.empty(); }));
     EXPECT_EQ(KVPLoginManager::getInstance()->getChildIndex(), 1);
+}
+
+TEST_F(ChildChoiceTest, AChildChosenByKeysLeadsThroughTheHostToTheHomePage)
+{
+    Implement game;
+    KVPLoginManager::getInstance()->setImplement(&game);
+    screenMakers().homePage = [] { return namedLayer("home"); };
+    signIn("13800138000");
+    showChildChoice();
+    ASSERT_TRUE(waitUntilLoaded());
+    driver.pressKey(Key::KEY_TAB);  // card 0, choose
+    driver.pressKey(Key::KEY_KP_ENTER);
+    const bool homeShown = runFramesUntil([&] { return driver.find("home") != nullptr; });
+    KVPLoginManager::getInstance()->setImplement(&host);
+    DownloadManager::destroyAll();
+    ASSERT_TRUE(homeShown);
+    EXPECT_EQ(GameManager::getInstance()->getChild().realName, "Lily");
+    EXPECT_EQ(driver.find("userView"), nullptr);
+    EXPECT_FALSE(loadingShown());
 }
 
 TEST_F(ChildChoiceTest, SigningOutReturnsToTheLoginPage)

@@ -2,14 +2,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/os/dialogs.h"
+#include "platform/os/log.h"
 #include "platform/stage/file_utils.h"
 #include "platform/stage/image.h"
 #include "platform/stage/input.h"
 #include "platform/stage/notification_center.h"
+#include "platform/stage/sprite.h"
 #include "platform/stage/ui_scroll_view.h"
+#include "platform/stage/ui_text.h"
+#include "platform/stage/user_default.h"
 #include "profiles/child_rules.h"
 #include "profiles/kvp_add_user.h"
 #include "profiles/kvp_edit_user.h"
@@ -76,6 +81,31 @@ protected:
         for (const char character : text)
             driver.typeText(std::string(1, character));
     }
+    // Writes a plain picture of that size and lets the open-file dialog answer with it.
+    std::string offerPicture(int width, int height, const std::string& name = "photo.png")
+    {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), 200);
+        const auto image = stage::makeRef<stage::Image>();
+        image->initWithRawData(pixels, width, height);
+        const std::string path = home.path() + name;
+        image->saveToFile(path, false);
+        offerFile(path);
+        return path;
+    }
+    static void offerFile(const std::string& path)
+    {
+        os::setFileDialogHook([path](std::string_view, const std::vector<std::string>&) {
+            return std::optional<std::string>(path);
+        });
+    }
+    KVPUploadHeadPortrait* shownEditor() const
+    {
+        for (stage::Node* at = driver.find("blackgroundsmall"); at != nullptr; at = at->getParent()) {
+            if (auto* editor = dynamic_cast<KVPUploadHeadPortrait*>(at))
+                return editor;
+        }
+        return nullptr;
+    }
     std::vector<std::string> childNames() const
     {
         std::vector<std::string> names;
@@ -85,10 +115,21 @@ protected:
     }
 };
 
-TEST_F(ChildFormTest, AChildIsAddedWithACodeAndShowsInTheRefreshedChoice)
+TEST_F(ChildFormTest, AChildIsAddedWithACodeAndACroppedPictureAndShowsInTheRefreshedChoice)
 {
+    offerPicture(800, 600);
     openAddForm("13800138000");
     EXPECT_TRUE(driver.find("yanzhengma")->isVisible());
+    ASSERT_TRUE(driver.tap("headBtn"));
+    driver.advanceFrames(2);
+    KVPUploadHeadPortrait* editor = shownEditor();
+    ASSERT_NE(editor, nullptr);
+    const std::string before = KVPLoginManager::getInstance()->getHeadImageData();
+    ASSERT_TRUE(driver.tap(editor->findByPath("add")));
+    ASSERT_TRUE(runFramesUntil([&] { return shownEditor() == nullptr; }));
+    const std::string cropped = KVPLoginManager::getInstance()->getHeadImageData();
+    ASSERT_NE(cropped, before);
+
     fill("NameClickRegion", "Nina");
     ASSERT_TRUE(driver.tap("FemaleClickRegion"));
     fill("YearClickRegion", "2015");
@@ -107,7 +148,29 @@ TEST_F(ChildFormTest, AChildIsAddedWithACodeAndShowsInTheRefreshedChoice)
     EXPECT_EQ(added.realName, "Nina");
     EXPECT_EQ(added.sex, "0");
     EXPECT_EQ(added.birthday, "2015-05-09");
-    EXPECT_NE(driver.find("userView"), nullptr);
+    const HttpReply stored = standin_.post(standin_.passportBase(0) + "/kovaro-passport/user/getIconBase",
+                                           jsonBody({{"ico", added.ico},
+                                                     {"tokenId", KVPLoginManager::getInstance()->getToken()},
+                                                     {"platformType", "PC.DIZOZ."}}));
+    EXPECT_EQ(jsonGetString(jsonGetObject(parseJson(stored.body), "returnData"), "data"), cropped);
+
+    // The refreshed choice shows the new child's card with the cropped picture.
+    ASSERT_TRUE(waitUntilLoaded());
+    stage::Node* card = nullptr;
+    auto* view = dynamic_cast<stage::ui::ScrollView*>(driver.find("userView"));
+    ASSERT_NE(view, nullptr);
+    for (stage::Node* child : view->getInnerContainer()->getChildren()) {
+        if (child->getTag() == 3 && child->getChildByName("check") != nullptr)
+            card = child;
+    }
+    ASSERT_NE(card, nullptr);
+    auto* head = dynamic_cast<stage::Sprite*>(card->findByPath("background/head"));
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->getTexture()->getPixelsWide(), 280);
+    EXPECT_EQ(head->getTexture()->getPixelsHigh(), 280);
+    const std::string token = KVPLoginManager::getInstance()->getToken();
+    for (const std::string& line : driver.logLines())
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(token)));
 }
 
 TEST_F(ChildFormTest, TheFirstChildNeedsNoCodeAndAWrongEntryBlinksItsMarker)
@@ -129,6 +192,38 @@ TEST_F(ChildFormTest, TheFirstChildNeedsNoCodeAndAWrongEntryBlinksItsMarker)
     ASSERT_TRUE(driver.tap("add"));
     ASSERT_TRUE(runFramesUntil([&] { return childNames().size() == 1; }));
     EXPECT_EQ(childNames()[0], "李小明");
+}
+
+TEST_F(ChildFormTest, ARegistrationOpensTheAddFormWhereTheFirstChildIsAdded)
+{
+    stage::UserDefault::getInstance()->setStringForKey("Server", "ServerAus");
+    stage::UserDefault::getInstance()->setStringForKey("Language", "English");
+    auto* scene = GVScene::create();
+    scene->addChild(makeScreen(screenMakers().loginPage, "loginPage"));
+    driver.runScene(scene);
+    ASSERT_TRUE(driver.tap("register"));
+    fill("Mail", "first.child@example.com");
+    fill("CreatePassword", "secret12");
+    fill("ReEnterPassword", "secret12");
+    ASSERT_TRUE(driver.tap("message"));
+    const std::string code =
+        standin_.setting("verificationCode").empty() ? "123456" : standin_.setting("verificationCode");
+    driver.advanceFrames(30);
+    fill("Verify", code);
+    ASSERT_TRUE(driver.tap("openNotebook/register"));
+    ASSERT_TRUE(runFramesUntil([&] { return driver.find("yanzhengma") != nullptr; }));
+    EXPECT_FALSE(driver.find("yanzhengma")->isVisible());  // the first child needs no code
+    EXPECT_NE(driver.find("userView"), nullptr);
+
+    fill("NameClickRegion", "Ada");
+    fill("YearClickRegion", "2017");
+    fill("MonthClickRegion", "03");
+    fill("DayClickRegion", "14");
+    ASSERT_TRUE(driver.tap("add"));
+    ASSERT_TRUE(runFramesUntil([&] { return childNames().size() == 1; }));
+    ASSERT_TRUE(runFramesUntil([&] { return driver.find("nameField") == nullptr; }));
+    EXPECT_EQ(childNames()[0], "Ada");
+    EXPECT_NE(driver.find("userView"), nullptr);
 }
 
 TEST_F(ChildFormTest, ACodeTheServerRefusesShowsItsMessage)
@@ -156,16 +251,29 @@ TEST_F(ChildFormTest, ACodeTheServerRefusesShowsItsMessage)
 TEST_F(ChildFormTest, APictureFileThatDoesNotLoadSaysSoAndChangesNothing)
 {
     home.write("notapicture.png", "plain text");
-    os::setFileDialogHook([this](std::string_view, const std::vector<std::string>&) {
-        return std::optional<std::string>(home.path() + "notapicture.png");
-    });
-    openAddForm("13900139000");
-    const std::string before = KVPLoginManager::getInstance()->getHeadImageData();
-    ASSERT_TRUE(driver.tap("headBtn"));
-    driver.advanceFrames(2);
-    EXPECT_EQ(driver.find("blackgroundsmall"), nullptr);
-    EXPECT_EQ(KVPLoginManager::getInstance()->getHeadImageData(), before);
-    EXPECT_TRUE(dynamic_cast<stage::ui::Widget*>(driver.find("headBtn"))->isTouchEnabled());
+    const std::string tooWide = offerPicture(static_cast<int>(stage::Image::kMaxSide) + 1, 2, "wide.png");
+    std::vector<std::string> platformLog;
+    const os::LogSink previous =
+        os::setLogSink([&platformLog](std::string_view line) { platformLog.emplace_back(line); });
+    for (const std::string& path : {home.path() + "notapicture.png", tooWide}) {
+        SCOPED_TRACE(path);
+        platformLog.clear();
+        offerFile(path);
+        openAddForm("13900139000");
+        const std::string before = KVPLoginManager::getInstance()->getHeadImageData();
+        ASSERT_TRUE(driver.tap("headBtn"));
+        driver.advanceFrames(2);
+        EXPECT_EQ(driver.find("blackgroundsmall"), nullptr);
+        EXPECT_EQ(KVPLoginManager::getInstance()->getHeadImageData(), before);
+        EXPECT_TRUE(dynamic_cast<stage::ui::Widget*>(driver.find("headBtn"))->isTouchEnabled());
+        EXPECT_EQ(std::count_if(platformLog.begin(), platformLog.end(),
+                                [](const std::string& line) {
+                                    return line.find("message box [") == 0 &&
+                                        line.find("8192") != std::string::npos;
+                                }),
+                  1);
+    }
+    os::setLogSink(previous);
 }
 
 class EditFormTest : public ChildFormTest {
@@ -213,6 +321,7 @@ TEST_F(EditFormTest, OpensWithTheChildsValuesAndSavesTheChanges)
     EXPECT_EQ(saved.sex, "1");
     driver.advanceFrames(2);
     EXPECT_THAT(driver.visibleTree(), HasSubstr("Lilian"));  // the card read its child again
+    EXPECT_EQ(dynamic_cast<stage::ui::Text*>(driver.find("sexualDistinction"))->getString(), "男");
     for (const std::string& line : driver.logLines()) {
         EXPECT_THAT(line, ::testing::Not(HasSubstr(KVPLoginManager::getInstance()->getToken())));
     }
@@ -283,22 +392,11 @@ class PictureEditorTest : public ChildFormTest {
 protected:
     KVPUploadHeadPortrait* openEditor(int width, int height)
     {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), 200);
-        const auto image = stage::makeRef<stage::Image>();
-        image->initWithRawData(pixels, width, height);
-        const std::string path = home.path() + "photo.png";
-        image->saveToFile(path, false);
-        os::setFileDialogHook([path](std::string_view, const std::vector<std::string>&) {
-            return std::optional<std::string>(path);
-        });
+        offerPicture(width, height);
         openAddForm("13900139000");
         EXPECT_TRUE(driver.tap("headBtn"));
         driver.advanceFrames(2);
-        for (stage::Node* at = driver.find("blackgroundsmall"); at != nullptr; at = at->getParent()) {
-            if (auto* editor = dynamic_cast<KVPUploadHeadPortrait*>(at))
-                return editor;
-        }
-        return nullptr;
+        return shownEditor();
     }
     // A drag of the given corner (0 top-left ... 3 bottom-right order of the box) in screen units.
     void dragCorner(KVPUploadHeadPortrait* editor, int corner, const stage::Vec2& by)
@@ -331,6 +429,9 @@ TEST_F(PictureEditorTest, ThePictureFitsTheAreaAndTheFrameResizesByItsCorners)
     EXPECT_NEAR(screenHalfSide(editor), start - 5, 0.01);
     dragCorner(editor, 2, stage::Vec2(-500, 500));  // never to a factor of 0.2 or below
     EXPECT_GT(editor->getBox()->getFactor(), 0.2f);
+    const float kept = screenHalfSide(editor);
+    dragCorner(editor, 0, stage::Vec2(-1000, 0));  // never past the picture area
+    EXPECT_NEAR(screenHalfSide(editor), kept, 0.01);
 }
 
 TEST_F(PictureEditorTest, TheFrameMovesOnlyInsideThePictureArea)

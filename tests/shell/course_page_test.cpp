@@ -118,42 +118,73 @@ TEST_F(CoursePage, TheEndMessageRunsTheClosingOnTheMainThread)
     auto page = connectPage();
     sendReads(*page, {websocketFrame(R"({"state":"4"})", true)});
     EXPECT_EQ(mainThread.drain(1, 3s), 1U);
-    sendReads(*page, {websocketFrame(R"({"state":"4"})", false)});
+    sendReads(*page, {websocketFrame(R"({"state":"4"})", true, LengthForm::Long64)});
     EXPECT_EQ(mainThread.drain(1, 3s), 1U);
     ASSERT_EQ(closedOn.size(), 2U);
     EXPECT_EQ(closedOn[0], mainThreadId);
     EXPECT_EQ(closedOn[1], mainThreadId);
 }
 
-TEST_F(CoursePage, OtherMessagesAndBrokenFramesChangeNothing)
+TEST_F(CoursePage, OtherMessagesChangeNothing)
 {
     auto page = connectPage();
     const std::string end = websocketFrame(R"({"state":"4"})", true);
     sendReads(*page,
               {websocketFrame(R"({"state":4})", true), websocketFrame(R"({"state":"04"})", true),
-               websocketFrame("not json", true), end.substr(0, 5),  // cut off: dropped, the rest is garbage
-               end.substr(5), websocketFrame(std::string(3000, 'x'), true, LengthForm::Medium16)});
+               websocketFrame("not json", true)});
     EXPECT_EQ(mainThread.drain(1, 300ms), 0U);
-    // The connection still serves: a later end message counts.
-    sendReads(*page, {end});
+    // The connection still serves, and a frame split over reads is read once it is whole.
+    sendReads(*page, {end.substr(0, 5), end.substr(5)});
     EXPECT_EQ(mainThread.drain(1, 3s), 1U);
     EXPECT_EQ(closedOn.size(), 1U);
 }
 
-TEST_F(CoursePage, SeesOnlyTheFirstFrameOfARead)
+TEST_F(CoursePage, SeesEveryFrameOfARead)
 {
     auto page = connectPage();
     sendReads(*page, {websocketFrame(R"({"state":"3"})", true) + websocketFrame(R"({"state":"4"})", true)});
-    EXPECT_EQ(mainThread.drain(1, 300ms), 0U);
+    EXPECT_EQ(mainThread.drain(1, 3s), 1U);
     sendReads(*page, {websocketFrame(R"({"state":"4"})", true) + websocketFrame(R"({"state":"3"})", true)});
     EXPECT_EQ(mainThread.drain(1, 3s), 1U);
+}
+
+TEST_F(CoursePage, AnswersPingsAndClosesAndRefusesWhatBrowsersNeverSend)
+{
+    const auto frame = [](std::uint8_t firstByte, std::string_view payload) {
+        return websocketFrame(payload, true, LengthForm::Short, firstByte);
+    };
+    struct Case {
+        const char* what;
+        std::string sent;
+        std::string answer;
+        bool isClosed;
+        std::size_t endMessages;
+    };
+    for (const Case& c :
+         {Case{"an end message in fragments with a ping between them",
+               frame(0x01, R"({"sta)") + frame(0x89, "hi") + frame(0x80, R"(te":"4"})"), "\x8a\x02hi", false,
+               1},
+          Case{"a close", frame(0x88, "\x03\xe8"), "\x88\x02\x03\xe8", true, 0},
+          Case{"a binary frame", frame(0x82, R"({"state":"4"})"), "\x88\x02\x03\xeb", true, 0},
+          Case{"an unmasked frame", websocketFrame(R"({"state":"4"})", false), "\x88\x02\x03\xea", true,
+               0}}) {
+        auto page = connectPage();
+        ASSERT_TRUE(page->send(c.sent));
+        EXPECT_EQ(page->receive(3s, c.answer), c.answer) << c.what;
+        if (c.isClosed) {
+            EXPECT_TRUE(page->waitForClose(3s)) << c.what;
+        }
+        EXPECT_EQ(mainThread.drain(c.endMessages, c.endMessages == 0 ? 100ms : 3s), c.endMessages) << c.what;
+    }
 }
 
 TEST_F(CoursePage, EachConnectionHasItsOwnRequestAndEndsWhenThePeerCloses)
 {
     auto first = connectPage();
     auto second = connectPage();
-    sendReads(*first, {websocketFrame(std::string(R"({"state":"3"})") + std::string(200, ' '), true)});
+    sendReads(*first,
+              {websocketFrame(std::string(R"({"state":"3"})") + std::string(200, ' '), true,
+                              LengthForm::Medium16)});
     sendReads(*second, {websocketFrame(R"({"state":"4"})", true)});
     EXPECT_EQ(mainThread.drain(1, 3s), 1U);
     first->close();

@@ -1,4 +1,5 @@
 #include "shell/websocket.h"
+#include "shell/websocket_messages.h"
 
 #include "tests/support/socket_peer/socket_peer.h"
 
@@ -170,27 +171,111 @@ TEST(Frames, TextEndsAtTheFirstZeroByte)
     EXPECT_EQ(request.getText(), R"({"state":"4"})");
 }
 
-TEST(FrameReader, JoinsSplitFramesAndSeparatesSeveralInOneRead)
+namespace {
+
+// A masked frame as browsers send them, with the given first byte (FIN, reserved bits, opcode).
+std::string clientFrame(std::uint8_t firstByte, std::string_view payload)
 {
-    const std::string first = websocketFrame("one", true);
-    const std::string second = websocketFrame(std::string(300, 't'), true, LengthForm::Medium16);
-    const std::string third = websocketFrame("three", false);
-    const std::string stream = first + second + third;
-    WebsocketFrameReader reader;
+    return websocketFrame(payload, true, payload.size() < 126 ? LengthForm::Short : LengthForm::Medium16,
+                          firstByte);
+}
+
+// A step as a line: "message <text>", "answer <hex of the frame>", "close <status>".
+std::string describe(const WebsocketStep& step, const Websocket_Request& request)
+{
+    switch (step.kind) {
+    case WebsocketStep::Kind::Message:
+        return "message " + request.getText();
+    case WebsocketStep::Kind::Answer:
+        return "answer " + hex(bytesOf(step.frame));
+    case WebsocketStep::Kind::Close:
+        if (step.frame.size() == 4) {
+            return "close " +
+                std::to_string((static_cast<std::uint8_t>(step.frame[2]) << 8) |
+                               static_cast<std::uint8_t>(step.frame[3]));
+        }
+        return "close " + hex(bytesOf(step.frame));
+    case WebsocketStep::Kind::NeedMore:
+        break;
+    }
+    return "need more";
+}
+
+// Every step of the stream, delivered in appends of `chunk` bytes.
+std::vector<std::string> stepsOf(const std::string& stream, std::size_t chunk)
+{
+    WebsocketMessageReader reader;
     Websocket_Request request;
-    std::vector<std::string> texts;
-    // Delivered in chunks that cut through headers, mask keys and payloads.
-    for (size_t at = 0; at < stream.size(); at += 7) {
-        reader.append(bytesOf(std::string_view(stream).substr(at, 7)));
-        while (reader.next(request) == FrameStatus::Complete) {
-            texts.push_back(request.getText());
+    std::vector<std::string> steps;
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+        reader.append(bytesOf(std::string_view(stream).substr(at, chunk)));
+        for (WebsocketStep step = reader.next(request); step.kind != WebsocketStep::Kind::NeedMore;
+             step = reader.next(request)) {
+            steps.push_back(describe(step, request));
         }
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"one", std::string(300, 't'), "three"}));
+    return steps;
+}
 
-    reader.append(bytesOf(stream));
-    EXPECT_EQ(reader.next(request), FrameStatus::Complete);
-    EXPECT_EQ(reader.next(request), FrameStatus::Complete);
-    EXPECT_EQ(reader.next(request), FrameStatus::Complete);
-    EXPECT_EQ(reader.next(request), FrameStatus::Incomplete);
+}  // namespace
+
+TEST(WebsocketMessages, FollowTheProtocolForEveryFrameSequence)
+{
+    const std::string a1000(1000, 'a');
+    const std::string b1047(1047, 'b');
+    struct Case {
+        const char* what;
+        std::vector<std::string> frames;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases{
+        {"fragments are joined",
+         {clientFrame(0x01, R"({"sta)"), clientFrame(0x00, R"(te":)"), clientFrame(0x80, R"("4"})")},
+         {R"(message {"state":"4"})"}},
+        {"a ping between fragments is answered at once",
+         {clientFrame(0x01, "ab"), clientFrame(0x89, "hi"), clientFrame(0x80, "cd")},
+         {"answer 8a026869", "message abcd"}},
+        {"a pong answers nothing", {clientFrame(0x8A, "x"), clientFrame(0x81, "after")}, {"message after"}},
+        {"several messages in a row",
+         {clientFrame(0x81, "one"), clientFrame(0x81, "two")},
+         {"message one", "message two"}},
+        {"a text ends at its first zero byte",
+         {clientFrame(0x01, std::string("ab\0c", 4)), clientFrame(0x80, "d")},
+         {"message ab"}},
+        {"a close is answered with its status and ends reading",
+         {clientFrame(0x88,
+                      "\x03\xe8"
+                      "bye"),
+          clientFrame(0x81, "late")},
+         {"close 1000"}},
+        {"an application's close status is echoed", {clientFrame(0x88, "\x0f\xa0")}, {"close 4000"}},
+        {"a close without status is answered without", {clientFrame(0x88, "")}, {"close 8800"}},
+        {"a close status no peer may send", {clientFrame(0x88, "\x03\xed")}, {"close 1002"}},
+        {"a close with one byte of status", {clientFrame(0x88, "\x03")}, {"close 1002"}},
+        {"a binary frame", {clientFrame(0x82, "ab"), clientFrame(0x81, "late")}, {"close 1003"}},
+        {"an unmasked frame", {websocketFrame("x", false)}, {"close 1002"}},
+        {"a reserved bit", {clientFrame(0xC1, "x")}, {"close 1002"}},
+        {"an unknown opcode", {clientFrame(0x83, "x")}, {"close 1002"}},
+        {"a continuation outside a message", {clientFrame(0x80, "x")}, {"close 1002"}},
+        {"a new text before the last fragment",
+         {clientFrame(0x01, "a"), clientFrame(0x81, "b")},
+         {"close 1002"}},
+        {"a fragmented ping", {clientFrame(0x09, "x")}, {"close 1002"}},
+        {"a ping longer than 125 bytes", {clientFrame(0x89, std::string(126, 'p'))}, {"close 1002"}},
+        {"fragments up to the payload limit",
+         {clientFrame(0x01, a1000), clientFrame(0x80, b1047)},
+         {"message " + a1000 + b1047}},
+        {"fragments beyond the payload limit",
+         {clientFrame(0x01, a1000), clientFrame(0x80, b1047 + "b")},
+         {"close 1009"}},
+        {"one frame beyond the payload buffer", {clientFrame(0x81, std::string(2048, 'c'))}, {"close 1009"}},
+    };
+    for (const Case& c : cases) {
+        std::string stream;
+        for (const std::string& frame : c.frames) {
+            stream += frame;
+        }
+        EXPECT_EQ(stepsOf(stream, stream.size()), c.steps) << c.what << ", all at once";
+        EXPECT_EQ(stepsOf(stream, 1), c.steps) << c.what << ", byte by byte";
+    }
 }

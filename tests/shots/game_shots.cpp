@@ -1,7 +1,10 @@
-// The falling-notes game mid-song: notes of both hands falling into their lanes, some keys lit,
-// the score and the time running; and its pause panel.
+// The falling-notes game mid-song: notes of both hands falling into their lanes, a player who
+// hits every note but one (keys lit, score and combo bars filling), the time running; and its
+// pause panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <string>
 
@@ -15,26 +18,57 @@
 namespace {
 
 // The game's pictures come from the art as it grows: missing ones are listed, not failed.
-void take(const std::string& name) {
-    for (const std::string& picture : shots::take(name)) std::cout << "  " << name << " placeholder: " << picture << "\n";
+void take(const std::string& name)
+{
+    for (const std::string& picture : shots::take(name))
+        std::cout << "  " << name << " placeholder: " << picture << "\n";
 }
 
-class GameShots : public ::testing::TestWithParam<int> {};
+class GameShots : public ::testing::TestWithParam<int> { };
 
-TEST_P(GameShots, MidSongWithNotesFalling) {
+TEST_P(GameShots, MidSongWithNotesFalling)
+{
     const int language = GetParam();
     stage::TestDriver driver;
     shots::useBuildResources();
     GameManager::getInstance()->setLanguage(language);
     const std::string suffix = language != 0 ? "_en" : "";
     {
+        midiport::VirtualInput keyboard("Shot Keyboard");
         GameLayer* game = GameLayer::create(shots::demoSong("march", "Toy March"));
         ASSERT_NE(game, nullptr);
         auto* scene = stage::Scene::create();
         scene->addChild(game);
         driver.runScene(scene);
         driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
-        driver.advanceSeconds(4.3);  // a few notes played by nobody: missed, the rest falling
+        driver.advanceFrames(1);
+        struct Key {
+            std::int64_t time;
+            bool down;
+            int pitch;
+        };
+        std::vector<Key> keys;
+        int index = 0;
+        for (const auto& note : game->waitingNotes()) {
+            if (index++ == 3)  // the fourth note goes unplayed: missed
+                continue;
+            keys.push_back({note->getStartTick(), true, note->getPitch()});
+            keys.push_back({note->getEndTick() - 1, false, note->getPitch()});
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const Key& a, const Key& b) { return a.time < b.time; });
+        std::size_t next = 0;
+        while (game->now() < 4'300'000) {
+            const std::int64_t now = game->now() + 16666;
+            for (; next < keys.size() && keys[next].time <= now; ++next) {
+                keyboard.inject({static_cast<std::uint8_t>(keys[next].down ? 0x90 : 0x80),
+                                 static_cast<std::uint8_t>(keys[next].pitch),
+                                 static_cast<std::uint8_t>(keys[next].down ? 90 : 0)},
+                                0);
+            }
+            keyboard.flush();
+            driver.advanceFrames(1);
+        }
         take("game/falling_notes" + suffix);
         driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
         driver.advanceFrames(1);

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/stage/scene.h"
 #include "platform/stage/test_driver.h"
 #include "play/game_over_layer.h"
@@ -16,20 +19,23 @@ struct GradeShot {
     int language;
 };
 
-class ResultShots : public ::testing::TestWithParam<GradeShot> {};
+class ResultShots : public ::testing::TestWithParam<GradeShot> { };
 
-TEST_P(ResultShots, GradeCountsAndChart) {
+TEST_P(ResultShots, GradeCountsAndChart)
+{
     const GradeShot shot = GetParam();
     stage::TestDriver driver;
     shots::useBuildResources();
     GameManager::getInstance()->setLanguage(shot.language);
     ScoreRecord record;
     record.accuracy = shot.accuracy;
+    // Counts that add up to the accuracy: hits are perfect or good, the rest bad or missed.
     record.noteCount = 120;
-    record.perfectCount = static_cast<int>(shot.accuracy * 0.9f);
-    record.goodCount = static_cast<int>(shot.accuracy * 1.2f) - record.perfectCount;
-    record.badCount = 3;
-    record.missCount = 120 - record.perfectCount - record.goodCount - record.badCount;
+    const int hits = static_cast<int>(std::lround(shot.accuracy * 1.2f));
+    record.perfectCount = hits * 3 / 4;
+    record.goodCount = hits - record.perfectCount;
+    record.badCount = std::min(3, record.noteCount - hits);
+    record.missCount = record.noteCount - hits - record.badCount;
     record.score = record.perfectCount * 20 + record.goodCount * 15;
     record.rate1 = shot.accuracy;
     record.rate2 = shot.accuracy * 0.8f;
@@ -46,10 +52,11 @@ TEST_P(ResultShots, GradeCountsAndChart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grades, ResultShots,
-                         ::testing::Values(GradeShot{"sss", 100, 0}, GradeShot{"ss", 97, 0}, GradeShot{"s", 92, 0},
-                                           GradeShot{"a", 87, 0}, GradeShot{"b", 82, 0}, GradeShot{"c", 77, 0},
-                                           GradeShot{"d", 72, 0}, GradeShot{"e", 67, 0}, GradeShot{"f", 30, 0},
-                                           GradeShot{"s", 92, 1}),
+                         ::testing::Values(GradeShot{"sss", 100, 0}, GradeShot{"ss", 97, 0},
+                                           GradeShot{"s", 92, 0}, GradeShot{"a", 87, 0},
+                                           GradeShot{"b", 82, 0}, GradeShot{"c", 77, 0},
+                                           GradeShot{"d", 72, 0}, GradeShot{"e", 67, 0},
+                                           GradeShot{"f", 30, 0}, GradeShot{"s", 92, 1}),
                          [](const ::testing::TestParamInfo<GradeShot>& param) {
                              return std::string(param.param.grade) + (param.param.language != 0 ? "_en" : "");
                          });

@@ -112,7 +112,9 @@ TEST_F(AccountFormTest, AnAccountRegistersOnEveryServerAndLandsOnTheChildChoiceW
         {"ServerChinese", "Chinese", "", "13711110001", "AccountChina"},
         {"ServerChinese", "English", "", "newcn@example.com", "AccountChina"},
         {"ServerAus", "English", "new.aus@example.com", "", "AccountAus"},
+        {"ServerAus", "Chinese", "new.aus2@example.com", "61412345678", "AccountAus"},
         {"ServerMy", "Chinese", "new.my@example.com", "601234567", "AccountMy"},
+        {"ServerMy", "English", "new.my2@example.com", "", "AccountMy"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.server) + " " + row.language);
@@ -163,23 +165,33 @@ TEST_F(AccountFormTest, AGetCodeTapSendsOnlyWithValidFieldsAndOnlyOncePerCountdo
 TEST_F(AccountFormTest, EveryRegistrationFailureShowsItsMessage)
 {
     const struct {
+        const char* server;
+        const char* mail;  // overseas only
         const char* account;
         const char* fault;
         bool sendCodeFirst;
         const wchar_t* message;
         const char* mark;
     } cases[] = {
-        {"13711110003", R"("code":6)", true, L"验证码错误。", "lineWrong4"},
-        {"13711110004", R"("code":7)", false, L"未获取验证码。", "lineWrong4"},
-        {"13711110005", R"("code":7)", true, L"验证码失效，需要重新获取。", "lineWrong4"},
-        {"13711110006", R"("code":1000)", true, L"电话号码已注册。", "lineWrong1"},
-        {"regused@example.com", R"("code":1000)", true, L"邮箱已注册。", "lineWrong1"},
-        {"13711110007", R"("code":-4)", true, L"手机验证过于频繁。", ""},
-        {"13711110008", R"("code":99)", true, L"校验失败，错误码：99", ""},
+        {"ServerChinese", "", "13711110003", R"("code":6)", true, L"验证码错误。", "lineWrong4"},
+        {"ServerChinese", "", "13711110004", R"("code":7)", false, L"未获取验证码。", "lineWrong4"},
+        {"ServerChinese", "", "13711110005", R"("code":7)", true, L"验证码失效，需要重新获取。",
+         "lineWrong4"},
+        {"ServerChinese", "", "13711110006", R"("code":1000)", true, L"电话号码已注册。", "lineWrong1"},
+        {"ServerChinese", "", "regused@example.com", R"("code":1000)", true, L"邮箱已注册。", "lineWrong1"},
+        {"ServerChinese", "", "13711110007", R"("code":-4)", true, L"手机验证过于频繁。", ""},
+        {"ServerChinese", "", "13711110009", R"("code":-5)", true, L"邮箱验证过于频繁。", ""},
+        {"ServerChinese", "", "13711110010", R"("code":-1)", true, L"校验失败，错误码：-1", "lineWrong4"},
+        {"ServerChinese", "", "13711110008", R"("code":99)", true, L"校验失败，错误码：99", ""},
+        {"ServerAus", "taken.aus@example.com", "", R"("code":1001)", true, L"邮箱已注册。", "lineWrong0"},
+        {"ServerMy", "taken.my@example.com", "601234568", R"("code":1000)", true, L"电话号码已注册。",
+         "lineWrong1"},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.account + std::string(" ") + row.fault);
-        openPage("ServerChinese", "Chinese", "register");
+        SCOPED_TRACE(std::string(row.server) + " " + row.account + " " + row.fault);
+        openPage(row.server, "Chinese", "register");
+        if (*row.mail != '\0')
+            fill("Mail", row.mail);
         fill("Account", row.account);
         fill("CreatePassword", "secret12");
         fill("ReEnterPassword", "secret12");
@@ -198,6 +210,7 @@ TEST_F(AccountFormTest, EveryRegistrationFailureShowsItsMessage)
         }
         driver.advanceFrames(5);
         EXPECT_FALSE(KVPLoadingLayer::getInstance()->isShown());
+        expectNothingSecretLogged("secret12");
         driver.clearLog();
     }
 }
@@ -320,6 +333,10 @@ TEST_F(AccountFormTest, EveryResetFailureShowsItsMessage)
         {R"("code":1000)", false, L"The mail has been used.", "lineWrong1"},
         {R"("notJson":true)", false, L"Validation error. Code : -1", "lineWrong4"},
         {R"("code":2)", false, L"Username doesn't exist.", "lineWrong1"},
+        {R"("code":6)", false, L"Wrong verification code.", "lineWrong4"},
+        {R"("code":-4)", false, L"Phone verification is too frequent.", ""},
+        {R"("code":-5)", false, L"Mail verification is too frequent.", ""},
+        {R"("code":42)", false, L"Validation error. Code : 42", ""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
@@ -337,7 +354,10 @@ TEST_F(AccountFormTest, EveryResetFailureShowsItsMessage)
         KVPDialogBoard* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->getMessage(), row.message);
-        EXPECT_TRUE(isShown(row.mark));
+        if (*row.mark != '\0') {
+            EXPECT_TRUE(isShown(row.mark));
+        }
+        expectNothingSecretLogged("fresh123");
         driver.clearLog();
     }
 }

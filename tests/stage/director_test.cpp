@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/stage/action.h"
+#include "platform/stage/actions.h"
 #include "platform/stage/application.h"
 #include "platform/stage/backend.h"
 #include "platform/stage/director.h"
+#include "platform/stage/renderer.h"
 #include "platform/stage/scene.h"
 #include "platform/stage/scheduler.h"
 #include "stage_fixture.h"
@@ -287,6 +289,55 @@ TEST_F(DirectorTest, CallbackThatThrowsLeavesTheLoopUsable)
     tickFrames(3);
     EXPECT_EQ(calls, 3) << "the throwing timer ran once and is gone; the other goes on";
     EXPECT_FALSE(scene->isScheduled("load"));
+}
+
+// A window on the wall clock that draws like the real one, counts how the loop waits and
+// closes itself after a number of frames.
+class CountingWindow : public stage::Backend {
+public:
+    static inline int waits = 0;
+    static inline int frames = 0;
+    std::string getName() const override { return "counting"; }
+    bool open(const std::string&, const stage::Size&) override { return true; }
+    void close() override { }
+    void setFrameSize(const stage::Size&) override { }
+    bool isCloseRequested() const override { return frames >= 30; }
+    void pollEvents() override { ++frames; }
+    void present(stage::Scene* scene) override
+    {
+        Director::getInstance()->getRenderer().renderScene(scene, stage::Size(40, 30));
+    }
+    bool hasRealClock() const override { return true; }
+    void waitForInput(double seconds) override
+    {
+        EXPECT_LE(seconds, 0.1);
+        ++waits;
+    }
+    void showMessageBox(const std::string&, const std::string&) override { }
+};
+
+TEST(StillWindow, WaitsForInputOnlyWhileNothingCanChangeItsPicture)
+{
+    stage::registerBackend("counting", [] { return std::make_unique<CountingWindow>(); });
+    Director* director = Director::getInstance();
+    for (const bool moving : {false, true}) {
+        director->reset();
+        director->setOpenGLView(
+            stage::GLView::createWithRect("still", stage::Rect(0, 0, 40, 30), 1.0f, "counting"));
+        Scene* scene = Scene::create();
+        if (moving)
+            scene->runAction(stage::RepeatForever::create(stage::RotateBy::create(1, 90)));
+        director->runWithScene(scene);
+        CountingWindow::waits = 0;
+        CountingWindow::frames = 0;
+        EXPECT_EQ(director->mainLoop(), 0);
+        if (moving) {
+            EXPECT_EQ(CountingWindow::waits, 0);
+        } else {
+            EXPECT_GT(CountingWindow::waits, 20);
+        }
+    }
+    director->reset();
 }
 
 TEST(BackendChoice, AWindowWhenADisplayIsThereUnlessTheEnvironmentNamesTheBackEnd)

@@ -61,6 +61,53 @@ TEST_F(DrawingTest, ScaledPicturesAreSmoothedAndPicturesAtTheirOwnSizeStayExact)
     EXPECT_GT(steps, 20);  // a gradual ramp, not one hard step
 }
 
+TEST_F(DrawingTest, PicturesWithSoftEdgesCopyTheirSolidRunsAndBlendTheRest)
+{
+    // Red of these alphas over blue; the second row has several opaque runs.
+    const int alphas[2][6] = {{0, 128, 255, 255, 128, 0}, {255, 128, 255, 0, 255, 255}};
+    std::vector<std::uint8_t> bytes;
+    for (const auto& row : alphas) {
+        for (const int alpha : row)
+            bytes.insert(bytes.end(), {255, 0, 0, std::uint8_t(alpha)});
+    }
+    RefPtr<Texture2D> picture = makeRef<Texture2D>();
+    ASSERT_TRUE(picture->initWithData(bytes.data(), bytes.size(), Texture2D::PixelFormat::RGBA8888, 6, 2,
+                                      Size(6, 2)));
+    const Color4B blue{0, 0, 255, 255};
+    Sprite* background = Sprite::create(writePicture("blue.png", 200, 100, blue, blue));
+    background->setAnchorPoint(Vec2::ZERO);
+    scene->addChild(background);
+    struct Case {
+        Vec2 position;
+        Rect texels;
+    };
+    // Whole, cut by the screen's left edge, and a part of the picture.
+    const Case cases[] = {
+        {{10, 10}, Rect(0, 0, 6, 2)}, {{-3, 20}, Rect(0, 0, 6, 2)}, {{30, 10}, Rect(1, 0, 4, 2)}};
+    for (const Case& c : cases) {
+        Sprite* sprite = Sprite::createWithTexture(picture.get());
+        sprite->setTextureRect(c.texels);
+        sprite->setAnchorPoint(Vec2::ZERO);
+        sprite->setPosition(c.position);
+        scene->addChild(sprite);
+    }
+    render();
+    for (const Case& c : cases) {
+        for (int row = 0; row < 2; ++row) {
+            for (int column = int(c.texels.getMinX()); column < int(c.texels.getMaxX()); ++column) {
+                const int x = int(c.position.x) + column - int(c.texels.getMinX());
+                const int y = int(c.position.y) + 1 - row;
+                if (x < 0)
+                    continue;
+                const int alpha = alphas[row][column];
+                EXPECT_TRUE(
+                    isNear(pixelAt(x, y), Color4B{std::uint8_t(alpha), 0, std::uint8_t(255 - alpha), 255}))
+                    << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(DrawingTest, ShapeEdgesAreAntiAliasedButSharedEdgesLeaveNoSeam)
 {
     DrawNode* shapes = DrawNode::create();

@@ -278,7 +278,6 @@ void BandReplay::drawQuad(const QuadCommand& quad, const PixelBox& box)
     const int lastColumn = quad.texels.x1 - 1;
     const int firstRow = quad.texels.y0;
     const int lastRow = quad.texels.y1 - 1;
-    const bool opaque = texture.isOpaque();
     const std::int64_t uStep = std::llround(quad.uX * 65536.0);
     const std::int64_t vStep = std::llround(quad.vX * 65536.0);
     for (int y = box.y0; y < box.y1; ++y) {
@@ -316,20 +315,23 @@ void BandReplay::drawQuad(const QuadCommand& quad, const PixelBox& box)
                     blendOver(out[x], texelRow[std::clamp(int(u >> 16), firstColumn, lastColumn)]);
                 continue;
             }
-            // Whole texels side by side: those outside the rectangle repeat its edge columns.
+            // Whole texels side by side: those outside the rectangle repeat its edge columns;
+            // the row's opaque run is copied, the rest blended.
             int from = int(u >> 16);
             int x = start;
             for (; x < stop && from < firstColumn; ++x, ++from)
                 blendOver(out[x], texelRow[firstColumn]);
             const int count = std::max(0, std::min(stop - x, lastColumn + 1 - from));
-            if (opaque) {
-                std::memcpy(out + x, texelRow + from, std::size_t(count) * sizeof(std::uint32_t));
-            } else {
-                std::uint32_t* target = out + x;
-                const std::uint32_t* source = texelRow + from;
-                for (int index = 0; index < count; ++index)
-                    blendOver(target[index], source[index]);
-            }
+            const Texture2D::OpaqueRun run = texture.getOpaqueRun(int(texelRow - texels) / int(stride));
+            const int copyFirst = std::clamp(run.first, from, from + count);
+            const int copyEnd = std::clamp(run.end, copyFirst, from + count);
+            const int shift = x - from;  // target column of a texel column
+            for (int column = from; column < copyFirst; ++column)
+                blendOver(out[column + shift], texelRow[column]);
+            std::memcpy(out + copyFirst + shift, texelRow + copyFirst,
+                        std::size_t(copyEnd - copyFirst) * sizeof(std::uint32_t));
+            for (int column = copyEnd; column < from + count; ++column)
+                blendOver(out[column + shift], texelRow[column]);
             for (x += count; x < stop; ++x)
                 blendOver(out[x], texelRow[lastColumn]);
             continue;

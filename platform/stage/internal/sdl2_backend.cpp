@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <SDL.h>
@@ -21,6 +22,8 @@ namespace {
 
 using KeyCode = EventKeyboard::KeyCode;
 
+constexpr Uint64 kPresentAfterWindowChangeMs = 500;
+
 EventMouse::MouseButton toButton(Uint8 button)
 {
     switch (button) {
@@ -33,6 +36,23 @@ EventMouse::MouseButton toButton(Uint8 button)
     default:
         return EventMouse::MouseButton::BUTTON_UNSET;
     }
+}
+
+// True for a GL renderer whose GL rasterises on the processor (Mesa's llvmpipe, softpipe,
+// swrast: no GPU, as under Xvfb).
+bool drawsOnTheProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl")
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name)
+        return false;
+    const std::string_view gl(reinterpret_cast<const char*>(name));
+    return gl.find("llvmpipe") != gl.npos || gl.find("softpipe") != gl.npos || gl.find("swrast") != gl.npos;
 }
 
 }  // namespace
@@ -52,15 +72,28 @@ bool Sdl2Backend::open(const std::string& title, const Size& frameSize)
         log("stage: no window: %s", SDL_GetError());
         return false;
     }
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, int(std::lround(frameSize.width))),
-                               std::max(1, int(std::lround(frameSize.height))), SDL_WINDOW_SHOWN);
+    const auto createWindow = [&] {
+        return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(1, int(std::lround(frameSize.width))),
+                                std::max(1, int(std::lround(frameSize.height))), SDL_WINDOW_SHOWN);
+    };
+    window_ = createWindow();
     // Smooth scaling of the frame to the window, and presents in step with the screen where the
-    // driver offers it.
+    // driver offers it. Without a GPU the window system's shared memory shows a frame directly:
+    // through a texture it would go through a GL drawn on the processor as well.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     if (window_ && !renderer_)
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && drawsOnTheProcessor(renderer_)) {
+        // Showing a 1920x1080 frame through such a GL costs 20 ms of processor time, shared
+        // memory 2 ms. The window is made anew: it was made for GL.
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        window_ = createWindow();
+        renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    }
     if (!renderer_) {
         log("stage: no window: %s", SDL_GetError());
         close();
@@ -187,8 +220,10 @@ void Sdl2Backend::handle(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
             closeRequested_ = true;
-        // The window lost its picture or changed size: show the frame again.
+        // The window lost its picture or changed size: show the frame again, for half a second
+        // (a still scene presents only a few times in that while).
         needsPresent_ = true;
+        presentUntilMs_ = SDL_GetTicks64() + kPresentAfterWindowChangeMs;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -256,6 +291,8 @@ void Sdl2Backend::present(Scene* runningScene)
     if (screen.getWidth() == 0 || screen.getHeight() == 0)
         return;
     // A frame drawn the same as the last one: the window keeps showing it.
+    if (presentUntilMs_ > 0 && SDL_GetTicks64() < presentUntilMs_)
+        needsPresent_ = true;
     if (frame_ && !director->getRenderer().hasScreenChanged() && !needsPresent_)
         return;
     if (!frame_ || frameWidth_ != screen.getWidth() || frameHeight_ != screen.getHeight()) {
@@ -275,6 +312,12 @@ void Sdl2Backend::present(Scene* runningScene)
     SDL_RenderPresent(renderer_);
     presented_ = true;
     needsPresent_ = false;
+}
+
+void Sdl2Backend::waitForInput(double seconds)
+{
+    // Leaves the event queued for the next pollEvents.
+    SDL_WaitEventTimeout(nullptr, std::max(1, int(seconds * 1000)));
 }
 
 void Sdl2Backend::drawFrame()

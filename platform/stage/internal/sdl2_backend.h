@@ -1,6 +1,7 @@
 // The SDL2 back end: a real window on the wall clock. Each frame the software renderer draws
 // the running scene at the design size and the window shows it scaled by the view's policy
-// (show-all: bars at two sides), smoothly, with vsync where the driver has it. A frame drawn
+// (show-all: bars at two sides), smoothly, with vsync where the driver has it; without a GPU
+// through the window system's shared memory rather than a GL drawn on the processor. A frame drawn
 // the same as the one before is neither uploaded nor presented again. Mouse buttons, motion and wheel, keys
 // (as the engine's key codes) and typed text become stage input; closing the window ends the main loop.
 // Message boxes appear as a panel over the frame and go with a click on them.
@@ -10,6 +11,7 @@
 // Missing: multi-touch, gamepads, key repeat events, windows of other processes.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -44,6 +46,7 @@ public:
     void pollEvents() override;
     void present(Scene* runningScene) override;
     bool hasRealClock() const override { return true; }
+    void waitForInput(double seconds) override;
 
     void showMessageBox(const std::string& title, const std::string& message) override;
     std::size_t getMessageBoxCount() const { return messages_.size(); }
@@ -71,6 +74,10 @@ private:
     bool closeRequested_ = false;
     bool presented_ = false;
     bool needsPresent_ = true;  // the window must show the frame even if it did not change
+    // Until when (SDL milliseconds) frames are still presented after the window was moved or
+    // resized: the window system applies a new geometry after SDL reports it, and may drop a
+    // picture drawn in between.
+    std::uint64_t presentUntilMs_ = 0;
     Vec2 lastMousePoint_;
     std::deque<std::pair<std::string, std::string>> messages_;  // title, text
 };

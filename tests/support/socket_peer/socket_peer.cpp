@@ -100,11 +100,11 @@ std::string handshakeRequest(std::string_view origin, std::string_view key)
     return request + "\r\n";
 }
 
-std::string websocketFrame(std::string_view payload, bool masked, LengthForm form)
+std::string websocketFrame(std::string_view payload, bool masked, LengthForm form, std::uint8_t firstByte)
 {
     constexpr std::array<unsigned char, 4> kMaskKey{0x37, 0xFA, 0x21, 0x3D};
     std::string frame;
-    frame += static_cast<char>(0x81);
+    frame += static_cast<char>(firstByte);
     const char maskBit = masked ? static_cast<char>(0x80) : 0;
     const std::uint64_t length = payload.size();
     switch (form) {

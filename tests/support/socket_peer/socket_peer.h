@@ -31,6 +31,7 @@ private:
 std::string handshakeRequest(std::string_view origin, std::string_view key = "dGhlIHNhbXBsZSBub25jZQ==");
 
 enum class LengthForm { Short, Medium16, Long64 };
-// A FIN text frame carrying the payload, masked with a fixed key when asked, its length in
-// the given form (Short needs a payload under 126 bytes).
-std::string websocketFrame(std::string_view payload, bool masked, LengthForm form = LengthForm::Short);
+// A frame carrying the payload, masked with a fixed key when asked, its length in the given
+// form (Short needs a payload under 126 bytes); by default a final text frame.
+std::string websocketFrame(std::string_view payload, bool masked, LengthForm form = LengthForm::Short,
+                           std::uint8_t firstByte = 0x81);
