@@ -109,6 +109,13 @@ public:
     }
 
     Scene* getScene() const { return scene_.get(); }
+    std::size_t getParticleCount() const
+    {
+        std::size_t count = 0;
+        for (const ParticleSystemQuad* system : particles_)
+            count += system->getParticleCount();
+        return count;
+    }
 
     // One frame of play: the notes fall, the particles live on.
     void step()
@@ -154,6 +161,8 @@ void BM_GameFrameDrawing(benchmark::State& state)
     Renderer& renderer = director->getRenderer();
     renderer.setThreadCount(int(state.range(0)));
     GameFrame game;
+    // The first frame renders the labels' text once.
+    renderer.renderScene(game.getScene(), Size(1920, 1080));
     // The work of all threads a frame: on a machine shared with other builds the wall time
     // waits for cores, this does not.
     const double cpuBefore = processCpuSeconds();
@@ -165,10 +174,18 @@ void BM_GameFrameDrawing(benchmark::State& state)
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["all_threads_ms"] = 1000 * (processCpuSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["particles"] = double(game.getParticleCount());
     renderer.setThreadCount(0);
     director->reset();
 }
-BENCHMARK(BM_GameFrameDrawing)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameFrameDrawing)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->MinTime(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_GameFrameThroughTheWindow(benchmark::State& state)
 {
@@ -180,6 +197,12 @@ void BM_GameFrameThroughTheWindow(benchmark::State& state)
     }
     GameFrame game;
     director->runWithScene(game.getScene());
+    // Measured once the window shows the game: the first frames map the window and render
+    // the labels' text.
+    for (int frame = 0; frame < 10; ++frame) {
+        game.step();
+        director->tick(1.0f / 60);
+    }
     for (auto _ : state) {
         game.step();
         director->tick(1.0f / 60);  // input, frame, drawing, upload and present
@@ -187,7 +210,7 @@ void BM_GameFrameThroughTheWindow(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     director->reset();
 }
-BENCHMARK(BM_GameFrameThroughTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameFrameThroughTheWindow)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A launcher-sized window whose scene does not change, run by the main loop on the wall clock.
 void BM_UnchangedWindow(benchmark::State& state)
@@ -213,14 +236,14 @@ void BM_UnchangedWindow(benchmark::State& state)
     double wall = 0;
     std::uint64_t frames = 0;
     for (auto _ : state) {
-        // Measured from half a second in, once the window is up and the frame drawn; the
+        // Measured from one second in, once the window is up and shown; the
         // measurement itself must not keep a timer in the scene, so a thread posts its steps.
         double cpuStart = 0;
         std::uint64_t framesStart = 0;
         auto wallStart = std::chrono::steady_clock::now();
         std::thread clock([&] {
             Scheduler* scheduler = director->getScheduler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
             scheduler->performFunctionInMainThread([&] {
                 framesStart = director->getTotalFrames();
                 cpuStart = processCpuSeconds();

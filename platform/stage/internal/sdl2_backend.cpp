@@ -22,7 +22,7 @@ namespace {
 
 using KeyCode = EventKeyboard::KeyCode;
 
-constexpr int kPresentsAfterWindowChange = 30;  // half a second at 60 frames a second
+constexpr Uint64 kPresentAfterWindowChangeMs = 500;
 
 EventMouse::MouseButton toButton(Uint8 button)
 {
@@ -220,9 +220,10 @@ void Sdl2Backend::handle(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
             closeRequested_ = true;
-        // The window lost its picture or changed size: show the frame again, for a few frames.
+        // The window lost its picture or changed size: show the frame again, for half a second
+        // (a still scene presents only a few times in that while).
         needsPresent_ = true;
-        presentsAfterWindowChange_ = kPresentsAfterWindowChange;
+        presentUntilMs_ = SDL_GetTicks64() + kPresentAfterWindowChangeMs;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -290,10 +291,8 @@ void Sdl2Backend::present(Scene* runningScene)
     if (screen.getWidth() == 0 || screen.getHeight() == 0)
         return;
     // A frame drawn the same as the last one: the window keeps showing it.
-    if (presentsAfterWindowChange_ > 0) {
-        --presentsAfterWindowChange_;
+    if (presentUntilMs_ > 0 && SDL_GetTicks64() < presentUntilMs_)
         needsPresent_ = true;
-    }
     if (frame_ && !director->getRenderer().hasScreenChanged() && !needsPresent_)
         return;
     if (!frame_ || frameWidth_ != screen.getWidth() || frameHeight_ != screen.getHeight()) {

@@ -11,6 +11,7 @@
 // Missing: multi-touch, gamepads, key repeat events, windows of other processes.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -73,9 +74,10 @@ private:
     bool closeRequested_ = false;
     bool presented_ = false;
     bool needsPresent_ = true;  // the window must show the frame even if it did not change
-    // Frames still presented after the window was moved or resized: the window system applies a
-    // new geometry after SDL reports it, and may drop a picture drawn in between.
-    int presentsAfterWindowChange_ = 0;
+    // Until when (SDL milliseconds) frames are still presented after the window was moved or
+    // resized: the window system applies a new geometry after SDL reports it, and may drop a
+    // picture drawn in between.
+    std::uint64_t presentUntilMs_ = 0;
     Vec2 lastMousePoint_;
     std::deque<std::pair<std::string, std::string>> messages_;  // title, text
 };

@@ -28,6 +28,7 @@ public:
 
     void stop();  // SIGTERM and wait, at most 30 s; the data folder stays
 
+    pid_t pid() const { return pid_; }
     const std::string& dataFolder() const { return dataFolder_; }
     const std::string& contentFolder() const { return contentFolder_; }
     std::string setting(const std::string& key) const { return jsonGetString(settings_, key); }
