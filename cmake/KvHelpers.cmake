@@ -72,7 +72,8 @@ function(kv_program name)
 endfunction()
 
 # Every test of the program is a ctest entry of its own, "<folder>.<Suite>.<Test>", so a
-# failure or a hang names the test and costs at most its TIMEOUT (seconds, default 120).
+# failure or a hang names the test and costs at most its TIMEOUT (seconds, default 300: a
+# test of a few seconds took over 120 on a machine whose cores were all taken several times over).
 # LABELS says what the tests need, so a developer can run one kind (ctest -L unit):
 #   unit     nothing outside the process
 #   server   servers and clients on the loopback device, inside the test process
@@ -92,7 +93,7 @@ function(kv_test folder)
     KV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     KV_BUILD_DIR="${CMAKE_BINARY_DIR}")
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    set(ARG_TIMEOUT 300)
   endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)

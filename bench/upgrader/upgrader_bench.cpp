@@ -2,6 +2,7 @@
 // touch every byte they are given.
 #include "platform/os/text_encoding.h"
 #include "shell/websocket.h"
+#include "shell/websocket_messages.h"
 #include "platform/os/zip_front.h"
 
 #include <benchmark/benchmark.h>
@@ -87,9 +88,9 @@ void DecodeFrames(benchmark::State& state)
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
     Websocket_Request request;
     for (auto _ : state) {
-        WebsocketFrameReader reader;
+        WebsocketMessageReader reader;
         reader.append(bytes);
-        while (reader.next(request) == FrameStatus::Complete) {
+        while (reader.next(request).kind == WebsocketStep::Kind::Message) {
             benchmark::DoNotOptimize(request.getText());
         }
     }

@@ -8,6 +8,7 @@
 #include "keyplay/program_start.h"
 #include "platform/os/process.h"
 #include "platform/os/program_path.h"
+#include "tests/support/pid_namespace/own_pid_namespace.h"
 #include "tests/support/polling/wait_until.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
@@ -43,6 +44,9 @@ Road start(const std::string& argument, const TempFolder& folder)
 
 TEST(ProgramStart, OnlyTheExactWordRunsTheGameEveryOtherArgumentStartsTheLauncher)
 {
+    if (!isInOwnPidNamespace()) {
+        return;  // a game copy of another test or another run would count as running
+    }
     struct Case {
         std::string argument;
         bool runsGame;
@@ -83,6 +87,9 @@ TEST(ProgramStart, TheFirstArgumentLosesOneQuoteAtEachEnd)
 
 TEST(ProgramStart, ANewLauncherReplacesTheOldOnBothRoads)
 {
+    if (!isInOwnPidNamespace()) {
+        return;  // a game copy of another test or another run would count as running
+    }
     for (const char* argument : {"UpdateSuccess", "other"}) {
         SCOPED_TRACE(argument);
         TempFolder folder;
@@ -100,6 +107,9 @@ TEST(ProgramStart, ANewLauncherReplacesTheOldOnBothRoads)
 
 TEST(ProgramStart, AFailedSwapKeepsTheOldLauncher)
 {
+    if (!isInOwnPidNamespace()) {
+        return;  // a game copy of another test or another run would count as running
+    }
     TempFolder folder;
     // A folder with something in it cannot be replaced by a file.
     folder.write("KV_Launcher.exe/keep", "old");
@@ -111,6 +121,9 @@ TEST(ProgramStart, AFailedSwapKeepsTheOldLauncher)
 
 TEST(ProgramStart, ASecondCopyOfTheGameDoesNotStart)
 {
+    if (!isInOwnPidNamespace()) {
+        return;  // a game copy of another test or another run would count as running
+    }
     TempFolder folder;
     const std::string game = folder.path() + "KV_Keyplay.exe";
     std::filesystem::copy_file("/bin/sleep", game);

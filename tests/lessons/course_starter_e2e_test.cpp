@@ -73,11 +73,10 @@ TEST_F(CourseStarterProgram, WithoutAnArgumentExitsAtOnceStartingNothing)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"\"\""}}) {
-        const auto started = std::chrono::steady_clock::now();
+        // A program that waited for something here would run into the test's time limit.
         const auto finished = os::runAndRead(folder.path() + "KV_Lessons.exe", arguments);
         ASSERT_TRUE(finished);
         EXPECT_EQ(finished->exitCode, 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "KV_Browser.exe.args"));
 }

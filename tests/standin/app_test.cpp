@@ -1,14 +1,27 @@
 // The application API of the stand-in: song library, reviews, song downloads with resume,
 // the browser pages, fault switches and persistence across restarts.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+extern "C" {  // glibc 2.36 declares these without C linkage
+#include <sys/pidfd.h>
+}
+
 #include <gtest/gtest.h>
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "shell/curl_down.h"
@@ -22,6 +35,38 @@ constexpr const char* kPhoneAccount = "13800138000";
 std::string readFile(const std::string& path)
 {
     return os::readWholeFile(path).value_or(std::string());
+}
+
+// TCP_NODELAY on the server's end of the connection from the client port, read through a copy
+// of the server process's socket; nullopt when the server holds no such connection.
+std::optional<bool> serverEndHasNoDelay(pid_t server, int clientPort)
+{
+    const int process = ::pidfd_open(server, 0);
+    if (process < 0) {
+        ADD_FAILURE() << "pidfd_open: " << std::strerror(errno);
+        return std::nullopt;
+    }
+    std::optional<bool> noDelay;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(server) + "/fd", error), end;
+         !error && entry != end && !noDelay; entry.increment(error)) {
+        const int copy = ::pidfd_getfd(process, std::atoi(entry->path().filename().c_str()), 0);
+        if (copy < 0) {
+            continue;
+        }
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        int option = 0;
+        socklen_t size = sizeof option;
+        if (::getpeername(copy, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+            peer.sin_family == AF_INET && ntohs(peer.sin_port) == clientPort &&
+            ::getsockopt(copy, IPPROTO_TCP, TCP_NODELAY, &option, &size) == 0) {
+            noDelay = option != 0;
+        }
+        ::close(copy);
+    }
+    ::close(process);
+    return noDelay;
 }
 
 class AppApi : public ::testing::Test {
@@ -280,10 +325,10 @@ TEST_F(AppApi, ServesTheCourseWareAndVideoPages)
     EXPECT_NE(video.body.find("grade 1, book 3, lesson &lt;b&gt;"), std::string::npos);
 }
 
-// With Nagle on, every answer on a kept connection waits for the client's delayed
-// acknowledgement, at least 40 ms; without it an answer takes a millisecond or two. The median
-// keeps a loaded machine's stray slow answer from deciding, and the bound sits just under the
-// delayed acknowledgement so that only a machine too loaded to answer in 35 ms could fail it.
+// With Nagle on, every answer on a kept connection would wait for the client's delayed
+// acknowledgement (40 ms or more), since header and body go out as two writes. Timing that is
+// at the mercy of the machine's load, so the option is read on the stand-in's own end of the
+// kept connection instead. More than five requests: the library's default closes after five.
 TEST_F(AppApi, AnswersAKeptConnectionWithoutWaitingForDelayedAcknowledgements)
 {
     const std::string bases[] = {server_->passportBase(0), server_->passportBase(1), server_->passportBase(2),
@@ -299,20 +344,19 @@ TEST_F(AppApi, AnswersAKeptConnectionWithoutWaitingForDelayedAcknowledgements)
         curl_easy_setopt(
             curl.get(), CURLOPT_WRITEFUNCTION,
             +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
-        std::vector<double> seconds;
         for (int request = 0; request < 20; ++request) {
             ASSERT_EQ(curl_easy_perform(curl.get()), CURLE_OK) << base;
             long connects = 0;
-            double total = 0;
             curl_easy_getinfo(curl.get(), CURLINFO_NUM_CONNECTS, &connects);
-            curl_easy_getinfo(curl.get(), CURLINFO_TOTAL_TIME, &total);
             if (request > 0) {
                 EXPECT_EQ(connects, 0) << base << ": the connection was not kept";
-                seconds.push_back(total);
             }
         }
-        std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
-        EXPECT_LT(seconds[seconds.size() / 2], 0.035) << base;
+        long clientPort = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_LOCAL_PORT, &clientPort);
+        EXPECT_EQ(serverEndHasNoDelay(server_->pid(), static_cast<int>(clientPort)),
+                  std::optional<bool>(true))
+            << base;
     }
 }
 

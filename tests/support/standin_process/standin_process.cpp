@@ -258,22 +258,27 @@ void StandinProcess::advanceClock(int seconds) const
     EXPECT_EQ(reply.status, 200) << reply.body;
 }
 
+void pointGameAt(const StandinProcess& standin)
+{
+    const std::pair<const char*, const char*> settings[] = {
+        {"passportBaseChina", "KV_PASSPORT_BASE_CHINA"},
+        {"passportBaseAus", "KV_PASSPORT_BASE_AUS"},
+        {"passportBaseMy", "KV_PASSPORT_BASE_MY"},
+        {"appBaseChina", "KV_APP_BASE_CHINA"},
+        {"appBaseAus", "KV_APP_BASE_AUS"},
+        {"appBaseMy", "KV_APP_BASE_MY"},
+        {"caFile", "KV_CA_FILE"},
+    };
+    for (const auto& [key, environmentName] : settings) {
+        ::setenv(environmentName, standin.setting(key).c_str(), 1);
+    }
+}
+
 const StandinProcess& gameStandin()
 {
     static const StandinProcess standin;
     static const bool pointed = [] {
-        const std::pair<const char*, const char*> settings[] = {
-            {"passportBaseChina", "KV_PASSPORT_BASE_CHINA"},
-            {"passportBaseAus", "KV_PASSPORT_BASE_AUS"},
-            {"passportBaseMy", "KV_PASSPORT_BASE_MY"},
-            {"appBaseChina", "KV_APP_BASE_CHINA"},
-            {"appBaseAus", "KV_APP_BASE_AUS"},
-            {"appBaseMy", "KV_APP_BASE_MY"},
-            {"caFile", "KV_CA_FILE"},
-        };
-        for (const auto& [key, environmentName] : settings) {
-            ::setenv(environmentName, standin.setting(key).c_str(), 1);
-        }
+        pointGameAt(standin);
         return true;
     }();
     (void)pointed;

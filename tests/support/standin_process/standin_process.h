@@ -28,6 +28,7 @@ public:
 
     void stop();  // SIGTERM and wait, at most 30 s; the data folder stays
 
+    pid_t pid() const { return pid_; }
     const std::string& dataFolder() const { return dataFolder_; }
     const std::string& contentFolder() const { return contentFolder_; }
     std::string setting(const std::string& key) const { return jsonGetString(settings_, key); }
@@ -58,6 +59,9 @@ private:
 // ends. The game's server bases and CA file point at it through their environment variables
 // (the game reads them once, so every test of the program shares this one).
 const StandinProcess& gameStandin();
+// Points the game's server bases and CA file at `standin` through their environment variables,
+// before the game first reads them.
+void pointGameAt(const StandinProcess& standin);
 
 JsonDocument parseBody(const HttpReply& reply);
 // A flat JSON body of string members in the given order, as the game's forms write them.
