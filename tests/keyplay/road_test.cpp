@@ -247,7 +247,10 @@ TEST_F(Road, AChildPlaysADownloadedSongInBothGamesEndsACourseAndTheParentSignsOu
     EXPECT_TRUE(
         runFramesUntil([&] { return logged("the course page ended the course"); }, std::chrono::seconds(30)));
 
-    // Back to the child choice, where the parent signs out.
+    // Back to the child choice, where the parent signs out. The page's loading layer stays half a
+    // second after the course page opens and takes the keys until then: a fast course page can
+    // end before it goes.
+    ASSERT_TRUE(runFramesUntil([] { return !KVPLoadingLayer::getInstance()->isShown(); }));
     driver.pressKey(Key::KEY_ESCAPE);
     ASSERT_NE(reach<GVSelectModelLayer>(), nullptr);
     ASSERT_TRUE(tapIn(shown<GVSelectModelLayer>(), "Button_back"));
