@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/os/text_tools.h"
+
 namespace os {
 
 namespace {
@@ -44,17 +46,7 @@ void logFormat(const char* format, ...)
 
 void logFormatList(const char* format, va_list arguments)
 {
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    std::string line;
-    if (length > 0) {
-        line.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(line.data(), line.size(), format, arguments);
-        line.resize(static_cast<std::size_t>(length));
-    }
-    logLine(line);
+    logLine(formattedList(format, arguments));
 }
 
 LogSink setLogSink(LogSink sink)

@@ -1,5 +1,7 @@
 #include "platform/os/text_tools.h"
 
+#include <cstdio>
+
 namespace os {
 
 std::string_view trimmed(std::string_view text, std::string_view blanks)
@@ -36,6 +38,24 @@ std::string htmlEscaped(std::string_view text)
         }
     }
     return escaped;
+}
+
+std::string formattedList(const char* format, va_list arguments)
+{
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string text;
+    if (length > 0) {
+        va_list writing;
+        va_copy(writing, arguments);
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, writing);
+        va_end(writing);
+        text.pop_back();
+    }
+    return text;
 }
 
 }  // namespace os

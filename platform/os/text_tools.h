@@ -1,7 +1,8 @@
-// Small text jobs that several layers share: dropping blanks around a text, and making a
-// text safe to show inside an HTML page.
+// Small text jobs that several layers share: dropping blanks around a text, making a text
+// safe to show inside an HTML page, and printf-style formatting into a string.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ std::string_view trimmed(std::string_view text, std::string_view blanks = " \t")
 
 // The text with &, <, >, " and ' replaced by their HTML character references.
 std::string htmlEscaped(std::string_view text);
+
+// printf-style formatting of `arguments` (not used up: the caller still ends them); empty when
+// the format cannot be applied.
+std::string formattedList(const char* format, va_list arguments);
 
 }  // namespace os
