@@ -35,16 +35,14 @@ using Phase = stage::ui::Widget::TouchEventType;
 
 const std::string kPictures = "res/image/GVgameLayerImage/";
 
-
-} // namespace
+}  // namespace
 
 GameLayer* GameLayer::create(const SongRecord& song)
 {
     std::unique_ptr<GameLayer> layer(new GameLayer(song));
     if (!layer->init())
         return nullptr;
-    layer->autorelease();
-    return layer.release();
+    return stage::autoreleased(std::move(layer));
 }
 
 bool GameLayer::init()
@@ -118,7 +116,8 @@ void GameLayer::findWidgets(stage::Node* root)
     scoreText_ = dynamic_cast<stage::ui::Text*>(widgetIn(scoreBoard_, "Text_grade"));
     comboLeft_ = nodeIn(panel, "Panel_combo_left");
     comboRight_ = nodeIn(panel, "Panel_combo_right");
-    for (const char* name : {"Particle_combo_left", "Particle_combo_right", "Particle_move_left", "Particle_move_right"})
+    for (const char* name :
+         {"Particle_combo_left", "Particle_combo_right", "Particle_move_left", "Particle_move_right"})
         comboParticles_.push_back(nodeIn(panel, name));
     for (const char* name : {"Sprite_combow_left", "Sprite_combow_right"})
         comboGlows_.push_back(nodeIn(panel, name));
@@ -167,8 +166,8 @@ void GameLayer::initAnimations()
     for (int index = 0; index < 10; ++index) {
         stage::Node* node = stage::Node::create();
         for (int kind = 1; kind <= 3; ++kind) {
-            auto* particles = stage::ParticleSystemQuad::create("res/animation/lizi_animation/gamelayer/doubleHit" +
-                                                                std::to_string(kind) + ".plist");
+            auto* particles = stage::ParticleSystemQuad::create(
+                "res/animation/lizi_animation/gamelayer/doubleHit" + std::to_string(kind) + ".plist");
             if (!particles)
                 continue;
             particles->setPosition(node->getContentSize().width / 2, node->getContentSize().height / 2);
@@ -190,16 +189,17 @@ void GameLayer::playSoundKeyAnimation()
     if (!startAnimation_ || !soundKey)
         return;
     startAnimation_->setVisible(true);
-    startAnimation_->runAction(stage::Sequence::create({stage::Animate::create(soundKey), stage::CallFunc::create([this] {
-        startAnimation_->setVisible(false);
-        if (!lineBlink_)
-            return;
-        lineBlink_->stopAllActions();
-        lineBlink_->setOpacity(255);
-        lineBlink_->setVisible(true);
-        lineBlink_->runAction(stage::RepeatForever::create(
-            stage::Sequence::create({stage::FadeTo::create(2, 0), stage::FadeTo::create(2, 255)})));
-    })}));
+    startAnimation_->runAction(stage::Sequence::create(
+        {stage::Animate::create(soundKey), stage::CallFunc::create([this] {
+             startAnimation_->setVisible(false);
+             if (!lineBlink_)
+                 return;
+             lineBlink_->stopAllActions();
+             lineBlink_->setOpacity(255);
+             lineBlink_->setVisible(true);
+             lineBlink_->runAction(stage::RepeatForever::create(
+                 stage::Sequence::create({stage::FadeTo::create(2, 0), stage::FadeTo::create(2, 255)})));
+         })}));
 }
 
 // ---- The computer keyboard
@@ -287,9 +287,9 @@ void GameLayer::initButtons()
             if (phase != Phase::ENDED || !m_midiMode)
                 return;
             playClick();
-            m_voiceMode = m_voiceMode == VoiceAll ? VoiceOnlyPlayTracks
-                          : m_voiceMode == VoiceOnlyPlayTracks ? VoiceAllButPlayTracks
-                                                               : VoiceAll;
+            m_voiceMode = m_voiceMode == VoiceAll    ? VoiceOnlyPlayTracks
+                : m_voiceMode == VoiceOnlyPlayTracks ? VoiceAllButPlayTracks
+                                                     : VoiceAll;
             refreshButtons();
         });
     }
@@ -303,7 +303,8 @@ void GameLayer::initButtons()
         m_handMode = kSwap[std::clamp(m_handMode, 0, 3)];
         refreshButtons();
     });
-    for (const auto& [button, normal] : {std::pair{slowSpeedButton_, false}, std::pair{normalSpeedButton_, true}}) {
+    for (const auto& [button, normal] :
+         {std::pair{slowSpeedButton_, false}, std::pair{normalSpeedButton_, true}}) {
         if (!button)
             continue;
         button->addTouchEventListener([this, normal = normal](stage::Ref*, Phase phase) {
@@ -359,8 +360,9 @@ void GameLayer::changeSoundMode()
     resetPlay();
     m_currentSpeed = m_baseSpeed;
     m_midiMode = !m_midiMode;
-    for (stage::Node* midiOnly : {static_cast<stage::Node*>(slowButton_), static_cast<stage::Node*>(resetSpeedButton_),
-                                  static_cast<stage::Node*>(fastButton_)})
+    for (stage::Node* midiOnly :
+         {static_cast<stage::Node*>(slowButton_), static_cast<stage::Node*>(resetSpeedButton_),
+          static_cast<stage::Node*>(fastButton_)})
         showNode(midiOnly, m_midiMode);
     for (stage::Node* audioOnly : {static_cast<stage::Node*>(normalSpeedButton_),
                                    static_cast<stage::Node*>(slowSpeedButton_), muteSprite_})
@@ -376,7 +378,8 @@ void GameLayer::refreshButtons()
     setHighlighted(metronomeButton_, !m_metronomeOn);
     showNode(midiSpeedBoard_, m_midiMode);
     showNode(audioSpeedBoard_, !m_midiMode);
-    for (const auto& [button, current] : {std::pair{midiModeButton_, m_midiMode}, std::pair{audioModeButton_, !m_midiMode}}) {
+    for (const auto& [button, current] :
+         {std::pair{midiModeButton_, m_midiMode}, std::pair{audioModeButton_, !m_midiMode}}) {
         if (!button)
             continue;
         button->setEnabled(!current);
@@ -390,9 +393,10 @@ void GameLayer::refreshButtons()
     setHighlighted(slowSpeedButton_, !m_normalSpeedAudio);
     setHighlighted(loopButton_, m_loop);
     if (muteButton_) {
-        const std::string picture = kPictures + (m_voiceMode == VoiceOnlyPlayTracks      ? "gamelayer_mute_touch.png"
-                                                 : m_voiceMode == VoiceAllButPlayTracks ? "gamelayer_mutepiano_touch.png"
-                                                                                        : "gamelayer_mute.png");
+        const std::string picture = kPictures +
+            (m_voiceMode == VoiceOnlyPlayTracks         ? "gamelayer_mute_touch.png"
+                 : m_voiceMode == VoiceAllButPlayTracks ? "gamelayer_mutepiano_touch.png"
+                                                        : "gamelayer_mute.png");
         muteButton_->loadTextures(picture, picture);
     }
     setHighlighted(fingersButton_, m_showFingers);

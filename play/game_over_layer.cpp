@@ -26,9 +26,12 @@ namespace {
 const std::string kClickSound = "res/audio/Buttonclick.mp3";
 constexpr float kChartRadius = 135;
 constexpr float kChartInnerRadius = 27;
-constexpr int kCoursePractice = 3; // the song was chosen from the course list
+constexpr int kCoursePractice = 3;  // the song was chosen from the course list
 
-void playClick() { KVPLoginManager::getInstance()->getPlayEffect()->play(kClickSound); }
+void playClick()
+{
+    KVPLoginManager::getInstance()->getPlayEffect()->play(kClickSound);
+}
 
 // Replaces the running scene with a new one holding the screen; nothing changes when the
 // screen cannot be made (its maker logs why).
@@ -46,15 +49,14 @@ void setNumber(stage::Node* parent, const std::string& name, int value)
         text->setString(std::to_string(value));
 }
 
-} // namespace
+}  // namespace
 
 GVSIngleGameOverLayer* GVSIngleGameOverLayer::create(const ScoreRecord& record)
 {
     std::unique_ptr<GVSIngleGameOverLayer> layer(new GVSIngleGameOverLayer(record));
     if (!layer->init())
         return nullptr;
-    layer->autorelease();
-    return layer.release();
+    return stage::autoreleased(std::move(layer));
 }
 
 bool GVSIngleGameOverLayer::init()
@@ -63,7 +65,9 @@ bool GVSIngleGameOverLayer::init()
         return false;
     buildScreen();
     auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode key, stage::Event* event) { onKey(key, event); };
+    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode key, stage::Event* event) {
+        onKey(key, event);
+    };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     return true;
 }
@@ -100,15 +104,19 @@ std::array<stage::Vec2, 6> GVSIngleGameOverLayer::chartCorners(const ScoreRecord
     const float r5 = radius(record.rate5);
     const float r6 = radius(record.rate6);
     const stage::Vec2 centre = chartCentre();
-    return {centre + stage::Vec2(0, r3),          centre + stage::Vec2(r6 * c, r6 * s),
-            centre + stage::Vec2(r2 * c, -r2 * s), centre + stage::Vec2(0, -r1),
-            centre + stage::Vec2(-r5 * c, -r5 * s), centre + stage::Vec2(-r4 * c, r4 * s)};
+    return {centre + stage::Vec2(0, r3),
+            centre + stage::Vec2(r6 * c, r6 * s),
+            centre + stage::Vec2(r2 * c, -r2 * s),
+            centre + stage::Vec2(0, -r1),
+            centre + stage::Vec2(-r5 * c, -r5 * s),
+            centre + stage::Vec2(-r4 * c, r4 * s)};
 }
 
 void GVSIngleGameOverLayer::buildScreen()
 {
-    const std::string file = GameManager::getInstance()->getLanguage() != 0 ? "csb/GVSIngleGameOverLayer_en.csb"
-                                                                            : "csb/GVSIngleGameOverLayer.csb";
+    const std::string file = GameManager::getInstance()->getLanguage() != 0
+        ? "csb/GVSIngleGameOverLayer_en.csb"
+        : "csb/GVSIngleGameOverLayer.csb";
     stage::Node* root = stage::CSLoader::createNode(file);
     if (!root) {
         stage::log("result screen: no layout %s", file.c_str());
@@ -118,7 +126,8 @@ void GVSIngleGameOverLayer::buildScreen()
     stage::Node* panel = stage::ui::Helper::seekWidgetByName(root, "Panel_main");
     if (!panel)
         return;
-    if (auto* grade = dynamic_cast<stage::ui::ImageView*>(stage::ui::Helper::seekWidgetByName(panel, "Image_rate")))
+    if (auto* grade =
+            dynamic_cast<stage::ui::ImageView*>(stage::ui::Helper::seekWidgetByName(panel, "Image_rate")))
         grade->loadTexture(gradePicture(m_result.accuracy));
     const auto onEnded = [panel](const char* name, std::function<void(stage::Ref*)> action) {
         auto* button = stage::ui::Helper::seekWidgetByName(panel, name);
@@ -171,8 +180,8 @@ void GVSIngleGameOverLayer::chooseMusic()
 {
     playClick();
     stage::Layer* list = m_result.song.practice == kCoursePractice
-                             ? makeScreen(screenMakers().courseList, "courseList", true)
-                             : makeScreen(screenMakers().freePlayList, "freePlayList");
+        ? makeScreen(screenMakers().courseList, "courseList", true)
+        : makeScreen(screenMakers().freePlayList, "freePlayList");
     showScreen(GVScene::create(), list);
 }
 
@@ -181,8 +190,9 @@ void GVSIngleGameOverLayer::restart(stage::Ref* button)
     if (auto* widget = dynamic_cast<stage::ui::Widget*>(button))
         widget->setTouchEnabled(false);
     const SongRecord song = m_result.song;
-    stage::Layer* game = song.staffGame == 0 ? makeScreen(screenMakers().fallingNotesGame, "fallingNotesGame", song)
-                                             : makeScreen(screenMakers().staffGame, "staffGame", song);
+    stage::Layer* game = song.staffGame == 0
+        ? makeScreen(screenMakers().fallingNotesGame, "fallingNotesGame", song)
+        : makeScreen(screenMakers().staffGame, "staffGame", song);
     showScreen(stage::Scene::create(), game);
 }
 

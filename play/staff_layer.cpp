@@ -25,15 +25,14 @@ namespace {
 
 using Phase = stage::ui::Widget::TouchEventType;
 
-} // namespace
+}  // namespace
 
 StaffLayer* StaffLayer::create(const SongRecord& song)
 {
     std::unique_ptr<StaffLayer> layer(new StaffLayer(song));
     if (!layer->init())
         return nullptr;
-    layer->autorelease();
-    return layer.release();
+    return stage::autoreleased(std::move(layer));
 }
 
 bool StaffLayer::init()
@@ -41,8 +40,8 @@ bool StaffLayer::init()
     if (!Layer::init())
         return false;
     songRecord_.staffGame = 1;
-    const std::string file =
-        GameManager::getInstance()->getLanguage() != 0 ? "csb/StaffGameLayer_en.csb" : "csb/StaffGameLayer.csb";
+    const std::string file = GameManager::getInstance()->getLanguage() != 0 ? "csb/StaffGameLayer_en.csb"
+                                                                            : "csb/StaffGameLayer.csb";
     if (stage::Node* root = stage::CSLoader::createNode(file)) {
         addChild(root);
         if (auto* timeline = stage::CSLoader::createTimeline(file)) {
@@ -66,8 +65,10 @@ bool StaffLayer::init()
     refreshButtons();
     auto* notices = stage::NotificationCenter::getInstance();
     notices->postNotification(kNoticeRemoveLoadingLayer);
-    notices->addObserver(this, [this](stage::Ref* text) { onGameInfo(text); }, kNoticeGameInfo, nullptr);
-    notices->addObserver(this, [this](stage::Ref* text) { onGameEndInfo(text); }, kNoticeGameEndInfo, nullptr);
+    notices->addObserver(
+        this, [this](stage::Ref* text) { onGameInfo(text); }, kNoticeGameInfo, nullptr);
+    notices->addObserver(
+        this, [this](stage::Ref* text) { onGameEndInfo(text); }, kNoticeGameEndInfo, nullptr);
     startAccompaniment();
     scheduleUpdate();
     return true;
@@ -115,7 +116,8 @@ void StaffLayer::initKeyboard()
 void StaffLayer::initButtons()
 {
     // Acts when the touch ends; clicks first unless told not to.
-    const auto onEnded = [this](stage::Node* parent, const char* name, bool click, std::function<void()> action) {
+    const auto onEnded = [this](stage::Node* parent, const char* name, bool click,
+                                std::function<void()> action) {
         stage::ui::Widget* button = widgetIn(parent, name);
         if (!button)
             return;
@@ -194,7 +196,8 @@ void StaffLayer::initButtons()
             stage::AudioEngine::setVolume(m_clickTrackId, m_metronomeOn ? 1.0f : 0.0f);
         refreshButtons();
     });
-    for (const auto& [name, normal] : {std::pair{"Button_slowSpeed", false}, std::pair{"Button_normalSpeed", true}}) {
+    for (const auto& [name, normal] :
+         {std::pair{"Button_slowSpeed", false}, std::pair{"Button_normalSpeed", true}}) {
         stage::ui::Widget* button = widgetIn(audioSpeedBoard_, name);
         if (!button)
             continue;
