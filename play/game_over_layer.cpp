@@ -123,6 +123,9 @@ void GVSIngleGameOverLayer::buildScreen()
         return;
     }
     addChild(root);
+    // The outcome in the log too, for runs without eyes on the window.
+    stage::log("result screen: accuracy %.1f, %s", static_cast<double>(m_result.accuracy),
+               gradePicture(m_result.accuracy).c_str());
     stage::Node* panel = stage::ui::Helper::seekWidgetByName(root, "Panel_main");
     if (!panel)
         return;

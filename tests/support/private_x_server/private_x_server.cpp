@@ -9,7 +9,7 @@
 
 #include "tests/support/polling/wait_for_exit.h"
 
-PrivateXServer::PrivateXServer()
+PrivateXServer::PrivateXServer(const std::string& screen)
 {
     std::string program;
     for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
@@ -29,8 +29,8 @@ PrivateXServer::PrivateXServer()
         ::dup2(devNull, STDERR_FILENO);
         ::dup2(devNull, STDOUT_FILENO);
         const std::string fd = std::to_string(fds[1]);
-        ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-                "tcp", static_cast<char*>(nullptr));
+        ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                "-nolisten", "tcp", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);

@@ -1,4 +1,4 @@
-// An X server of a test's own (Xvfb, 800x600) for the length of one test. Xvfb picks a free
+// An X server of a test's own (Xvfb, 800x600 unless asked) for the length of one test. Xvfb picks a free
 // display number itself, so test runs beside each other never share a server; DISPLAY names
 // it while the object lives and is put back afterwards.
 //   PrivateXServer server;
@@ -12,7 +12,8 @@
 
 class PrivateXServer {
 public:
-    PrivateXServer();
+    // screen: Xvfb's "WIDTHxHEIGHTxDEPTH".
+    explicit PrivateXServer(const std::string& screen = "800x600x24");
     ~PrivateXServer();  // ends Xvfb, waiting for it with a limit
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
