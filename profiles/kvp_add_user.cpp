@@ -67,11 +67,8 @@ bool KVPAddUser::init()
     }
     createTextFields();
     bindControls();
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
     m_formOpen = true;
     return true;
 }
@@ -158,12 +155,7 @@ void KVPAddUser::createTextFields()
 
 void KVPAddUser::bindControls()
 {
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        clearFocus();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { clearFocus(); });
     onRelease(headButton_, [this] {
         playClickSound();
         openPictureDialog();
@@ -418,12 +410,7 @@ void KVPAddUser::requestCode()
     body.addString("smsType", "8");
     body.addString("platformType", signIn->getPlatformType());
     body.addString("tokenId", signIn->getToken());
-    sendPassportRequest(
-        path, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kCodeTag);
+    sendPassportRequest(path, body, this, answerTo(this), kCodeTag);
 }
 
 void KVPAddUser::sendAddChild()
@@ -441,12 +428,7 @@ void KVPAddUser::sendAddChild()
     body.addString("ico", signIn->getHeadImageData());
     body.addString("code", hasChildren() ? m_code : std::string());
     body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        kPassportAddChild, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kAddTag);
+    sendPassportRequest(kPassportAddChild, body, this, answerTo(this), kAddTag);
 }
 
 void KVPAddUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
@@ -458,9 +440,7 @@ void KVPAddUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respons
         if (answer.tag == kAddTag) {
             if (addButton_ != nullptr)
                 addButton_->setTouchEnabled(true);
-            requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* next) {
-                onHttpResponse(client, next);
-            });
+            requestChildList(this, answerTo(this));
         } else if (answer.tag == kCodeTag) {
             if (m_formOpen) {
                 m_codeSent = true;

@@ -61,11 +61,8 @@ bool KVPEditUser::init(int childIndex, const std::string& picture)
     createTextFields();
     fillForm(picture);
     bindControls();
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
     return true;
 }
 
@@ -161,12 +158,7 @@ void KVPEditUser::fillForm(const std::string& picture)
 
 void KVPEditUser::bindControls()
 {
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        clearFocus();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { clearFocus(); });
     onRelease(addButton_, [this] { submit(); });
     onRelease(backButton_, [this] { leave(true); });
     onRelease(headButton_, [this] {
@@ -349,12 +341,7 @@ void KVPEditUser::sendUpdateChild()
     // What is sent, without the token (and without the picture's long text).
     stage::log("EditUser postData : childrenId=%s sex=%s birthday=%s", signIn->getChildId().c_str(),
                m_sex.c_str(), m_birthday.c_str());
-    sendPassportRequest(
-        kPassportUpdateChild, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kEditTag);
+    sendPassportRequest(kPassportUpdateChild, body, this, answerTo(this), kEditTag);
 }
 
 void KVPEditUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
@@ -379,9 +366,7 @@ void KVPEditUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respon
     if (answer.tag == kEditTag) {
         if (addButton_ != nullptr)
             addButton_->setTouchEnabled(true);
-        requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* next) {
-            onHttpResponse(client, next);
-        });
+        requestChildList(this, answerTo(this));
     } else if (answer.tag == kChildrenListTag) {
         postNotice(kNoticeRemoveLoadingLayer);
         const std::vector<char>& data = response->getResponseData();

@@ -114,12 +114,7 @@ bool KVPGetInfo::init(int childIndex)
         return false;
     fillCard(false);
 
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        hideRings();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { hideRings(); });
     onRelease(backButton_, [this] {
         playClickSound();
         goBack();
@@ -128,11 +123,8 @@ bool KVPGetInfo::init(int childIndex)
         playClickSound();
         openEditForm();
     });
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
 
     buildChart();
     pointShown_.fill(false);
@@ -320,19 +312,12 @@ void KVPGetInfo::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* 
 
 void KVPGetInfo::requestHeadPicture()
 {
-    requestChildPicture(
-        pictureKey_, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kHeadTag);
+    requestChildPicture(pictureKey_, this, answerTo(this), kHeadTag);
 }
 
 void KVPGetInfo::requestChildList()
 {
-    ::requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* response) {
-        onHttpResponse(client, response);
-    });
+    ::requestChildList(this, answerTo(this));
 }
 
 void KVPGetInfo::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)

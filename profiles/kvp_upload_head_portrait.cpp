@@ -51,23 +51,19 @@ bool KVPUploadHeadPortrait::init(stage::Texture2D* texture)
     if (pictureArea_ == nullptr)
         return false;
 
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
+    onMouseDownAnywhere(this, [this] {
         for (stage::Node* marker : {backMarker_, addMarker_}) {
             if (marker != nullptr)
                 marker->setVisible(false);
         }
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    });
     onRelease(addButton_, [this] {
         playClickSound();
         addButton_->setTouchEnabled(false);
         cropAndSave();
     });
     onRelease(backButton_, [this] { close(); });
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+    listenToKeys(this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
         event->stopPropagation();
         using Key = stage::EventKeyboard::KeyCode;
         if (code == Key::KEY_ESCAPE) {
@@ -87,8 +83,7 @@ bool KVPUploadHeadPortrait::init(stage::Texture2D* texture)
                 cropAndSave();
             }
         }
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    });
     auto* touches = stage::EventListenerTouchOneByOne::create();
     touches->setSwallowTouches(true);
     touches->onTouchBegan = [this](stage::Touch* touch, stage::Event*) { return onTouchBegan(touch); };

@@ -56,11 +56,8 @@ bool KVPForgetPassword::init()
     }
     createFields();
     registerTouchHandlers();
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
     active_ = true;
     return true;
 }
@@ -105,12 +102,7 @@ void KVPForgetPassword::createFields()
 
 void KVPForgetPassword::registerTouchHandlers()
 {
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        closeAllFields();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { closeAllFields(); });
     onRelease(message_, [this] { onGetCodeClicked(); });
     onRelease(back_, [this] { leave(); });
     onRelease(reset_, [this] { onResetClicked(); });
@@ -330,12 +322,7 @@ void KVPForgetPassword::requestCode()
     }
     body.addString("smsType", "6");
     body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        path, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kCodeTag);
+    sendPassportRequest(path, body, this, answerTo(this), kCodeTag);
 }
 
 void KVPForgetPassword::requestReset()
@@ -350,12 +337,7 @@ void KVPForgetPassword::requestReset()
     body.addString("smsType", "6");
     body.addString("code", code_);
     body.addString("platformType", KVPLoginManager::getInstance()->getPlatformType());
-    sendPassportRequest(
-        kPassportResetPasswd, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kResetTag);
+    sendPassportRequest(kPassportResetPasswd, body, this, answerTo(this), kResetTag);
 }
 
 void KVPForgetPassword::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)

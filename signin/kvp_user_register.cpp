@@ -145,14 +145,9 @@ void KVPUserRegister::registerHandlers()
         onRelease(stage::ui::Helper::seekWidgetByName(root_, kLabels[row]),
                   [this, row] { fields_[row]->openIME(); });
     }
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
+    onMouseDownAnywhere(this, [this] {
         if (overseas_) {
             if (highlights_[0] != nullptr)
                 highlights_[0]->setVisible(false);
@@ -166,8 +161,7 @@ void KVPUserRegister::registerHandlers()
         }
         for (int row = kAccountRow; row < kRows; ++row)
             fields_[row]->blur();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    });
 }
 
 // ---- Fields and focus
@@ -417,12 +411,7 @@ void KVPUserRegister::requestCode()
     }
     body.addString("smsType", "1");
     body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        path, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kCodeTag);
+    sendPassportRequest(path, body, this, answerTo(this), kCodeTag);
 }
 
 void KVPUserRegister::requestRegister()
@@ -442,21 +431,13 @@ void KVPUserRegister::requestRegister()
     body.addString("smsType", "1");
     body.addString("code", code_);
     body.addString("platformType", KVPLoginManager::getInstance()->getPlatformType());
-    sendPassportRequest(
-        kPassportRegist, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kRegisterTag);
+    sendPassportRequest(kPassportRegist, body, this, answerTo(this), kRegisterTag);
 }
 
 void KVPUserRegister::requestLogin()
 {
     password_ = md5Hex(password_);
-    requestSignIn(overseas_ ? mail_ : account_, password_, this,
-                  [this](stage::HttpClient* client, stage::HttpResponse* response) {
-                      onHttpResponse(client, response);
-                  });
+    requestSignIn(overseas_ ? mail_ : account_, password_, this, answerTo(this));
 }
 
 void KVPUserRegister::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
