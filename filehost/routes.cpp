@@ -117,18 +117,19 @@ boost::asio::awaitable<void> handleMatchGet(Response& response, const Request& r
 
 boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request, WebFolder& web)
 {
-    const auto file = web.openFile(request.path);
-    if (!file) {
+    const auto found = web.openFile(request.path);
+    if (!found) {
         response.writeAnswer("HTTP/1.1 400 Bad Request", "Could not open path " + request.path);
         co_return;
     }
-    const auto length = file->length();
+    const OpenFile& file = *found->file;
+    const auto length = found->length;
     const auto lengthText = std::to_string(length);
 
     const auto rangeValue = request.header("Range");
     if (!rangeValue) {
         response.write("HTTP/1.1 200 OK\r\nContent-Length: " + lengthText + "\r\n\r\n");
-        co_await sendFileContent(response, *file, 0, length);
+        co_await sendFileContent(response, file, 0, length);
         co_return;
     }
     const auto range = parseByteRange(*rangeValue, length);
@@ -140,7 +141,7 @@ boost::asio::awaitable<void> handleFileGet(Response& response, const Request& re
     response.write("HTTP/1.1 206 OK\r\nContent-Length: " + std::to_string(range->size()) +
                    "\r\nContent-Range: bytes " + std::to_string(range->first) + "-" +
                    std::to_string(range->last) + "/" + lengthText + "\r\n\r\n");
-    co_await sendFileContent(response, *file, range->first, range->size());
+    co_await sendFileContent(response, file, range->first, range->size());
 }
 
 void addFilehostRoutes(FileServer& server)

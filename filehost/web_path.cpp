@@ -48,9 +48,8 @@ WebFolder::WebFolder(std::string path)
 {
 }
 
-std::shared_ptr<const OpenFile> WebFolder::currentRoot()
+std::shared_ptr<const OpenFile> WebFolder::currentRoot(Clock::time_point now)
 {
-    const auto now = std::chrono::steady_clock::now();
     {
         const std::lock_guard lock(mutex_);
         if (now < checkedUntil_) {
@@ -61,8 +60,10 @@ std::shared_ptr<const OpenFile> WebFolder::currentRoot()
     std::shared_ptr<const OpenFile> root;
     {
         const std::lock_guard lock(mutex_);
-        if (identity && root_ && root_->identity() == *identity) {
-            root = root_;
+        if (identity && root_) {
+            if (const auto status = root_->status(); status && status->identity == *identity) {
+                root = root_;
+            }
         }
     }
     if (identity && !root) {
@@ -71,31 +72,79 @@ std::shared_ptr<const OpenFile> WebFolder::currentRoot()
         }
     }
     const std::lock_guard lock(mutex_);
+    if (root != root_) {
+        walks_.clear();  // walks beneath the folder that went no longer count
+    }
     root_ = root;
     checkedUntil_ = now + kWebFolderRecheck;
     return root;
 }
 
-std::optional<OpenFile> WebFolder::openFile(std::string_view requestPath)
+std::shared_ptr<const OpenFile> WebFolder::recentWalk(const std::string& relative,
+                                                      const std::shared_ptr<const OpenFile>& root,
+                                                      Clock::time_point now)
 {
-    const auto decoded = percentDecoded(requestPath);
-    if (!decoded) {
+    const std::lock_guard lock(mutex_);
+    const auto found = walks_.find(relative);
+    if (found == walks_.end() || found->second.root != root || now >= found->second.checkedUntil) {
+        return nullptr;
+    }
+    return found->second.file;
+}
+
+void WebFolder::rememberWalk(const std::string& relative, Walked walked)
+{
+    const std::lock_guard lock(mutex_);
+    if (walks_.size() >= kRememberedPaths && !walks_.contains(relative)) {
+        const auto now = walked.checkedUntil - kWebFolderRecheck;
+        std::erase_if(walks_, [now](const auto& entry) { return now >= entry.second.checkedUntil; });
+        if (walks_.size() >= kRememberedPaths) {
+            return;  // many paths at once: the rest are walked every time
+        }
+    }
+    walks_.insert_or_assign(relative, std::move(walked));
+}
+
+std::optional<FoundFile> WebFolder::walk(const OpenFile& root, const std::string& relative)
+{
+    auto wanted = OpenFile::openBeneath(root, relative);
+    auto status = wanted ? wanted->status() : std::nullopt;
+    if (status && status->isFolder()) {
+        // Opened from the root again: the index file may be a link that leads out of it.
+        wanted = OpenFile::openBeneath(root, relative + "/index.html");
+        status = wanted ? wanted->status() : std::nullopt;
+    }
+    if (!status || !status->isRegularFile()) {
         return std::nullopt;
     }
-    const auto root = currentRoot();
+    return FoundFile{std::make_shared<const OpenFile>(std::move(*wanted)), status->length};
+}
+
+std::optional<FoundFile> WebFolder::openFile(std::string_view requestPath)
+{
+    auto relative = percentDecoded(requestPath);
+    if (!relative) {
+        return std::nullopt;
+    }
+    const auto now = Clock::now();
+    const auto root = currentRoot(now);
     if (!root) {
         return std::nullopt;
     }
     // Below the root every path is relative; "." names the root itself.
-    const auto start = decoded->find_first_not_of('/');
-    const std::string relative = start == std::string::npos ? std::string(".") : decoded->substr(start);
-    auto wanted = OpenFile::openBeneath(*root, relative);
-    if (wanted && wanted->isFolder()) {
-        // Opened from the root again: the index file may be a link that leads out of it.
-        wanted = OpenFile::openBeneath(*root, relative + "/index.html");
+    relative->erase(0, relative->find_first_not_of('/'));
+    if (relative->empty()) {
+        relative->push_back('.');
     }
-    if (!wanted || !wanted->isRegularFile()) {
-        return std::nullopt;
+    if (auto file = recentWalk(*relative, root, now)) {
+        // A file removed or renamed over since the walk: its path may lead elsewhere now.
+        if (const auto status = file->status(); status && status->isLinked) {
+            return FoundFile{std::move(file), status->length};
+        }
     }
-    return wanted;
+    auto found = walk(*root, *relative);
+    if (found) {
+        rememberWalk(*relative, {root, found->file, now + kWebFolderRecheck});
+    }
+    return found;
 }

@@ -131,6 +131,34 @@ TEST_F(FileAnswer, FollowsTheFolderNamedWebWhenItGoesOrIsSwapped)
     EXPECT_TRUE(bodyBecomes("here"));
 }
 
+// A path asked for again is served from the handle found shortly before, but never stale bytes
+// or a stale length, and never a file whose name went.
+TEST_F(FileAnswer, ServesTheCurrentBytesOfAFileRewrittenRenamedOverOrRemoved)
+{
+    const auto replacement = filehost_->folder() / "replacement.txt";
+    writeFile(web() / "changing.txt", "first");
+    EXPECT_EQ(client.get("/changing.txt").body, "first");
+    writeFile(web() / "changing.txt", "second and longer");  // the same file, rewritten
+    EXPECT_EQ(client.get("/changing.txt").body, "second and longer");
+    writeFile(replacement, "third");
+    fs::rename(replacement, web() / "changing.txt");
+    EXPECT_EQ(client.get("/changing.txt").body, "third");
+    fs::remove(web() / "changing.txt");
+    expectCouldNotOpen(client.get("/changing.txt"), "/changing.txt");
+}
+
+TEST_F(FileAnswer, RefusesAFileMovedOutOfWebOnceTheMomentItsPathCountsIsOver)
+{
+    writeFile(web() / "moving" / "page.txt", "inside");
+    EXPECT_EQ(client.get("/moving/page.txt").body, "inside");
+    fs::rename(web() / "moving", filehost_->folder() / "moved-out");
+    fs::create_symlink("../moved-out", web() / "moving");  // a link out of web takes its place
+    EXPECT_TRUE(waitUntil(
+        "the moved file refused",
+        [&] { return client.get("/moving/page.txt").body == "Could not open path /moving/page.txt"; },
+        std::chrono::seconds(3)));
+}
+
 struct RangeCase {
     std::string value;
     std::string contentRange;
