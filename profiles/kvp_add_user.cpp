@@ -143,14 +143,17 @@ void KVPAddUser::createTextFields()
         {2, 100, KVPCursorTextField::kDigits},          {2, 100, KVPCursorTextField::kDigits},
         {6, codeWidth, KVPCursorTextField::kDigitsToo},
     };
-    static const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField", "codeField"};
     for (int field = 0; field < kFields; ++field) {
         fields_[field] = makeFormField(hints_[field], kSpecs[field].maxLength, kSpecs[field].width,
                                        kSpecs[field].mode, kFieldFontSize);
-        fields_[field]->setName(kNames[field]);
-        fields_[field]->m_onFocus = [this, field] { onFieldFocus(field); };
-        fields_[field]->m_onBlur = [this, field] { onFieldBlur(field); };
     }
+    static constexpr const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField",
+                                                    "codeField"};
+    static constexpr const char* kRegions[kFields] = {
+        "NameClickRegion", "YearClickRegion", "MonthClickRegion", "DayClickRegion", "VerifyClickRegion"};
+    wireFormFields(
+        root_, fields_, kNames, kRegions, [this](int field) { onFieldFocus(field); },
+        [this](int field) { onFieldBlur(field); });
 }
 
 void KVPAddUser::bindControls()
@@ -169,12 +172,6 @@ void KVPAddUser::bindControls()
         playClickSound();
         onCodeRequested(true);
     });
-    static const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion", "MonthClickRegion",
-                                            "DayClickRegion", "VerifyClickRegion"};
-    for (int field = 0; field < kFields; ++field) {
-        onRelease(stage::ui::Helper::seekWidgetByName(root_, kRegions[field]),
-                  [this, field] { fields_[field]->openIME(); });
-    }
     bindSexChoice(root_, sexChoice_, [this](int choice) { selectSex(choice); });
 }
 
@@ -188,10 +185,7 @@ void KVPAddUser::selectSex(int choice)
 
 void KVPAddUser::onFieldFocus(int field)
 {
-    for (int other = 0; other < kFields; ++other) {
-        if (other != field && fields_[other]->isCursorShown())
-            fields_[other]->blur();
-    }
+    blurOtherFields(fields_, field);
     hints_[field]->setVisible(false);
     static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5, 6};
     static constexpr int kNextAfter[kFields] = {3, 5, 6, 7, 8};

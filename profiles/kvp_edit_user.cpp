@@ -123,14 +123,16 @@ void KVPEditUser::createTextFields()
         {2, 100, KVPCursorTextField::kDigits, 50},
         {2, 100, KVPCursorTextField::kDigits, 50},
     };
-    static const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField"};
     for (int field = 0; field < kFields; ++field) {
         fields_[field] = makeFormField(hints_[field], kSpecs[field].maxLength, kSpecs[field].width,
                                        kSpecs[field].mode, kSpecs[field].fontSize);
-        fields_[field]->setName(kNames[field]);
-        fields_[field]->m_onFocus = [this, field] { onFieldFocus(field); };
-        fields_[field]->m_onBlur = [this, field] { onFieldBlur(field); };
     }
+    static constexpr const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField"};
+    static constexpr const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion",
+                                                      "MonthClickRegion", "DayClickRegion"};
+    wireFormFields(
+        root_, fields_, kNames, kRegions, [this](int field) { onFieldFocus(field); },
+        [this](int field) { onFieldBlur(field); });
 }
 
 void KVPEditUser::fillForm(const std::string& picture)
@@ -167,12 +169,6 @@ void KVPEditUser::bindControls()
         choosePictureFor(this);
         headButton_->setTouchEnabled(true);
     });
-    static const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion", "MonthClickRegion",
-                                            "DayClickRegion"};
-    for (int field = 0; field < kFields; ++field) {
-        onRelease(stage::ui::Helper::seekWidgetByName(root_, kRegions[field]),
-                  [this, field] { fields_[field]->openIME(); });
-    }
     bindSexChoice(root_, sexChoice_, [this](int choice) { selectSex(choice); });
 }
 
@@ -186,10 +182,7 @@ void KVPEditUser::selectSex(int choice)
 
 void KVPEditUser::onFieldFocus(int field)
 {
-    for (int other = 0; other < kFields; ++other) {
-        if (other != field && fields_[other]->isCursorShown())
-            fields_[other]->blur();
-    }
+    blurOtherFields(fields_, field);
     hints_[field]->setVisible(false);
     static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5};
     static constexpr int kNextAfter[kFields] = {3, 5, 6, 7};

@@ -1,6 +1,5 @@
 #include "signin/kvp_forget_password.h"
 
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -35,20 +34,9 @@ bool KVPForgetPassword::init()
 {
     if (!Layer::init())
         return false;
-    KVPLoginManager* signIn = KVPLoginManager::getInstance();
-    const std::string language = signIn->getLanguage();
-    const std::string server = signIn->getServer();
-    overseas_ = server == kServerAus || server == kServerMy;
-    english_ = language == kLanguageEnglish;
-    if ((language != kLanguageChinese && !english_) || (server != kServerChinese && !overseas_))
-        return false;
-    const char* layout = english_
-        ? (overseas_ ? "passport/ForgetPasswordEn.csb" : "passport/ForgetPasswordCnEn.csb")
-        : (overseas_ ? "passport/ForgetPasswordEnCn.csb" : "passport/ForgetPassword.csb");
-    root_ = stage::CSLoader::createNode(layout);
+    root_ = addFormLayout(this, "ForgetPassword", place_);
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     loadLayout();
     for (stage::Node* hint : hints_) {
         if (hint == nullptr)
@@ -79,7 +67,7 @@ void KVPForgetPassword::loadLayout()
     back_ = stage::ui::Helper::seekWidgetByName(root_, "back");
     reset_ = stage::ui::Helper::seekWidgetByName(root_, "resetPassword");
     countdown_ = std::make_unique<VerificationCountdown>(this, message_, true);
-    if (stage::Node* panel = root_->seekByName("panelPoint"); english_ && panel != nullptr) {
+    if (stage::Node* panel = root_->seekByName("panelPoint"); place_.english && panel != nullptr) {
         passwordHint_ =
             showScrollingHint(this, panel, "passport/image/login/forgetPasswordEn/point.png", 25, "point1");
     }
@@ -92,12 +80,12 @@ void KVPForgetPassword::createFields()
     fields_[kPassword] = makeFormField(hints_[kPassword], 24, kFieldWidth, KVPCursorTextField::kPassword);
     fields_[kAgain] = makeFormField(hints_[kAgain], 24, kFieldWidth, KVPCursorTextField::kPassword);
     fields_[kCode] = makeFormField(hints_[kCode], 6, kCodeFieldWidth, KVPCursorTextField::kDigitsToo);
-    static const char* kNames[kSteps] = {"accountField", "passwordField", "againField", "codeField"};
-    for (int step = 0; step < kSteps; ++step) {
-        fields_[step]->setName(kNames[step]);
-        fields_[step]->m_onFocus = [this, step] { onFieldFocus(step); };
-        fields_[step]->m_onBlur = [this, step] { onFieldBlur(step); };
-    }
+    static constexpr const char* kNames[kSteps] = {"accountField", "passwordField", "againField",
+                                                   "codeField"};
+    static constexpr const char* kLabels[kSteps] = {"Account", "CreatePassword", "ReEnterPassword", "Verify"};
+    wireFormFields(
+        root_, fields_, kNames, kLabels, [this](int step) { onFieldFocus(step); },
+        [this](int step) { onFieldBlur(step); });
 }
 
 void KVPForgetPassword::registerTouchHandlers()
@@ -106,21 +94,13 @@ void KVPForgetPassword::registerTouchHandlers()
     onRelease(message_, [this] { onGetCodeClicked(); });
     onRelease(back_, [this] { leave(); });
     onRelease(reset_, [this] { onResetClicked(); });
-    static const char* kLabels[kSteps] = {"Account", "CreatePassword", "ReEnterPassword", "Verify"};
-    for (int step = 0; step < kSteps; ++step) {
-        onRelease(stage::ui::Helper::seekWidgetByName(root_, kLabels[step]),
-                  [this, step] { fields_[step]->openIME(); });
-    }
 }
 
 // ---- Fields and focus
 
 void KVPForgetPassword::onFieldFocus(int step)
 {
-    for (int other = 0; other < kSteps; ++other) {
-        if (other != step && fields_[other]->isCursorShown())
-            fields_[other]->blur();
-    }
+    blurOtherFields(fields_, step);
     hints_[step]->setVisible(false);
     if (highlights_[step] != nullptr)
         highlights_[step]->setVisible(true);
@@ -273,7 +253,7 @@ void KVPForgetPassword::onGetCodeClicked()
         return;
     if (message_ != nullptr)
         message_->setTouchEnabled(false);
-    const bool sendable = overseas_ ? matchesMailPattern(account_) : classifyAccount();
+    const bool sendable = place_.overseas ? matchesMailPattern(account_) : classifyAccount();
     if (!sendable) {
         flashWrongMark(marks_[kAccount]);
         return;
@@ -309,7 +289,7 @@ void KVPForgetPassword::requestCode()
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     JsonBody body;
     std::string path = kPassportSmsEmail;
-    if (overseas_) {
+    if (place_.overseas) {
         body.addString("userName", "");
         body.addString("email", account_);
     } else if (accountKind_ == kAccountPhone) {
@@ -329,7 +309,7 @@ void KVPForgetPassword::requestReset()
 {
     if (reset_ != nullptr)
         reset_->setTouchEnabled(false);
-    const bool phone = !overseas_ && accountKind_ == kAccountPhone;
+    const bool phone = !place_.overseas && accountKind_ == kAccountPhone;
     JsonBody body;
     body.addString("userName", phone ? account_ : "");
     body.addString("mail", phone ? "" : account_);
@@ -391,7 +371,7 @@ void KVPForgetPassword::onFailure(int code)
         break;
     case 1000:
         flashWrongMark(marks_[kAccount]);
-        if (english_) {
+        if (place_.english) {
             shown = 1001;
         } else if (accountKind_ == kAccountMail) {
             shown = 1001;
