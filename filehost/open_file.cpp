@@ -80,11 +80,10 @@ std::optional<FileStatus> OpenFile::status() const
                                               : FileStatus::Kind::Other;
     return FileStatus{.kind = kind,
                       .length = static_cast<std::uint64_t>(status.st_size),
-                      .identity = {status.st_dev, status.st_ino},
-                      .isLinked = status.st_nlink > 0};
+                      .identity = {status.st_dev, status.st_ino}};
 }
 
-std::size_t OpenFile::readAt(std::uint64_t offset, std::span<char> buffer) const
+std::optional<std::size_t> OpenFile::readAt(std::uint64_t offset, std::span<char> buffer) const
 {
     for (;;) {
         const auto got = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
@@ -92,7 +91,7 @@ std::size_t OpenFile::readAt(std::uint64_t offset, std::span<char> buffer) const
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            return 0;
+            return std::nullopt;
         }
     }
 }

@@ -105,7 +105,7 @@ void WebFolder::rememberWalk(const std::string& relative, Walked walked)
     walks_.insert_or_assign(relative, std::move(walked));
 }
 
-std::optional<FoundFile> WebFolder::walk(const OpenFile& root, const std::string& relative)
+std::shared_ptr<const OpenFile> WebFolder::walk(const OpenFile& root, const std::string& relative)
 {
     auto wanted = OpenFile::openBeneath(root, relative);
     auto status = wanted ? wanted->status() : std::nullopt;
@@ -115,21 +115,21 @@ std::optional<FoundFile> WebFolder::walk(const OpenFile& root, const std::string
         status = wanted ? wanted->status() : std::nullopt;
     }
     if (!status || !status->isRegularFile()) {
-        return std::nullopt;
+        return nullptr;
     }
-    return FoundFile{std::make_shared<const OpenFile>(std::move(*wanted)), status->length};
+    return std::make_shared<const OpenFile>(std::move(*wanted));
 }
 
-std::optional<FoundFile> WebFolder::openFile(std::string_view requestPath)
+std::shared_ptr<const OpenFile> WebFolder::openFile(std::string_view requestPath)
 {
     auto relative = percentDecoded(requestPath);
     if (!relative) {
-        return std::nullopt;
+        return nullptr;
     }
     const auto now = Clock::now();
     const auto root = currentRoot(now);
     if (!root) {
-        return std::nullopt;
+        return nullptr;
     }
     // Below the root every path is relative; "." names the root itself.
     relative->erase(0, relative->find_first_not_of('/'));
@@ -137,14 +137,11 @@ std::optional<FoundFile> WebFolder::openFile(std::string_view requestPath)
         relative->push_back('.');
     }
     if (auto file = recentWalk(*relative, root, now)) {
-        // A file removed or renamed over since the walk: its path may lead elsewhere now.
-        if (const auto status = file->status(); status && status->isLinked) {
-            return FoundFile{std::move(file), status->length};
-        }
+        return file;
     }
-    auto found = walk(*root, *relative);
-    if (found) {
-        rememberWalk(*relative, {root, found->file, now + kWebFolderRecheck});
+    auto file = walk(*root, *relative);
+    if (file) {
+        rememberWalk(*relative, {root, file, now + kWebFolderRecheck});
     }
-    return found;
+    return file;
 }

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,22 +23,14 @@ std::optional<std::string> percentDecoded(std::string_view text);
 // counts within that time (and every file is refused while there is none).
 //
 // Where a request path leads is remembered as long: a file asked for again within
-// kWebFolderRecheck of the kernel's walk to it is served from the same handle, without a new
-// walk, open and close. Each use still asks the handle what the file is now, so its length and
-// bytes are always current, and a file whose name was removed or renamed over is walked to
-// again at once; a file moved away or a link on the way changed counts within kWebFolderRecheck, as
-// the folder itself does. Every handle served was reached by a walk beneath the current folder.
+// kWebFolderRecheck of the kernel's walk to it is served from the same handle, with no new walk,
+// open, fstat or close, and always with its bytes as they are now. Every handle served was
+// reached by a walk beneath the folder of that time: a file removed, renamed over or moved away,
+// or a link on its way changed, counts within kWebFolderRecheck, as the folder itself does.
 // Shared by the server's threads.
 inline constexpr std::chrono::milliseconds kWebFolderRecheck{100};
 // Request paths remembered at most; each holds a file handle.
 inline constexpr std::size_t kRememberedPaths = 256;
-
-// A regular file found below the folder: its handle (which other requests may share) and its
-// length when it was found.
-struct FoundFile {
-    std::shared_ptr<const OpenFile> file;
-    std::uint64_t length = 0;
-};
 
 class WebFolder {
 public:
@@ -48,8 +39,8 @@ public:
     // The regular file that requestPath (the path of a request, without its query) names below
     // the folder; a folder stands for its "index.html". Fails when the folder is missing, the
     // path does not decode, leads out of the folder (through "..", a link or an absolute path)
-    // or names no regular file.
-    std::optional<FoundFile> openFile(std::string_view requestPath);
+    // or names no regular file. Other requests may share the handle.
+    std::shared_ptr<const OpenFile> openFile(std::string_view requestPath);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -69,7 +60,7 @@ private:
                                                Clock::time_point now);
     void rememberWalk(const std::string& relative, Walked walked);
     // A fresh walk beneath root: the regular file relative names, or a folder's "index.html".
-    static std::optional<FoundFile> walk(const OpenFile& root, const std::string& relative);
+    static std::shared_ptr<const OpenFile> walk(const OpenFile& root, const std::string& relative);
 
     const std::string path_;
     std::mutex mutex_;

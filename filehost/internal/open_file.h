@@ -21,7 +21,6 @@ struct FileStatus {
     Kind kind = Kind::Other;
     std::uint64_t length = 0;
     FileIdentity identity;
-    bool isLinked = false;  // some name still leads to it: it was not removed or replaced by a rename
 
     bool isFolder() const { return kind == Kind::Folder; }
     bool isRegularFile() const { return kind == Kind::Regular; }
@@ -49,8 +48,8 @@ public:
     // What the file is now (one fstat); nothing when that fails.
     std::optional<FileStatus> status() const;
 
-    // Up to buffer.size() bytes from offset; 0 at the end of the file or when reading fails.
-    std::size_t readAt(std::uint64_t offset, std::span<char> buffer) const;
+    // Up to buffer.size() bytes from offset, 0 at the end of the file; nothing when reading fails.
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<char> buffer) const;
 
 private:
     explicit OpenFile(int descriptor)
