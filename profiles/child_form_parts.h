@@ -1,15 +1,28 @@
-// What the add-child and edit-child forms do alike: the sex choice with its pictures, the
-// head picture reloaded after the picture editor, and the checks of name and birth date.
+// What the add-child and edit-child forms do alike: the marks and markers of their common rows,
+// the sex choice with its pictures, the padded date parts, the head picture reloaded after the
+// picture editor, and the checks of name and birth date.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/stage/node.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_check_box.h"
 #include "profiles/child_rules.h"
+
+class KVPCursorTextField;
+
+// The wrong marks of the name ("lineWrong1") and of year, month and day, and the focus markers
+// the forms begin with: head ("tab1" on headButton), name ("tab2"), sex ("tab3"), year, month,
+// day (a date part's line holds its "lineWrong" and "lineTab").
+void findChildFormMarks(stage::Node* root, stage::Node* headButton, std::span<stage::Node*, 4> marks,
+                        std::span<stage::Node*, 6> markers);
+
+// A month or day of one digit gets its leading zero.
+void padDateField(KVPCursorTextField* field);
 
 struct SexChoiceWidgets {
     stage::ui::CheckBox* manBox = nullptr;

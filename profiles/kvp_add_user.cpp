@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/stage/base64.h"
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/file_utils.h"
@@ -36,8 +35,9 @@ const std::string kAddTag = "AddUser";
 const std::string kCodeTag = "AddUserMessage";
 const std::string kDefaultHead = "passport/image/login/addUser/head.png";
 constexpr float kFieldFontSize = 50;
-// Marker slots: head, name, sex, year, month, day, code field, code button, back, add.
-constexpr int kDateMarkers[] = {3, 4, 5};
+// The marker slot of each text field (name, year, month, day, code); the slots are head, name,
+// sex, year, month, day, code field, code button, back, add.
+constexpr int kMarkerOf[] = {1, 3, 4, 5, 6};
 
 }  // namespace
 
@@ -55,16 +55,12 @@ bool KVPAddUser::init()
 {
     if (!Layer::init())
         return false;
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "passport/AddUser.csb" : "passport/AddUserEn.csb");
+    root_ = addLanguageLayout(this, "passport/AddUser");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     buildForm();
-    for (stage::Node* hint : hints_) {
-        if (hint == nullptr)
-            return false;
-    }
+    if (std::ranges::find(hints_, nullptr) != hints_.end())
+        return false;
     createTextFields();
     bindControls();
     listenToKeys(
@@ -89,17 +85,8 @@ void KVPAddUser::buildForm()
     addButton_ = stage::ui::Helper::seekWidgetByName(root_, "add");
     head_ = dynamic_cast<stage::Sprite*>(root_->seekByName("head"));
     sexChoice_ = findSexChoice(root_);
-    marks_[kName] = root_->seekByName("lineWrong1");
+    findChildFormMarks(root_, headButton_, std::span(marks_).first<4>(), std::span(markers_).first<6>());
     marks_[kCode] = root_->seekByName("lineWrong3");
-    static const char* kDateLines[] = {"line2Year", "line2Month", "line2Day"};
-    for (int at = 0; at < 3; ++at) {
-        stage::Node* line = root_->seekByName(kDateLines[at]);
-        marks_[kYear + at] = line != nullptr ? line->getChildByName("lineWrong") : nullptr;
-        markers_[kDateMarkers[at]] = line != nullptr ? line->getChildByName("lineTab") : nullptr;
-    }
-    markers_[0] = headButton_ != nullptr ? headButton_->getChildByName("tab1") : nullptr;
-    markers_[1] = root_->seekByName("tab2");
-    markers_[2] = root_->seekByName("tab3");
     markers_[6] = root_->seekByName("tab5");
     markers_[7] = root_->seekByName("tab6");
     markers_[8] = root_->seekByName("tab7");
@@ -185,27 +172,16 @@ void KVPAddUser::selectSex(int choice)
 
 void KVPAddUser::onFieldFocus(int field)
 {
-    blurOtherFields(fields_, field);
-    hints_[field]->setVisible(false);
-    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5, 6};
     static constexpr int kNextAfter[kFields] = {3, 5, 6, 7, 8};
-    if (stage::Node* marker = markers_[kMarkerOf[field]])
-        marker->setVisible(true);
+    focusFormField(fields_, field, hints_[field], markers_[kMarkerOf[field]]);
     m_nextFocus = kNextAfter[field];
 }
 
 void KVPAddUser::onFieldBlur(int field)
 {
-    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5, 6};
-    if (stage::Node* marker = markers_[kMarkerOf[field]])
-        marker->setVisible(false);
-    if (field == kMonth || field == kDay) {
-        const std::string text = fields_[field]->getText();
-        if (text.size() == 1)
-            fields_[field]->setString(padDatePart(text));
-    }
-    if (fields_[field]->getText().empty())
-        hints_[field]->setVisible(true);
+    if (field == kMonth || field == kDay)
+        padDateField(fields_[field]);
+    blurFormField(fields_[field], hints_[field], markers_[kMarkerOf[field]]);
 }
 
 void KVPAddUser::clearFocus()

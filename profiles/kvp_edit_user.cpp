@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
 #include "platform/stage/log.h"
@@ -26,6 +25,8 @@ namespace {
 const std::string kEditTag = "EditUser";
 constexpr float kHeadScale = 2.1f;
 constexpr float kShadeStretch = 1.01f;
+// The marker slot of each text field (name, year, month, day).
+constexpr int kMarkerOf[] = {1, 3, 4, 5};
 
 }  // namespace
 
@@ -48,16 +49,12 @@ bool KVPEditUser::init(int childIndex, const std::string& picture)
     if (childIndex < 0 || static_cast<std::size_t>(childIndex) >= children.size())
         return false;
     child_ = children[static_cast<std::size_t>(childIndex)];
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "passport/EditUser.csb" : "passport/EditUserEn.csb");
+    root_ = addLanguageLayout(this, "passport/EditUser");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     buildForm();
-    for (stage::Node* hint : hints_) {
-        if (hint == nullptr)
-            return false;
-    }
+    if (std::ranges::find(hints_, nullptr) != hints_.end())
+        return false;
     createTextFields();
     fillForm(picture);
     bindControls();
@@ -78,16 +75,7 @@ void KVPEditUser::buildForm()
     sexChoice_ = findSexChoice(root_);
     if (stage::Node* shade = root_->seekByName("shade"))
         shade->setScaleX(kShadeStretch);
-    marks_[kName] = root_->seekByName("lineWrong1");
-    static const char* kDateLines[] = {"line2Year", "line2Month", "line2Day"};
-    for (int at = 0; at < 3; ++at) {
-        stage::Node* line = root_->seekByName(kDateLines[at]);
-        marks_[kYear + at] = line != nullptr ? line->getChildByName("lineWrong") : nullptr;
-        markers_[3 + at] = line != nullptr ? line->getChildByName("lineTab") : nullptr;
-    }
-    markers_[0] = headButton_ != nullptr ? headButton_->getChildByName("tab1") : nullptr;
-    markers_[1] = root_->seekByName("tab2");
-    markers_[2] = root_->seekByName("tab3");
+    findChildFormMarks(root_, headButton_, std::span(marks_).first<4>(), std::span(markers_).first<6>());
     markers_[6] = backButton_ != nullptr ? backButton_->getChildByName("tab5") : nullptr;
     markers_[7] = addButton_ != nullptr ? addButton_->getChildByName("tab6") : nullptr;
     for (stage::Node* node : markers_) {
@@ -182,25 +170,16 @@ void KVPEditUser::selectSex(int choice)
 
 void KVPEditUser::onFieldFocus(int field)
 {
-    blurOtherFields(fields_, field);
-    hints_[field]->setVisible(false);
-    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5};
     static constexpr int kNextAfter[kFields] = {3, 5, 6, 7};
-    if (stage::Node* marker = markers_[kMarkerOf[field]])
-        marker->setVisible(true);
+    focusFormField(fields_, field, hints_[field], markers_[kMarkerOf[field]]);
     m_nextFocus = kNextAfter[field];
 }
 
 void KVPEditUser::onFieldBlur(int field)
 {
-    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5};
-    if (stage::Node* marker = markers_[kMarkerOf[field]])
-        marker->setVisible(false);
-    const std::string text = fields_[field]->getText();
-    if ((field == kMonth || field == kDay) && text.size() == 1)
-        fields_[field]->setString(padDatePart(text));
-    if (fields_[field]->getText().empty())
-        hints_[field]->setVisible(true);
+    if (field == kMonth || field == kDay)
+        padDateField(fields_[field]);
+    blurFormField(fields_[field], hints_[field], markers_[kMarkerOf[field]]);
 }
 
 void KVPEditUser::clearFocus()

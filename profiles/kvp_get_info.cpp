@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/stage/actions.h"
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -104,11 +103,9 @@ bool KVPGetInfo::init(int childIndex)
     if (childIndex < 0 || static_cast<std::size_t>(childIndex) >= children.size())
         return false;
     child_ = children[static_cast<std::size_t>(childIndex)];
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "passport/GetInfo.csb" : "passport/GetInfoEn.csb");
+    root_ = addLanguageLayout(this, "passport/GetInfo");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     loadLayout();
     if (namePanel_ == nullptr || classPanel_ == nullptr)
         return false;

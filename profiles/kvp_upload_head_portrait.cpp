@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "platform/stage/base64.h"
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/file_utils.h"
@@ -41,11 +40,9 @@ bool KVPUploadHeadPortrait::init(stage::Texture2D* texture)
 {
     if (!Layer::init() || texture == nullptr || texture->isEmpty())
         return false;
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "UploadHeadPortrait.csb" : "UploadHeadPortraitEn.csb");
+    root_ = addLanguageLayout(this, "UploadHeadPortrait");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     m_texture = texture;
     buildEditor();
     if (pictureArea_ == nullptr)

@@ -86,11 +86,9 @@ bool KVPUserSelect::init()
 {
     if (!Layer::init())
         return false;
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "passport/UserSelect.csb" : "passport/UserSelectEn.csb");
+    root_ = addLanguageLayout(this, "passport/UserSelect");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     loadLayout();
     if (childView_ == nullptr)
         return false;

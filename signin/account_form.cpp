@@ -100,10 +100,22 @@ void wireFormFields(stage::Node* root, std::span<KVPCursorTextField* const> fiel
     }
 }
 
-void blurOtherFields(std::span<KVPCursorTextField* const> fields, int row)
+void focusFormField(std::span<KVPCursorTextField* const> fields, int row, stage::Node* hint,
+                    stage::Node* marker)
 {
     for (std::size_t at = 0; at < fields.size(); ++at) {
         if (static_cast<int>(at) != row && fields[at] != nullptr && fields[at]->isCursorShown())
             fields[at]->blur();
     }
+    hint->setVisible(false);
+    if (marker != nullptr)
+        marker->setVisible(true);
+}
+
+void blurFormField(KVPCursorTextField* field, stage::Node* hint, stage::Node* marker)
+{
+    if (marker != nullptr)
+        marker->setVisible(false);
+    if (field->getText().empty())
+        hint->setVisible(true);
 }

@@ -36,6 +36,10 @@ stage::Node* showScrollingHint(stage::Node* owner, stage::Node* panel, const std
 void wireFormFields(stage::Node* root, std::span<KVPCursorTextField* const> fields,
                     std::span<const char* const> names, std::span<const char* const> labels,
                     const std::function<void(int)>& onFocus, const std::function<void(int)>& onBlur);
-// Blurs every field but fields[row] that shows its caret (null ones are passed over): one
-// field takes typing at a time.
-void blurOtherFields(std::span<KVPCursorTextField* const> fields, int row);
+// fields[row] takes the typing: every other field that shows its caret blurs (null ones are
+// passed over), its hint hides and its marker, where there is one, shows.
+void focusFormField(std::span<KVPCursorTextField* const> fields, int row, stage::Node* hint,
+                    stage::Node* marker);
+// A field that lost the typing: its marker, where there is one, hides, and its hint shows again
+// while it is empty.
+void blurFormField(KVPCursorTextField* field, stage::Node* hint, stage::Node* marker);

@@ -1,5 +1,7 @@
 #include "signin/kvp_forget_password.h"
 
+#include <algorithm>
+
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -38,10 +40,8 @@ bool KVPForgetPassword::init()
     if (root_ == nullptr)
         return false;
     loadLayout();
-    for (stage::Node* hint : hints_) {
-        if (hint == nullptr)
-            return false;
-    }
+    if (std::ranges::find(hints_, nullptr) != hints_.end())
+        return false;
     createFields();
     registerTouchHandlers();
     listenToKeys(
@@ -100,10 +100,7 @@ void KVPForgetPassword::registerTouchHandlers()
 
 void KVPForgetPassword::onFieldFocus(int step)
 {
-    blurOtherFields(fields_, step);
-    hints_[step]->setVisible(false);
-    if (highlights_[step] != nullptr)
-        highlights_[step]->setVisible(true);
+    focusFormField(fields_, step, hints_[step], highlights_[step]);
     tabStep_ = step + 3;
     if (step == kPassword && passwordHint_ != nullptr)
         passwordHint_->setVisible(false);
@@ -111,13 +108,9 @@ void KVPForgetPassword::onFieldFocus(int step)
 
 void KVPForgetPassword::onFieldBlur(int step)
 {
-    if (highlights_[step] != nullptr)
-        highlights_[step]->setVisible(false);
-    if (fields_[step]->getText().empty()) {
-        hints_[step]->setVisible(true);
-        if (step == kPassword && passwordHint_ != nullptr)
-            passwordHint_->setVisible(true);
-    }
+    blurFormField(fields_[step], hints_[step], highlights_[step]);
+    if (step == kPassword && passwordHint_ != nullptr && fields_[step]->getText().empty())
+        passwordHint_->setVisible(true);
 }
 
 void KVPForgetPassword::closeAllFields()

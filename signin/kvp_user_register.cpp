@@ -147,10 +147,7 @@ void KVPUserRegister::registerHandlers()
 
 void KVPUserRegister::onFieldFocus(int row)
 {
-    blurOtherFields(fields_, row);
-    hints_[row]->setVisible(false);
-    if (highlights_[row] != nullptr)
-        highlights_[row]->setVisible(true);
+    focusFormField(fields_, row, hints_[row], highlights_[row]);
     static constexpr int kCounterAfter[kRows] = {2, 2, 3, 4, 5};
     tabCounter_ = kCounterAfter[row];
     if (row == kPasswordRow && passwordHint_ != nullptr)
@@ -159,13 +156,9 @@ void KVPUserRegister::onFieldFocus(int row)
 
 void KVPUserRegister::onFieldBlur(int row)
 {
-    if (highlights_[row] != nullptr)
-        highlights_[row]->setVisible(false);
-    if (fields_[row]->getText().empty()) {
-        hints_[row]->setVisible(true);
-        if (row == kPasswordRow && passwordHint_ != nullptr)
-            passwordHint_->setVisible(true);
-    }
+    blurFormField(fields_[row], hints_[row], highlights_[row]);
+    if (row == kPasswordRow && passwordHint_ != nullptr && fields_[row]->getText().empty())
+        passwordHint_->setVisible(true);
     if (row == kAgainRow)
         tabCounter_ = 4;
 }

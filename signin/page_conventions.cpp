@@ -1,5 +1,6 @@
 #include "signin/page_conventions.h"
 
+#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "shell/kvp_login_manager.h"
@@ -19,6 +20,15 @@ void onRelease(stage::ui::Widget* widget, std::function<void()> action)
             if (type == stage::ui::Widget::TouchEventType::ENDED)
                 action();
         });
+}
+
+stage::Node* addLanguageLayout(stage::Node* page, const std::string& name)
+{
+    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
+    stage::Node* root = stage::CSLoader::createNode(name + (chinese ? ".csb" : "En.csb"));
+    if (root != nullptr)
+        page->addChild(root);
+    return root;
 }
 
 void listenToKeys(stage::Node* page,

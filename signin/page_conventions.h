@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/stage/event.h"
 #include "platform/stage/ui_widget.h"
@@ -12,6 +13,9 @@
 void playClickSound();
 // Runs action when a touch on widget ends (nothing for a null widget).
 void onRelease(stage::ui::Widget* widget, std::function<void()> action);
+// Loads "<name>.csb" in Chinese or "<name>En.csb" in any other sign-in language and adds it to
+// page; null when it does not load.
+stage::Node* addLanguageLayout(stage::Node* page, const std::string& name);
 // Hands every key pressed while the page is in the scene to handler.
 void listenToKeys(stage::Node* page,
                   std::function<void(stage::EventKeyboard::KeyCode, stage::Event*)> handler);
