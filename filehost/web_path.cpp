@@ -74,6 +74,10 @@ std::shared_ptr<const OpenFile> WebFolder::currentRoot(Clock::time_point now)
     const std::lock_guard lock(mutex_);
     if (root != root_) {
         walks_.clear();  // walks beneath the folder that went no longer count
+    } else {
+        // Closes the handles of paths not walked to lately, so that a file removed since is not
+        // kept open.
+        std::erase_if(walks_, [now](const auto& walked) { return now >= walked.second.checkedUntil; });
     }
     root_ = root;
     checkedUntil_ = now + kWebFolderRecheck;
@@ -95,14 +99,11 @@ std::shared_ptr<const OpenFile> WebFolder::recentWalk(const std::string& relativ
 void WebFolder::rememberWalk(const std::string& relative, Walked walked)
 {
     const std::lock_guard lock(mutex_);
-    if (walks_.size() >= kRememberedPaths && !walks_.contains(relative)) {
-        const auto now = walked.checkedUntil - kWebFolderRecheck;
-        std::erase_if(walks_, [now](const auto& entry) { return now >= entry.second.checkedUntil; });
-        if (walks_.size() >= kRememberedPaths) {
-            return;  // many paths at once: the rest are walked every time
-        }
+    // With many paths at once, the rest are walked every time until the next look at the folder
+    // forgets the old ones.
+    if (walks_.size() < kRememberedPaths || walks_.contains(relative)) {
+        walks_.insert_or_assign(relative, std::move(walked));
     }
-    walks_.insert_or_assign(relative, std::move(walked));
 }
 
 std::shared_ptr<const OpenFile> WebFolder::walk(const OpenFile& root, const std::string& relative)

@@ -29,7 +29,8 @@ std::optional<std::string> percentDecoded(std::string_view text);
 // or a link on its way changed, counts within kWebFolderRecheck, as the folder itself does.
 // Shared by the server's threads.
 inline constexpr std::chrono::milliseconds kWebFolderRecheck{100};
-// Request paths remembered at most; each holds a file handle.
+// Request paths remembered at most; each holds a file handle, closed at the first look at the
+// folder after its walk stops counting.
 inline constexpr std::size_t kRememberedPaths = 256;
 
 class WebFolder {

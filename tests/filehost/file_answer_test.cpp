@@ -1,6 +1,7 @@
 // Files below "web": whole files, folders, paths that must not lead outside, and ranges.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -168,6 +169,25 @@ TEST_F(FileAnswer, FollowsAPathToAFileRenamedOverRemovedOrMovedOutWithinAMoment)
     fs::rename(web() / "moving", filehost_->folder() / "moved-out");
     fs::create_symlink("../moved-out", web() / "moving");  // a link out of web takes its place
     EXPECT_TRUE(bodyBecomes("/moving/page.txt", "Could not open path /moving/page.txt"));
+}
+
+TEST_F(FileAnswer, ClosesTheHandleOfARemovedFileOnceItsPathNoLongerCounts)
+{
+    const auto isGoneHeld = [] {
+        return std::ranges::any_of(filehost_->openFileNames(), [](const std::string& name) {
+            return name.find("gone.txt") != std::string::npos;
+        });
+    };
+    writeFile(web() / "gone.txt", "gone");
+    EXPECT_EQ(client.get("/gone.txt").body, "gone");
+    fs::remove(web() / "gone.txt");
+    EXPECT_TRUE(waitUntil(
+        "the removed file closed while other files are asked for",
+        [&] {
+            client.get("/other.txt");
+            return !isGoneHeld();
+        },
+        std::chrono::seconds(3)));
 }
 
 struct RangeCase {
