@@ -27,7 +27,7 @@ constexpr int kHoldTicksBeforeRepeat = 5;
 
 stage::Node* GameBase::addScreenLayout(const std::string& name)
 {
-    const std::string file = name + (GameManager::getInstance()->getLanguage() != 0 ? "_en.csb" : ".csb");
+    const std::string file = languageLayoutFile(name);
     stage::Node* root = stage::CSLoader::createNode(file);
     if (root == nullptr) {
         stage::log("game: no layout %s", file.c_str());
