@@ -195,13 +195,7 @@ void KVPForgetPassword::copyFieldTexts()
 // The mainland server's account kind: 2 e-mail, 1 phone, 3 neither (false).
 bool KVPForgetPassword::classifyAccount()
 {
-    if (matchesPlainMailPattern(account_)) {
-        accountKind_ = kAccountMail;
-    } else if (matchesMobilePattern(account_)) {
-        accountKind_ = kAccountPhone;
-    } else {
-        accountKind_ = kAccountNeither;
-    }
+    accountKind_ = chinaAccountKind(account_);
     return accountKind_ != kAccountNeither;
 }
 
@@ -218,9 +212,8 @@ bool KVPForgetPassword::checkInputs(bool withCode)
         if (!matchesMailPattern(account_))
             return fail(kAccount);
     } else if (server == kServerChinese) {
-        if (!classifyAccount())
-            return fail(kAccount);
-        if (accountKind_ == kAccountPhone ? account_.size() != 11 : !matchesMailPattern(account_))
+        classifyAccount();
+        if (!chinaAccountPasses(account_, accountKind_))
             return fail(kAccount);
     }
     for (int step : {kPassword, kAgain, kCode}) {

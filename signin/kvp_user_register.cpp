@@ -291,17 +291,8 @@ bool KVPUserRegister::checkFields(bool withCode)
         }
     } else if (server == kServerChinese) {
         hideMark(kAccountRow);
-        bool passes = false;
-        if (matchesPlainMailPattern(account_)) {
-            accountKind_ = kAccountMail;
-            passes = matchesMailPattern(account_);
-        } else if (matchesMobilePattern(account_)) {
-            accountKind_ = kAccountPhone;
-            passes = account_.size() == 11;
-        } else {
-            accountKind_ = kAccountNeither;
-        }
-        if (!passes) {
+        accountKind_ = chinaAccountKind(account_);
+        if (!chinaAccountPasses(account_, accountKind_)) {
             flashMark(kAccountRow);
             return false;
         }
