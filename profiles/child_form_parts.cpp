@@ -38,6 +38,25 @@ void padDateField(KVPCursorTextField* field)
         field->setString(padDatePart(text));
 }
 
+bool readChildFormKey(stage::EventKeyboard::KeyCode code, int focus, const std::function<void()>& focusNext,
+                      const std::function<void(int)>& select)
+{
+    using Key = stage::EventKeyboard::KeyCode;
+    constexpr int kSexRow = 3;
+    switch (code) {
+    case Key::KEY_TAB:
+        focusNext();
+        return true;
+    case Key::KEY_LEFT_ARROW:
+    case Key::KEY_RIGHT_ARROW:
+        if (focus == kSexRow)
+            select(code == Key::KEY_LEFT_ARROW ? 1 : 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
 SexChoiceWidgets findSexChoice(stage::Node* root)
 {
     return {dynamic_cast<stage::ui::CheckBox*>(root->seekByName("manCheckBox")),

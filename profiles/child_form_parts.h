@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "platform/stage/event.h"
 #include "platform/stage/node.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_check_box.h"
@@ -36,6 +37,12 @@ SexChoiceWidgets findSexChoice(stage::Node* root);
 // select(1) from the man controls (click region, button, box), select(0) from the woman ones.
 void bindSexChoice(stage::Node* root, const SexChoiceWidgets& widgets,
                    const std::function<void(int)>& select);
+
+// The keys both forms read alike: Tab runs focusNext, and while the sex row has the focus (3) the
+// left arrow selects man (1) and the right arrow woman (0). False for the keys the form reads
+// itself.
+bool readChildFormKey(stage::EventKeyboard::KeyCode code, int focus, const std::function<void()>& focusNext,
+                      const std::function<void(int)>& select);
 
 // choice 1 man, 0 woman: the boxes and the big and small pictures of the sign-in language.
 void showSexChoice(const SexChoiceWidgets& widgets, int choice);

@@ -229,20 +229,12 @@ void KVPEditUser::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event*
         resetPressedLook(button);
     using Key = stage::EventKeyboard::KeyCode;
     const int focus = currentFocus();
+    if (readChildFormKey(
+            code, focus, [this] { focusNext(); }, [this](int choice) { selectSex(choice); }))
+        return;
     switch (code) {
     case Key::KEY_ESCAPE:
         leave(true);
-        break;
-    case Key::KEY_TAB:
-        focusNext();
-        break;
-    case Key::KEY_LEFT_ARROW:
-        if (focus == 3)
-            selectSex(1);
-        break;
-    case Key::KEY_RIGHT_ARROW:
-        if (focus == 3)
-            selectSex(0);
         break;
     case Key::KEY_KP_ENTER:
     case Key::KEY_ENTER:
