@@ -1,5 +1,5 @@
 // The HTTP/1.1 server KV_Filehost configures: listening, worker threads, request reading
-// with time-outs and a body limit, routing by regular expression and the response stream.
+// with time-outs and a body limit, routing by path and the response stream.
 // Handlers write their answers themselves; the server adds nothing to them.
 #pragma once
 

@@ -24,13 +24,13 @@ int openat2Beneath(int folder, const char* path)
 std::optional<OpenFile> OpenFile::openFolder(const char* path)
 {
     const int descriptor = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    return descriptor < 0 ? std::nullopt : adopt(descriptor);
+    return descriptor < 0 ? std::nullopt : std::optional(OpenFile(descriptor));
 }
 
 std::optional<OpenFile> OpenFile::openBeneath(const OpenFile& folder, const std::string& path)
 {
     const int descriptor = openat2Beneath(folder.descriptor_, path.c_str());
-    return descriptor < 0 ? std::nullopt : adopt(descriptor);
+    return descriptor < 0 ? std::nullopt : std::optional(OpenFile(descriptor));
 }
 
 bool OpenFile::isOpenBeneathSupported()
@@ -51,34 +51,14 @@ std::optional<FileIdentity> OpenFile::identityOf(const char* path)
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
-std::optional<OpenFile> OpenFile::adopt(int descriptor)
-{
-    struct stat status { };
-    if (::fstat(descriptor, &status) != 0) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    const auto kind = S_ISREG(status.st_mode) ? Kind::Regular
-        : S_ISDIR(status.st_mode)             ? Kind::Folder
-                                              : Kind::Other;
-    return OpenFile(descriptor, kind, static_cast<std::uint64_t>(status.st_size),
-                    FileIdentity{status.st_dev, status.st_ino});
-}
-
 OpenFile::OpenFile(OpenFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1))
-    , kind_(other.kind_)
-    , length_(other.length_)
-    , identity_(other.identity_)
 {
 }
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept
 {
     std::swap(descriptor_, other.descriptor_);
-    std::swap(kind_, other.kind_);
-    std::swap(length_, other.length_);
-    std::swap(identity_, other.identity_);
     return *this;
 }
 
@@ -89,7 +69,21 @@ OpenFile::~OpenFile()
     }
 }
 
-std::size_t OpenFile::readAt(std::uint64_t offset, std::span<char> buffer) const
+std::optional<FileStatus> OpenFile::status() const
+{
+    struct stat status { };
+    if (::fstat(descriptor_, &status) != 0) {
+        return std::nullopt;
+    }
+    const auto kind = S_ISREG(status.st_mode) ? FileStatus::Kind::Regular
+        : S_ISDIR(status.st_mode)             ? FileStatus::Kind::Folder
+                                              : FileStatus::Kind::Other;
+    return FileStatus{.kind = kind,
+                      .length = static_cast<std::uint64_t>(status.st_size),
+                      .identity = {status.st_dev, status.st_ino}};
+}
+
+std::optional<std::size_t> OpenFile::readAt(std::uint64_t offset, std::span<char> buffer) const
 {
     for (;;) {
         const auto got = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
@@ -97,7 +91,7 @@ std::size_t OpenFile::readAt(std::uint64_t offset, std::span<char> buffer) const
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            return 0;
+            return std::nullopt;
         }
     }
 }

@@ -63,20 +63,38 @@ boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile&
     while (count > 0) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk.size()));
         const auto got = file.readAt(offset, chunk.first(wanted));
-        if (got == 0) {
+        if (!got || *got == 0) {
             break;
         }
-        if (!co_await response.flush({chunk.data(), got})) {
+        if (!co_await response.flush({chunk.data(), *got})) {
             std::cerr << "Connection interrupted, closing file\n";
             co_return;
         }
-        offset += got;
-        count -= got;
+        offset += *got;
+        count -= *got;
     }
     if (count > 0) {
         // The file shrank while it was sent.
         response.closeConnection();
     }
+}
+
+// Sends the header and all of file. The first chunk is read before the header: a file that fits
+// in it needs no other call to tell its length, and the length announced is what was read.
+boost::asio::awaitable<void> sendWholeFile(Response& response, const OpenFile& file)
+{
+    const auto chunk = response.contentBuffer(kFileChunkSize);
+    if (const auto got = file.readAt(0, chunk); got && *got < chunk.size()) {
+        response.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(*got) + "\r\n\r\n");
+        co_await response.flush({chunk.data(), *got});
+        co_return;
+    }
+    // A larger file is sent chunk by chunk from the start (its first chunk read again, which is
+    // cheap next to sending it); its length is what the file says now.
+    const auto status = file.status();
+    const auto length = status ? status->length : 0;
+    response.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n");
+    co_await sendFileContent(response, file, 0, length);
 }
 
 }  // namespace
@@ -118,19 +136,19 @@ boost::asio::awaitable<void> handleMatchGet(Response& response, const Request& r
 boost::asio::awaitable<void> handleFileGet(Response& response, const Request& request, WebFolder& web)
 {
     const auto file = web.openFile(request.path);
-    if (!file) {
+    const auto rangeValue = request.header("Range");
+    // Only a range needs the file's length before it is read.
+    const auto status = file && rangeValue ? file->status() : std::nullopt;
+    if (!file || (rangeValue && !status)) {
         response.writeAnswer("HTTP/1.1 400 Bad Request", "Could not open path " + request.path);
         co_return;
     }
-    const auto length = file->length();
-    const auto lengthText = std::to_string(length);
-
-    const auto rangeValue = request.header("Range");
     if (!rangeValue) {
-        response.write("HTTP/1.1 200 OK\r\nContent-Length: " + lengthText + "\r\n\r\n");
-        co_await sendFileContent(response, *file, 0, length);
+        co_await sendWholeFile(response, *file);
         co_return;
     }
+    const auto length = status->length;
+    const auto lengthText = std::to_string(length);
     const auto range = parseByteRange(*rangeValue, length);
     if (!range) {
         response.write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nContent-Range: bytes */" +

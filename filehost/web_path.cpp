@@ -48,9 +48,8 @@ WebFolder::WebFolder(std::string path)
 {
 }
 
-std::shared_ptr<const OpenFile> WebFolder::currentRoot()
+std::shared_ptr<const OpenFile> WebFolder::currentRoot(Clock::time_point now)
 {
-    const auto now = std::chrono::steady_clock::now();
     {
         const std::lock_guard lock(mutex_);
         if (now < checkedUntil_) {
@@ -61,8 +60,10 @@ std::shared_ptr<const OpenFile> WebFolder::currentRoot()
     std::shared_ptr<const OpenFile> root;
     {
         const std::lock_guard lock(mutex_);
-        if (identity && root_ && root_->identity() == *identity) {
-            root = root_;
+        if (identity && root_) {
+            if (const auto status = root_->status(); status && status->identity == *identity) {
+                root = root_;
+            }
         }
     }
     if (identity && !root) {
@@ -71,31 +72,77 @@ std::shared_ptr<const OpenFile> WebFolder::currentRoot()
         }
     }
     const std::lock_guard lock(mutex_);
+    if (root != root_) {
+        walks_.clear();  // walks beneath the folder that went no longer count
+    } else {
+        // Closes the handles of paths not walked to lately, so that a file removed since is not
+        // kept open.
+        std::erase_if(walks_, [now](const auto& walked) { return now >= walked.second.checkedUntil; });
+    }
     root_ = root;
     checkedUntil_ = now + kWebFolderRecheck;
     return root;
 }
 
-std::optional<OpenFile> WebFolder::openFile(std::string_view requestPath)
+std::shared_ptr<const OpenFile> WebFolder::recentWalk(const std::string& relative,
+                                                      const std::shared_ptr<const OpenFile>& root,
+                                                      Clock::time_point now)
 {
-    const auto decoded = percentDecoded(requestPath);
-    if (!decoded) {
-        return std::nullopt;
+    const std::lock_guard lock(mutex_);
+    const auto found = walks_.find(relative);
+    if (found == walks_.end() || found->second.root != root || now >= found->second.checkedUntil) {
+        return nullptr;
     }
-    const auto root = currentRoot();
+    return found->second.file;
+}
+
+void WebFolder::rememberWalk(const std::string& relative, Walked walked)
+{
+    const std::lock_guard lock(mutex_);
+    // With many paths at once, the rest are walked every time until the next look at the folder
+    // forgets the old ones.
+    if (walks_.size() < kRememberedPaths || walks_.contains(relative)) {
+        walks_.insert_or_assign(relative, std::move(walked));
+    }
+}
+
+std::shared_ptr<const OpenFile> WebFolder::walk(const OpenFile& root, const std::string& relative)
+{
+    auto wanted = OpenFile::openBeneath(root, relative);
+    auto status = wanted ? wanted->status() : std::nullopt;
+    if (status && status->isFolder()) {
+        // Opened from the root again: the index file may be a link that leads out of it.
+        wanted = OpenFile::openBeneath(root, relative + "/index.html");
+        status = wanted ? wanted->status() : std::nullopt;
+    }
+    if (!status || !status->isRegularFile()) {
+        return nullptr;
+    }
+    return std::make_shared<const OpenFile>(std::move(*wanted));
+}
+
+std::shared_ptr<const OpenFile> WebFolder::openFile(std::string_view requestPath)
+{
+    auto relative = percentDecoded(requestPath);
+    if (!relative) {
+        return nullptr;
+    }
+    const auto now = Clock::now();
+    const auto root = currentRoot(now);
     if (!root) {
-        return std::nullopt;
+        return nullptr;
     }
     // Below the root every path is relative; "." names the root itself.
-    const auto start = decoded->find_first_not_of('/');
-    const std::string relative = start == std::string::npos ? std::string(".") : decoded->substr(start);
-    auto wanted = OpenFile::openBeneath(*root, relative);
-    if (wanted && wanted->isFolder()) {
-        // Opened from the root again: the index file may be a link that leads out of it.
-        wanted = OpenFile::openBeneath(*root, relative + "/index.html");
+    relative->erase(0, relative->find_first_not_of('/'));
+    if (relative->empty()) {
+        relative->push_back('.');
     }
-    if (!wanted || !wanted->isRegularFile()) {
-        return std::nullopt;
+    if (auto file = recentWalk(*relative, root, now)) {
+        return file;
     }
-    return wanted;
+    auto file = walk(*root, *relative);
+    if (file) {
+        rememberWalk(*relative, {root, file, now + kWebFolderRecheck});
+    }
+    return file;
 }

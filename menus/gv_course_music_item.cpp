@@ -23,9 +23,7 @@ GVCourseMusicItem* GVCourseMusicItem::create(const SongRecord& song)
 
 bool GVCourseMusicItem::init(const SongRecord& song)
 {
-    const std::string layout = GameManager::getInstance()->getLanguage() != 0
-        ? "csb/item/GVCourseMusicItem_en.csb"
-        : "csb/item/GVCourseMusicItem.csb";
+    const std::string layout = languageLayoutFile("csb/item/GVCourseMusicItem");
     if (!initItem(song, layout)) {
         return false;
     }

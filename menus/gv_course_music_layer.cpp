@@ -49,9 +49,7 @@ bool GVCourseMusicLayer::init(bool startOnLevelTab)
         return false;
     }
     startOnLevelTab_ = startOnLevelTab;
-    const std::string layout = GameManager::getInstance()->getLanguage() != 0
-        ? "csb/GVCourseMusicLayer_en.csb"
-        : "csb/GVCourseMusicLayer.csb";
+    const std::string layout = languageLayoutFile("csb/GVCourseMusicLayer");
     if (!buildPage(layout, true)) {
         return false;
     }

@@ -50,8 +50,7 @@ bool GVHomePageLayer::init()
         return false;
     }
     stage::FileUtils::getInstance()->addSearchPath("res/");
-    const std::string layout = GameManager::getInstance()->getLanguage() == 0 ? "csb/GVHomePageLayer.csb"
-                                                                              : "csb/GVHomePageLayer_en.csb";
+    const std::string layout = languageLayoutFile("csb/GVHomePageLayer");
     stage::Node* root = stage::CSLoader::createNode(layout);
     stage::timeline::ActionTimeline* timeline = stage::CSLoader::createTimeline(layout);
     stage::Node* panel = root != nullptr ? root->getChildByName("Panel_main") : nullptr;

@@ -14,9 +14,7 @@ bool GVSelectMusicLayer::init()
     if (!Layer::init()) {
         return false;
     }
-    const std::string layout = GameManager::getInstance()->getLanguage() != 0
-        ? "csb/GVselectMusicLayer_en.csb"
-        : "csb/GVselectMusicLayer.csb";
+    const std::string layout = languageLayoutFile("csb/GVselectMusicLayer");
     if (!buildPage(layout, false)) {
         return false;
     }

@@ -9,9 +9,7 @@ GVslectmusicItem* GVslectmusicItem::create(const SongRecord& song)
 
 bool GVslectmusicItem::init(const SongRecord& song)
 {
-    const std::string layout = GameManager::getInstance()->getLanguage() != 0
-        ? "csb/item/GVselectMusicItem_en.csb"
-        : "csb/item/GVselectMusicItem.csb";
+    const std::string layout = languageLayoutFile("csb/item/GVselectMusicItem");
     if (!initItem(song, layout)) {
         return false;
     }

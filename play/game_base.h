@@ -31,7 +31,7 @@ class Sprite;
 namespace ui {
 class Text;
 }
-} // namespace stage
+}  // namespace stage
 
 // Release messages of sounding notes and pedals, each kept once.
 struct ReleaseOrder {
@@ -156,7 +156,16 @@ protected:
     // the result screen replaces the scene. Later calls do nothing.
     void finishGame();
 
+    // Speed choice: the normal or the slow recordings (the slow ones at 60), and the current speed
+    // with them.
+    void chooseSpeedRecordings();
+    // Back to the start of the song, not started: the next togglePlay starts it.
+    void rewindNotStarted();
+
     // ---- Screen pieces both games share (game_base_screen.cpp)
+    // The layout "<name>.csb" ("<name>_en.csb" in English) with its "animation1" timeline
+    // looping, added to the game; null (and a log line) when it does not load.
+    stage::Node* addScreenLayout(const std::string& name);
     void playClick() const;
     // The top bar's time text, progress bar (emptied) and clock hands.
     void findClock(stage::Node* topBar);
@@ -180,7 +189,7 @@ protected:
     bool keyTouched_ = false;
     int holdTicks_ = 0;
     int lowestKey_ = 0;
-    std::vector<stage::ui::Widget*> keys_; // owned by the scene graph
+    std::vector<stage::ui::Widget*> keys_;  // owned by the scene graph
     stage::ui::Text* speedText_ = nullptr;
     stage::ui::Text* timeText_ = nullptr;
     stage::Sprite* progressBar_ = nullptr;
@@ -230,7 +239,7 @@ protected:
     int m_scoringTracks = 2;
     int m_accompanimentId = 0;
     int m_clickTrackId = 0;
-    double m_audioClock = 0; // seconds; double so that minutes of play do not drift
+    double m_audioClock = 0;  // seconds; double so that minutes of play do not drift
     bool m_audioFinished = false;
     std::int64_t m_now = 0;
     std::string m_accompanimentPath;

@@ -1,9 +1,11 @@
-// The screen pieces both games share: the click, the time display, the song-name marquee, the
+// The screen pieces both games share: the layout, the click, the time display, the song-name marquee, the
 // on-screen keys, the held speed buttons and the glowing combo pictures.
 #include "play/game_base.h"
 
 #include "play/internal/layout_widgets.h"
 #include "platform/stage/actions.h"
+#include "platform/stage/cs_loader.h"
+#include "platform/stage/log.h"
 #include "platform/stage/particle_system.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_helper.h"
@@ -21,9 +23,28 @@ using Phase = stage::ui::Widget::TouchEventType;
 const std::string kClickSound = "res/audio/Buttonclick.mp3";
 constexpr int kHoldTicksBeforeRepeat = 5;
 
-} // namespace
+}  // namespace
 
-void GameBase::playClick() const { KVPLoginManager::getInstance()->getPlayEffect()->play(kClickSound); }
+stage::Node* GameBase::addScreenLayout(const std::string& name)
+{
+    const std::string file = languageLayoutFile(name);
+    stage::Node* root = stage::CSLoader::createNode(file);
+    if (root == nullptr) {
+        stage::log("game: no layout %s", file.c_str());
+        return nullptr;
+    }
+    addChild(root);
+    if (auto* timeline = stage::CSLoader::createTimeline(file)) {
+        root->runAction(timeline);
+        timeline->play("animation1", true);
+    }
+    return root;
+}
+
+void GameBase::playClick() const
+{
+    KVPLoginManager::getInstance()->getPlayEffect()->play(kClickSound);
+}
 
 // ---- Time display
 
@@ -74,14 +95,16 @@ void GameBase::showTime()
     if (progress < 0 || progress > 1)
         return;
     const float width = progressSize_.width;
-    const float seconds = static_cast<float>(realTimeLeft(m_now, end, m_baseSpeed, m_currentSpeed)) / -1000000.0f;
+    const float seconds =
+        static_cast<float>(realTimeLeft(m_now, end, m_baseSpeed, m_currentSpeed)) / -1000000.0f;
     if (clockLong_)
         clockLong_->setRotation(static_cast<float>(m_currentSpeed) * seconds / 5);
     if (clockShort_)
         clockShort_->setRotation(static_cast<float>(m_currentSpeed) * seconds / 10);
     if (!progressBar_)
         return;
-    progressBar_->setTextureRect(stage::Rect((1 - progress) * width, 0, progress * width, progressSize_.height));
+    progressBar_->setTextureRect(
+        stage::Rect((1 - progress) * width, 0, progress * width, progressSize_.height));
     if (stage::Node* marker = progressBar_->getChildByName("Particle"))
         marker->setPositionX(width * progress);
 }
@@ -126,8 +149,9 @@ void GameBase::initPianoKeys(stage::Node* panelKey, int lowest, int highest)
     keys_.clear();
     const bool touchDisabled = GameManager::getInstance()->isKeyTouchDisabled();
     for (int index = 1; index <= highest - lowest + 1; ++index) {
-        stage::ui::Widget* key =
-            panelKey ? stage::ui::Helper::seekWidgetByName(panelKey, "PianoKey" + std::to_string(index)) : nullptr;
+        stage::ui::Widget* key = panelKey
+            ? stage::ui::Helper::seekWidgetByName(panelKey, "PianoKey" + std::to_string(index))
+            : nullptr;
         keys_.push_back(key);
         if (!key)
             continue;
@@ -157,8 +181,9 @@ void GameBase::highlightKey(int pitch, bool on, bool offLater)
         return;
     key->setHighlighted(on);
     if (offLater) {
-        key->runAction(stage::Sequence::create(
-            {stage::DelayTime::create(0.5f), stage::CallFunc::create([key] { key->setHighlighted(false); })}));
+        key->runAction(
+            stage::Sequence::create({stage::DelayTime::create(0.5f),
+                                     stage::CallFunc::create([key] { key->setHighlighted(false); })}));
     }
 }
 

@@ -1,4 +1,5 @@
-// The song both games play: loading its files, the frame's song clock, and the end.
+// The song both games play: loading its files, the speed choice, the frame's song clock, and
+// the end.
 #include "play/game_base.h"
 
 #include "music/audio_latency.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr std::int64_t kNoBarStart = -99999;
 
-} // namespace
+}  // namespace
 
 std::string GameBase::loadSongFiles(int& failureCode)
 {
@@ -27,14 +28,17 @@ std::string GameBase::loadSongFiles(int& failureCode)
         m_song = std::make_unique<MidiSong>(loadMidiFile(songRecord_.midiPath));
     } catch (const MidiError& error) {
         failureCode = kMidiFileFailure + static_cast<int>(error.code());
-        return "the MIDI file cannot be read (MidiError " + std::to_string(static_cast<int>(error.code())) + ")";
+        return "the MIDI file cannot be read (MidiError " + std::to_string(static_cast<int>(error.code())) +
+            ")";
     }
     if (m_song->bpm() <= 0) {
         failureCode = kMidiFileFailure;
         return "the MIDI file has no tempo";
     }
     const std::vector<std::int64_t>& bars = m_song->barTimes();
-    const auto barStart = [&bars](std::size_t index) { return index < bars.size() ? bars[index] : kNoBarStart; };
+    const auto barStart = [&bars](std::size_t index) {
+        return index < bars.size() ? bars[index] : kNoBarStart;
+    };
     m_firstBarLength = bars.empty() ? 0 : barStart(1) - barStart(0);
     const TimeSignature signature = m_song->timeSignatureAt(-1);
     m_timeSigNumerator = signature.numerator;
@@ -69,7 +73,8 @@ bool GameBase::refuseSong(int failureCode, const std::string& reason)
 
 bool GameBase::reachedSongEnd(std::int64_t step)
 {
-    const bool ended = m_midiMode ? m_song->loopPosition(step) == LoopPosition::PastLoopEnd : m_song->end() <= m_now;
+    const bool ended =
+        m_midiMode ? m_song->loopPosition(step) == LoopPosition::PastLoopEnd : m_song->end() <= m_now;
     if (!ended)
         return false;
     if (!m_loop) {
@@ -93,6 +98,23 @@ void GameBase::pauseSong()
         stage::AudioEngine::selfPause(m_accompanimentId);
         stage::AudioEngine::selfPause(m_clickTrackId);
     }
+}
+
+void GameBase::chooseSpeedRecordings()
+{
+    m_accompanimentPath = m_normalSpeedAudio ? songRecord_.mp3Path : songRecord_.slowPath;
+    m_clickTrackPath = m_normalSpeedAudio ? songRecord_.tPath : songRecord_.slowTPath;
+    m_currentSpeed = m_normalSpeedAudio ? m_baseSpeed : 60;
+}
+
+void GameBase::rewindNotStarted()
+{
+    m_playing = false;
+    m_paused = true;
+    m_audioClock = 0;
+    m_now = 0;
+    resetPlay();
+    refreshButtons();
 }
 
 std::int64_t GameBase::frameStep(float dt) const

@@ -8,11 +8,9 @@
 #include "platform/stage/actions.h"
 #include "platform/stage/animation.h"
 #include "platform/stage/audio_engine.h"
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/event_listener.h"
-#include "platform/stage/log.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/particle_system.h"
 #include "platform/stage/scene.h"
@@ -49,19 +47,9 @@ bool GameLayer::init()
 {
     if (!Layer::init())
         return false;
-    const std::string file =
-        GameManager::getInstance()->getLanguage() != 0 ? "res/csb/GameLayer_en.csb" : "res/csb/GameLayer.csb";
     CellDraw::loadGlyphSheets();
-    if (stage::Node* root = stage::CSLoader::createNode(file)) {
-        addChild(root);
-        if (auto* timeline = stage::CSLoader::createTimeline(file)) {
-            root->runAction(timeline);
-            timeline->play("animation1", true);
-        }
+    if (stage::Node* root = addScreenLayout("res/csb/GameLayer"))
         findWidgets(root);
-    } else {
-        stage::log("falling-notes game: no layout %s", file.c_str());
-    }
     initAnimations();
     initPianoKeys(panelKey_, kLowestKey, kHighestKey);
     int failureCode = 0;

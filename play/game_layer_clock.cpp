@@ -9,7 +9,6 @@
 #include "shell/game_manager.h"
 #include "shell/notice_names.h"
 
-
 std::string GameLayer::loadSong(int& failureCode)
 {
     if (std::string failure = loadSongFiles(failureCode); !failure.empty())
@@ -31,10 +30,11 @@ std::string GameLayer::loadSong(int& failureCode)
     // bar at its first tempo stands in.
     const int numerator = m_timeSigNumerator > 0 ? m_timeSigNumerator : 4;
     const int denominator = m_timeSigDenominator > 0 ? m_timeSigDenominator : 4;
-    const std::int64_t barLength = m_firstBarLength > 0 ? m_firstBarLength
-                                                         : m_song->tempoAt(0) * 4 * numerator / denominator;
-    laneScale_ = barLength > 0 ? static_cast<float>(numerator * 270.0 / denominator * 4.0 / static_cast<double>(barLength))
-                               : 0.0f;
+    const std::int64_t barLength =
+        m_firstBarLength > 0 ? m_firstBarLength : m_song->tempoAt(0) * 4 * numerator / denominator;
+    laneScale_ = barLength > 0
+        ? static_cast<float>(numerator * 270.0 / denominator * 4.0 / static_cast<double>(barLength))
+        : 0.0f;
     collectStaffNotes();
     createNotes();
     createBarLines();
@@ -135,20 +135,7 @@ void GameLayer::togglePlay()
 
 void GameLayer::applySpeedChoice()
 {
-    if (m_normalSpeedAudio) {
-        m_accompanimentPath = songRecord_.mp3Path;
-        m_clickTrackPath = songRecord_.tPath;
-        m_currentSpeed = m_baseSpeed;
-    } else {
-        m_accompanimentPath = songRecord_.slowPath;
-        m_clickTrackPath = songRecord_.slowTPath;
-        m_currentSpeed = 60;
-    }
+    chooseSpeedRecordings();
     layoutwidgets::setText(speedText_, std::to_string(m_currentSpeed));
-    m_playing = false;
-    m_paused = true;
-    m_audioClock = 0;
-    m_now = 0;
-    resetPlay();
-    refreshButtons();
+    rewindNotStarted();
 }

@@ -114,9 +114,7 @@ std::array<stage::Vec2, 6> GVSIngleGameOverLayer::chartCorners(const ScoreRecord
 
 void GVSIngleGameOverLayer::buildScreen()
 {
-    const std::string file = GameManager::getInstance()->getLanguage() != 0
-        ? "csb/GVSIngleGameOverLayer_en.csb"
-        : "csb/GVSIngleGameOverLayer.csb";
+    const std::string file = languageLayoutFile("csb/GVSIngleGameOverLayer");
     stage::Node* root = stage::CSLoader::createNode(file);
     if (!root) {
         stage::log("result screen: no layout %s", file.c_str());

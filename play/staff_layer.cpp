@@ -6,10 +6,8 @@
 #include "play/internal/layout_widgets.h"
 #include "platform/stage/action_timeline.h"
 #include "platform/stage/audio_engine.h"
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/event_listener.h"
-#include "platform/stage/log.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/particle_system.h"
 #include "platform/stage/ui_button.h"
@@ -40,18 +38,8 @@ bool StaffLayer::init()
     if (!Layer::init())
         return false;
     songRecord_.staffGame = 1;
-    const std::string file = GameManager::getInstance()->getLanguage() != 0 ? "csb/StaffGameLayer_en.csb"
-                                                                            : "csb/StaffGameLayer.csb";
-    if (stage::Node* root = stage::CSLoader::createNode(file)) {
-        addChild(root);
-        if (auto* timeline = stage::CSLoader::createTimeline(file)) {
-            root->runAction(timeline);
-            timeline->play("animation1", true);
-        }
+    if (stage::Node* root = addScreenLayout("csb/StaffGameLayer"))
         findWidgets(root);
-    } else {
-        stage::log("staff game: no layout %s", file.c_str());
-    }
     // The staff game loads every sheet its glyphs need itself, whatever screen came before.
     CellDraw::loadGlyphSheets();
     initPianoKeys(panelKey_, kLowestKey, kHighestKey);

@@ -13,13 +13,16 @@
 
 namespace {
 
-constexpr float kMarkerRise = 140; // the cursor's top above a row's first rhythmic position
-constexpr float kCursorLead = 30;  // the cursor stands this far right of its position
+constexpr float kMarkerRise = 140;  // the cursor's top above a row's first rhythmic position
+constexpr float kCursorLead = 30;   // the cursor stands this far right of its position
 constexpr float kBallRise = 30;
 
-bool holdsBar(const std::vector<int>& bars, int bar) { return std::find(bars.begin(), bars.end(), bar) != bars.end(); }
+bool holdsBar(const std::vector<int>& bars, int bar)
+{
+    return std::find(bars.begin(), bars.end(), bar) != bars.end();
+}
 
-} // namespace
+}  // namespace
 
 std::string StaffLayer::loadSong(int& failureCode)
 {
@@ -164,7 +167,8 @@ StaffPianoPhrase* StaffLayer::phraseOfBar(int bar) const
 StaffPianoPhrase* StaffLayer::phraseAfter(const StaffPianoPhrase* phrase, bool holdsLastBar) const
 {
     const auto& phrases = m_staffScore->phrases();
-    const auto at = std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
+    const auto at =
+        std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
     const auto index = static_cast<std::size_t>(at - phrases.begin());
     if (holdsLastBar)
         return loopCopy_ ? phrases.front().get() : phrases[index > 0 ? index - 1 : 0].get();
@@ -174,7 +178,8 @@ StaffPianoPhrase* StaffLayer::phraseAfter(const StaffPianoPhrase* phrase, bool h
 StaffPianoPhrase* StaffLayer::phraseBefore(const StaffPianoPhrase* phrase) const
 {
     const auto& phrases = m_staffScore->phrases();
-    const auto at = std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
+    const auto at =
+        std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
     const auto index = static_cast<std::size_t>(at - phrases.begin());
     return phrases[index > 0 ? index - 1 : 0].get();
 }
@@ -189,7 +194,7 @@ void StaffLayer::stepForward(int from, int to)
         if (leaving == 2)
             return;
         StaffPianoPhrase* target = phraseOfBar(to);
-        const int stays = leaving == 1 ? 0 : 1; // the row the cursor goes to
+        const int stays = leaving == 1 ? 0 : 1;  // the row the cursor goes to
         setRow(stays, target);
         const std::vector<int>& bars = stays == 0 ? topBars_ : bottomBars_;
         setRow(leaving, phraseAfter(target, holdsBar(bars, barCount_ - 1)));
@@ -240,7 +245,8 @@ void StaffLayer::moveCursor(float time)
         if (t == toTime)
             cursor_->setPosition(toX + kCursorLead, y);
         if (fromTime <= t && t < toTime) {
-            const float dx = static_cast<float>(t - fromTime) * (toX - fromX) / static_cast<float>(toTime - fromTime);
+            const float dx =
+                static_cast<float>(t - fromTime) * (toX - fromX) / static_cast<float>(toTime - fromTime);
             float x = fromX + dx + kCursorLead;
             if (currentBar_ >= lastBar && fromX + dx >= endX + 5)
                 x = endX + kCursorLead;
@@ -392,15 +398,8 @@ void StaffLayer::toggleSoundMode()
 
 void StaffLayer::applySpeedChoice()
 {
-    m_accompanimentPath = m_normalSpeedAudio ? songRecord_.mp3Path : songRecord_.slowPath;
-    m_clickTrackPath = m_normalSpeedAudio ? songRecord_.tPath : songRecord_.slowTPath;
-    m_currentSpeed = m_normalSpeedAudio ? m_baseSpeed : 60;
-    m_playing = false;
-    m_paused = true;
-    m_audioClock = 0;
-    m_now = 0;
-    resetPlay();
-    refreshButtons();
+    chooseSpeedRecordings();
+    rewindNotStarted();
 }
 
 void StaffLayer::refillPending()
@@ -410,8 +409,8 @@ void StaffLayer::refillPending()
     pending_ = staffNotes_;
     const auto& bars = m_song->barTimes();
     const std::int64_t start = currentBar_ >= 0 && static_cast<std::size_t>(currentBar_) < bars.size()
-                                   ? bars[static_cast<std::size_t>(currentBar_)]
-                                   : -99999;
-    (void)m_song->seek(start); // nothing sounds again: the notes of the bar come as it plays
+        ? bars[static_cast<std::size_t>(currentBar_)]
+        : -99999;
+    (void)m_song->seek(start);  // nothing sounds again: the notes of the bar come as it plays
     resetScoreRecords();
 }

@@ -6,6 +6,7 @@
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "signin/account_rules.h"
+#include "signin/kvp_cursor_text_field.h"
 #include "signin/page_conventions.h"
 
 namespace {
@@ -14,6 +15,47 @@ constexpr float kHeadSide = 200;
 constexpr float kHeadScale = 2.1f;
 
 }  // namespace
+
+void findChildFormMarks(stage::Node* root, stage::Node* headButton, std::span<stage::Node*, 4> marks,
+                        std::span<stage::Node*, 6> markers)
+{
+    marks[0] = root->seekByName("lineWrong1");
+    static const char* kDateLines[] = {"line2Year", "line2Month", "line2Day"};
+    for (std::size_t at = 0; at < 3; ++at) {
+        stage::Node* line = root->seekByName(kDateLines[at]);
+        marks[1 + at] = line != nullptr ? line->getChildByName("lineWrong") : nullptr;
+        markers[3 + at] = line != nullptr ? line->getChildByName("lineTab") : nullptr;
+    }
+    markers[0] = headButton != nullptr ? headButton->getChildByName("tab1") : nullptr;
+    markers[1] = root->seekByName("tab2");
+    markers[2] = root->seekByName("tab3");
+}
+
+void padDateField(KVPCursorTextField* field)
+{
+    const std::string text = field->getText();
+    if (text.size() == 1)
+        field->setString(padDatePart(text));
+}
+
+bool readChildFormKey(stage::EventKeyboard::KeyCode code, int focus, const std::function<void()>& focusNext,
+                      const std::function<void(int)>& select)
+{
+    using Key = stage::EventKeyboard::KeyCode;
+    constexpr int kSexRow = 3;
+    switch (code) {
+    case Key::KEY_TAB:
+        focusNext();
+        return true;
+    case Key::KEY_LEFT_ARROW:
+    case Key::KEY_RIGHT_ARROW:
+        if (focus == kSexRow)
+            select(code == Key::KEY_LEFT_ARROW ? 1 : 0);
+        return true;
+    default:
+        return false;
+    }
+}
 
 SexChoiceWidgets findSexChoice(stage::Node* root)
 {

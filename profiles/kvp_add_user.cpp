@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/stage/base64.h"
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/file_utils.h"
@@ -36,8 +35,9 @@ const std::string kAddTag = "AddUser";
 const std::string kCodeTag = "AddUserMessage";
 const std::string kDefaultHead = "passport/image/login/addUser/head.png";
 constexpr float kFieldFontSize = 50;
-// Marker slots: head, name, sex, year, month, day, code field, code button, back, add.
-constexpr int kDateMarkers[] = {3, 4, 5};
+// The marker slot of each text field (name, year, month, day, code); the slots are head, name,
+// sex, year, month, day, code field, code button, back, add.
+constexpr int kMarkerOf[] = {1, 3, 4, 5, 6};
 
 }  // namespace
 
@@ -55,23 +55,16 @@ bool KVPAddUser::init()
 {
     if (!Layer::init())
         return false;
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "passport/AddUser.csb" : "passport/AddUserEn.csb");
+    root_ = addLanguageLayout(this, "passport/AddUser");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     buildForm();
-    for (stage::Node* hint : hints_) {
-        if (hint == nullptr)
-            return false;
-    }
+    if (std::ranges::find(hints_, nullptr) != hints_.end())
+        return false;
     createTextFields();
     bindControls();
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
     m_formOpen = true;
     return true;
 }
@@ -92,17 +85,8 @@ void KVPAddUser::buildForm()
     addButton_ = stage::ui::Helper::seekWidgetByName(root_, "add");
     head_ = dynamic_cast<stage::Sprite*>(root_->seekByName("head"));
     sexChoice_ = findSexChoice(root_);
-    marks_[kName] = root_->seekByName("lineWrong1");
+    findChildFormMarks(root_, headButton_, std::span(marks_).first<4>(), std::span(markers_).first<6>());
     marks_[kCode] = root_->seekByName("lineWrong3");
-    static const char* kDateLines[] = {"line2Year", "line2Month", "line2Day"};
-    for (int at = 0; at < 3; ++at) {
-        stage::Node* line = root_->seekByName(kDateLines[at]);
-        marks_[kYear + at] = line != nullptr ? line->getChildByName("lineWrong") : nullptr;
-        markers_[kDateMarkers[at]] = line != nullptr ? line->getChildByName("lineTab") : nullptr;
-    }
-    markers_[0] = headButton_ != nullptr ? headButton_->getChildByName("tab1") : nullptr;
-    markers_[1] = root_->seekByName("tab2");
-    markers_[2] = root_->seekByName("tab3");
     markers_[6] = root_->seekByName("tab5");
     markers_[7] = root_->seekByName("tab6");
     markers_[8] = root_->seekByName("tab7");
@@ -146,24 +130,22 @@ void KVPAddUser::createTextFields()
         {2, 100, KVPCursorTextField::kDigits},          {2, 100, KVPCursorTextField::kDigits},
         {6, codeWidth, KVPCursorTextField::kDigitsToo},
     };
-    static const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField", "codeField"};
     for (int field = 0; field < kFields; ++field) {
         fields_[field] = makeFormField(hints_[field], kSpecs[field].maxLength, kSpecs[field].width,
                                        kSpecs[field].mode, kFieldFontSize);
-        fields_[field]->setName(kNames[field]);
-        fields_[field]->m_onFocus = [this, field] { onFieldFocus(field); };
-        fields_[field]->m_onBlur = [this, field] { onFieldBlur(field); };
     }
+    static constexpr const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField",
+                                                    "codeField"};
+    static constexpr const char* kRegions[kFields] = {
+        "NameClickRegion", "YearClickRegion", "MonthClickRegion", "DayClickRegion", "VerifyClickRegion"};
+    wireFormFields(
+        root_, fields_, kNames, kRegions, [this](int field) { onFieldFocus(field); },
+        [this](int field) { onFieldBlur(field); });
 }
 
 void KVPAddUser::bindControls()
 {
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        clearFocus();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { clearFocus(); });
     onRelease(headButton_, [this] {
         playClickSound();
         openPictureDialog();
@@ -177,12 +159,6 @@ void KVPAddUser::bindControls()
         playClickSound();
         onCodeRequested(true);
     });
-    static const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion", "MonthClickRegion",
-                                            "DayClickRegion", "VerifyClickRegion"};
-    for (int field = 0; field < kFields; ++field) {
-        onRelease(stage::ui::Helper::seekWidgetByName(root_, kRegions[field]),
-                  [this, field] { fields_[field]->openIME(); });
-    }
     bindSexChoice(root_, sexChoice_, [this](int choice) { selectSex(choice); });
 }
 
@@ -196,30 +172,16 @@ void KVPAddUser::selectSex(int choice)
 
 void KVPAddUser::onFieldFocus(int field)
 {
-    for (int other = 0; other < kFields; ++other) {
-        if (other != field && fields_[other]->isCursorShown())
-            fields_[other]->blur();
-    }
-    hints_[field]->setVisible(false);
-    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5, 6};
     static constexpr int kNextAfter[kFields] = {3, 5, 6, 7, 8};
-    if (stage::Node* marker = markers_[kMarkerOf[field]])
-        marker->setVisible(true);
+    focusFormField(fields_, field, hints_[field], markers_[kMarkerOf[field]]);
     m_nextFocus = kNextAfter[field];
 }
 
 void KVPAddUser::onFieldBlur(int field)
 {
-    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5, 6};
-    if (stage::Node* marker = markers_[kMarkerOf[field]])
-        marker->setVisible(false);
-    if (field == kMonth || field == kDay) {
-        const std::string text = fields_[field]->getText();
-        if (text.size() == 1)
-            fields_[field]->setString(padDatePart(text));
-    }
-    if (fields_[field]->getText().empty())
-        hints_[field]->setVisible(true);
+    if (field == kMonth || field == kDay)
+        padDateField(fields_[field]);
+    blurFormField(fields_[field], hints_[field], markers_[kMarkerOf[field]]);
 }
 
 void KVPAddUser::clearFocus()
@@ -280,21 +242,13 @@ void KVPAddUser::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* 
     }
     using Key = stage::EventKeyboard::KeyCode;
     const int focus = currentFocus();
+    if (readChildFormKey(
+            code, focus, [this] { focusNext(); }, [this](int choice) { selectSex(choice); }))
+        return;
     switch (code) {
     case Key::KEY_ESCAPE:
         playClickSound();
         close();
-        break;
-    case Key::KEY_TAB:
-        focusNext();
-        break;
-    case Key::KEY_LEFT_ARROW:
-        if (focus == 3)
-            selectSex(1);
-        break;
-    case Key::KEY_RIGHT_ARROW:
-        if (focus == 3)
-            selectSex(0);
         break;
     case Key::KEY_KP_ENTER:
     case Key::KEY_ENTER:
@@ -418,12 +372,7 @@ void KVPAddUser::requestCode()
     body.addString("smsType", "8");
     body.addString("platformType", signIn->getPlatformType());
     body.addString("tokenId", signIn->getToken());
-    sendPassportRequest(
-        path, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kCodeTag);
+    sendPassportRequest(path, body, this, answerTo(this), kCodeTag);
 }
 
 void KVPAddUser::sendAddChild()
@@ -441,12 +390,7 @@ void KVPAddUser::sendAddChild()
     body.addString("ico", signIn->getHeadImageData());
     body.addString("code", hasChildren() ? m_code : std::string());
     body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        kPassportAddChild, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kAddTag);
+    sendPassportRequest(kPassportAddChild, body, this, answerTo(this), kAddTag);
 }
 
 void KVPAddUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
@@ -458,9 +402,7 @@ void KVPAddUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respons
         if (answer.tag == kAddTag) {
             if (addButton_ != nullptr)
                 addButton_->setTouchEnabled(true);
-            requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* next) {
-                onHttpResponse(client, next);
-            });
+            requestChildList(this, answerTo(this));
         } else if (answer.tag == kCodeTag) {
             if (m_formOpen) {
                 m_codeSent = true;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
 #include "platform/stage/log.h"
@@ -26,6 +25,8 @@ namespace {
 const std::string kEditTag = "EditUser";
 constexpr float kHeadScale = 2.1f;
 constexpr float kShadeStretch = 1.01f;
+// The marker slot of each text field (name, year, month, day).
+constexpr int kMarkerOf[] = {1, 3, 4, 5};
 
 }  // namespace
 
@@ -48,24 +49,17 @@ bool KVPEditUser::init(int childIndex, const std::string& picture)
     if (childIndex < 0 || static_cast<std::size_t>(childIndex) >= children.size())
         return false;
     child_ = children[static_cast<std::size_t>(childIndex)];
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "passport/EditUser.csb" : "passport/EditUserEn.csb");
+    root_ = addLanguageLayout(this, "passport/EditUser");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     buildForm();
-    for (stage::Node* hint : hints_) {
-        if (hint == nullptr)
-            return false;
-    }
+    if (std::ranges::find(hints_, nullptr) != hints_.end())
+        return false;
     createTextFields();
     fillForm(picture);
     bindControls();
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
     return true;
 }
 
@@ -81,16 +75,7 @@ void KVPEditUser::buildForm()
     sexChoice_ = findSexChoice(root_);
     if (stage::Node* shade = root_->seekByName("shade"))
         shade->setScaleX(kShadeStretch);
-    marks_[kName] = root_->seekByName("lineWrong1");
-    static const char* kDateLines[] = {"line2Year", "line2Month", "line2Day"};
-    for (int at = 0; at < 3; ++at) {
-        stage::Node* line = root_->seekByName(kDateLines[at]);
-        marks_[kYear + at] = line != nullptr ? line->getChildByName("lineWrong") : nullptr;
-        markers_[3 + at] = line != nullptr ? line->getChildByName("lineTab") : nullptr;
-    }
-    markers_[0] = headButton_ != nullptr ? headButton_->getChildByName("tab1") : nullptr;
-    markers_[1] = root_->seekByName("tab2");
-    markers_[2] = root_->seekByName("tab3");
+    findChildFormMarks(root_, headButton_, std::span(marks_).first<4>(), std::span(markers_).first<6>());
     markers_[6] = backButton_ != nullptr ? backButton_->getChildByName("tab5") : nullptr;
     markers_[7] = addButton_ != nullptr ? addButton_->getChildByName("tab6") : nullptr;
     for (stage::Node* node : markers_) {
@@ -126,14 +111,16 @@ void KVPEditUser::createTextFields()
         {2, 100, KVPCursorTextField::kDigits, 50},
         {2, 100, KVPCursorTextField::kDigits, 50},
     };
-    static const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField"};
     for (int field = 0; field < kFields; ++field) {
         fields_[field] = makeFormField(hints_[field], kSpecs[field].maxLength, kSpecs[field].width,
                                        kSpecs[field].mode, kSpecs[field].fontSize);
-        fields_[field]->setName(kNames[field]);
-        fields_[field]->m_onFocus = [this, field] { onFieldFocus(field); };
-        fields_[field]->m_onBlur = [this, field] { onFieldBlur(field); };
     }
+    static constexpr const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField"};
+    static constexpr const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion",
+                                                      "MonthClickRegion", "DayClickRegion"};
+    wireFormFields(
+        root_, fields_, kNames, kRegions, [this](int field) { onFieldFocus(field); },
+        [this](int field) { onFieldBlur(field); });
 }
 
 void KVPEditUser::fillForm(const std::string& picture)
@@ -161,12 +148,7 @@ void KVPEditUser::fillForm(const std::string& picture)
 
 void KVPEditUser::bindControls()
 {
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        clearFocus();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { clearFocus(); });
     onRelease(addButton_, [this] { submit(); });
     onRelease(backButton_, [this] { leave(true); });
     onRelease(headButton_, [this] {
@@ -175,12 +157,6 @@ void KVPEditUser::bindControls()
         choosePictureFor(this);
         headButton_->setTouchEnabled(true);
     });
-    static const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion", "MonthClickRegion",
-                                            "DayClickRegion"};
-    for (int field = 0; field < kFields; ++field) {
-        onRelease(stage::ui::Helper::seekWidgetByName(root_, kRegions[field]),
-                  [this, field] { fields_[field]->openIME(); });
-    }
     bindSexChoice(root_, sexChoice_, [this](int choice) { selectSex(choice); });
 }
 
@@ -194,28 +170,16 @@ void KVPEditUser::selectSex(int choice)
 
 void KVPEditUser::onFieldFocus(int field)
 {
-    for (int other = 0; other < kFields; ++other) {
-        if (other != field && fields_[other]->isCursorShown())
-            fields_[other]->blur();
-    }
-    hints_[field]->setVisible(false);
-    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5};
     static constexpr int kNextAfter[kFields] = {3, 5, 6, 7};
-    if (stage::Node* marker = markers_[kMarkerOf[field]])
-        marker->setVisible(true);
+    focusFormField(fields_, field, hints_[field], markers_[kMarkerOf[field]]);
     m_nextFocus = kNextAfter[field];
 }
 
 void KVPEditUser::onFieldBlur(int field)
 {
-    static constexpr int kMarkerOf[kFields] = {1, 3, 4, 5};
-    if (stage::Node* marker = markers_[kMarkerOf[field]])
-        marker->setVisible(false);
-    const std::string text = fields_[field]->getText();
-    if ((field == kMonth || field == kDay) && text.size() == 1)
-        fields_[field]->setString(padDatePart(text));
-    if (fields_[field]->getText().empty())
-        hints_[field]->setVisible(true);
+    if (field == kMonth || field == kDay)
+        padDateField(fields_[field]);
+    blurFormField(fields_[field], hints_[field], markers_[kMarkerOf[field]]);
 }
 
 void KVPEditUser::clearFocus()
@@ -265,20 +229,12 @@ void KVPEditUser::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event*
         resetPressedLook(button);
     using Key = stage::EventKeyboard::KeyCode;
     const int focus = currentFocus();
+    if (readChildFormKey(
+            code, focus, [this] { focusNext(); }, [this](int choice) { selectSex(choice); }))
+        return;
     switch (code) {
     case Key::KEY_ESCAPE:
         leave(true);
-        break;
-    case Key::KEY_TAB:
-        focusNext();
-        break;
-    case Key::KEY_LEFT_ARROW:
-        if (focus == 3)
-            selectSex(1);
-        break;
-    case Key::KEY_RIGHT_ARROW:
-        if (focus == 3)
-            selectSex(0);
         break;
     case Key::KEY_KP_ENTER:
     case Key::KEY_ENTER:
@@ -349,12 +305,7 @@ void KVPEditUser::sendUpdateChild()
     // What is sent, without the token (and without the picture's long text).
     stage::log("EditUser postData : childrenId=%s sex=%s birthday=%s", signIn->getChildId().c_str(),
                m_sex.c_str(), m_birthday.c_str());
-    sendPassportRequest(
-        kPassportUpdateChild, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kEditTag);
+    sendPassportRequest(kPassportUpdateChild, body, this, answerTo(this), kEditTag);
 }
 
 void KVPEditUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
@@ -379,9 +330,7 @@ void KVPEditUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respon
     if (answer.tag == kEditTag) {
         if (addButton_ != nullptr)
             addButton_->setTouchEnabled(true);
-        requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* next) {
-            onHttpResponse(client, next);
-        });
+        requestChildList(this, answerTo(this));
     } else if (answer.tag == kChildrenListTag) {
         postNotice(kNoticeRemoveLoadingLayer);
         const std::vector<char>& data = response->getResponseData();

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/stage/actions.h"
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -104,22 +103,15 @@ bool KVPGetInfo::init(int childIndex)
     if (childIndex < 0 || static_cast<std::size_t>(childIndex) >= children.size())
         return false;
     child_ = children[static_cast<std::size_t>(childIndex)];
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "passport/GetInfo.csb" : "passport/GetInfoEn.csb");
+    root_ = addLanguageLayout(this, "passport/GetInfo");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     loadLayout();
     if (namePanel_ == nullptr || classPanel_ == nullptr)
         return false;
     fillCard(false);
 
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        hideRings();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { hideRings(); });
     onRelease(backButton_, [this] {
         playClickSound();
         goBack();
@@ -128,11 +120,8 @@ bool KVPGetInfo::init(int childIndex)
         playClickSound();
         openEditForm();
     });
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
 
     buildChart();
     pointShown_.fill(false);
@@ -320,19 +309,12 @@ void KVPGetInfo::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* 
 
 void KVPGetInfo::requestHeadPicture()
 {
-    requestChildPicture(
-        pictureKey_, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kHeadTag);
+    requestChildPicture(pictureKey_, this, answerTo(this), kHeadTag);
 }
 
 void KVPGetInfo::requestChildList()
 {
-    ::requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* response) {
-        onHttpResponse(client, response);
-    });
+    ::requestChildList(this, answerTo(this));
 }
 
 void KVPGetInfo::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "platform/stage/base64.h"
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/file_utils.h"
@@ -41,33 +40,27 @@ bool KVPUploadHeadPortrait::init(stage::Texture2D* texture)
 {
     if (!Layer::init() || texture == nullptr || texture->isEmpty())
         return false;
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "UploadHeadPortrait.csb" : "UploadHeadPortraitEn.csb");
+    root_ = addLanguageLayout(this, "UploadHeadPortrait");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     m_texture = texture;
     buildEditor();
     if (pictureArea_ == nullptr)
         return false;
 
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
+    onMouseDownAnywhere(this, [this] {
         for (stage::Node* marker : {backMarker_, addMarker_}) {
             if (marker != nullptr)
                 marker->setVisible(false);
         }
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    });
     onRelease(addButton_, [this] {
         playClickSound();
         addButton_->setTouchEnabled(false);
         cropAndSave();
     });
     onRelease(backButton_, [this] { close(); });
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+    listenToKeys(this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
         event->stopPropagation();
         using Key = stage::EventKeyboard::KeyCode;
         if (code == Key::KEY_ESCAPE) {
@@ -87,8 +80,7 @@ bool KVPUploadHeadPortrait::init(stage::Texture2D* texture)
                 cropAndSave();
             }
         }
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    });
     auto* touches = stage::EventListenerTouchOneByOne::create();
     touches->setSwallowTouches(true);
     touches->onTouchBegan = [this](stage::Touch* touch, stage::Event*) { return onTouchBegan(touch); };

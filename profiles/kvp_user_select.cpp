@@ -86,32 +86,22 @@ bool KVPUserSelect::init()
 {
     if (!Layer::init())
         return false;
-    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
-    root_ = stage::CSLoader::createNode(chinese ? "passport/UserSelect.csb" : "passport/UserSelectEn.csb");
+    root_ = addLanguageLayout(this, "passport/UserSelect");
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     loadLayout();
     if (childView_ == nullptr)
         return false;
     buildCards();
 
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        clearHighlights();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { clearHighlights(); });
     onRelease(backButton_, [this] {
         playClickSound();
         postNotice(kNoticeCreateLoadingLayer);
         requestLogout();
     });
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
     auto* touches = stage::EventListenerTouchOneByOne::create();
     touches->setSwallowTouches(true);
     touches->onTouchBegan = [](stage::Touch*, stage::Event*) { return true; };
@@ -373,12 +363,7 @@ void KVPUserSelect::requestLogout()
         backButton_->setTouchEnabled(false);
     JsonBody body;
     body.addString("tokenId", KVPLoginManager::getInstance()->getToken());
-    sendPassportRequest(
-        kPassportLoginOut, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kLogoutTag);
+    sendPassportRequest(kPassportLoginOut, body, this, answerTo(this), kLogoutTag);
 }
 
 void KVPUserSelect::requestSelectChild()
@@ -389,22 +374,12 @@ void KVPUserSelect::requestSelectChild()
     body.addString("tokenId", signIn->getToken());
     body.addString("deviceToken", "861");
     body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        kPassportSelectChild, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kSelectTag);
+    sendPassportRequest(kPassportSelectChild, body, this, answerTo(this), kSelectTag);
 }
 
 void KVPUserSelect::requestHeadPicture(const std::string& pictureKey, int cardIndex)
 {
-    requestChildPicture(
-        pictureKey, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kHeadTagPrefix + std::to_string(cardIndex));
+    requestChildPicture(pictureKey, this, answerTo(this), kHeadTagPrefix + std::to_string(cardIndex));
 }
 
 void KVPUserSelect::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)

@@ -94,3 +94,8 @@ std::int32_t languageNumber(const std::string& languageKey)
 {
     return languageKey == kLanguageChinese ? 0 : 1;
 }
+
+std::string languageLayoutFile(const std::string& name)
+{
+    return name + (GameManager::getInstance()->getLanguage() != 0 ? "_en.csb" : ".csb");
+}

@@ -113,3 +113,6 @@ private:
 std::int32_t regionNumber(const std::string& regionKey);
 // Language number of a language key: "Chinese" 0, any other key 1.
 std::int32_t languageNumber(const std::string& languageKey);
+// The layout of the game's interface language: "<name>.csb" in Chinese, "<name>_en.csb" in
+// English.
+std::string languageLayoutFile(const std::string& name);

@@ -1,6 +1,13 @@
 #include "signin/account_form.h"
 
+#include <optional>
+
+#include "platform/stage/cs_loader.h"
 #include "platform/stage/sprite.h"
+#include "platform/stage/ui_helper.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/passport_names.h"
+#include "signin/page_conventions.h"
 
 namespace {
 
@@ -8,7 +15,36 @@ const stage::Color4B kFieldTextColour(115, 98, 94, 255);
 constexpr float kHintX = 30;
 constexpr float kHintWidth = 350;
 
+std::optional<FormPlace> currentFormPlace()
+{
+    KVPLoginManager* signIn = KVPLoginManager::getInstance();
+    const std::string language = signIn->getLanguage();
+    const std::string server = signIn->getServer();
+    const FormPlace place{server == kServerAus || server == kServerMy, language == kLanguageEnglish};
+    if ((language != kLanguageChinese && !place.english) || (server != kServerChinese && !place.overseas))
+        return std::nullopt;
+    return place;
+}
+
+std::string formLayoutFile(const std::string& name, FormPlace place)
+{
+    const char* suffix = place.english ? (place.overseas ? "En" : "CnEn") : (place.overseas ? "EnCn" : "");
+    return "passport/" + name + suffix + ".csb";
+}
+
 }  // namespace
+
+stage::Node* addFormLayout(stage::Node* page, const std::string& name, FormPlace& place)
+{
+    const std::optional<FormPlace> found = currentFormPlace();
+    if (!found)
+        return nullptr;
+    place = *found;
+    stage::Node* root = stage::CSLoader::createNode(formLayoutFile(name, place));
+    if (root != nullptr)
+        page->addChild(root);
+    return root;
+}
 
 KVPCursorTextField* makeFormField(stage::Node* hint, int maxLength, float maxWidth, int inputMode,
                                   float fontSize)
@@ -46,4 +82,40 @@ stage::Node* showScrollingHint(stage::Node* owner, stage::Node* panel, const std
             0.05f, tickerKey);
     }
     return hint;
+}
+
+void wireFormFields(stage::Node* root, std::span<KVPCursorTextField* const> fields,
+                    std::span<const char* const> names, std::span<const char* const> labels,
+                    const std::function<void(int)>& onFocus, const std::function<void(int)>& onBlur)
+{
+    for (std::size_t at = 0; at < fields.size(); ++at) {
+        KVPCursorTextField* field = fields[at];
+        if (field == nullptr)
+            continue;
+        const int row = static_cast<int>(at);
+        field->setName(names[at]);
+        field->m_onFocus = [onFocus, row] { onFocus(row); };
+        field->m_onBlur = [onBlur, row] { onBlur(row); };
+        onRelease(stage::ui::Helper::seekWidgetByName(root, labels[at]), [field] { field->openIME(); });
+    }
+}
+
+void focusFormField(std::span<KVPCursorTextField* const> fields, int row, stage::Node* hint,
+                    stage::Node* marker)
+{
+    for (std::size_t at = 0; at < fields.size(); ++at) {
+        if (static_cast<int>(at) != row && fields[at] != nullptr && fields[at]->isCursorShown())
+            fields[at]->blur();
+    }
+    hint->setVisible(false);
+    if (marker != nullptr)
+        marker->setVisible(true);
+}
+
+void blurFormField(KVPCursorTextField* field, stage::Node* hint, stage::Node* marker)
+{
+    if (marker != nullptr)
+        marker->setVisible(false);
+    if (field->getText().empty())
+        hint->setVisible(true);
 }

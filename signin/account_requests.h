@@ -9,6 +9,15 @@
 
 inline const std::string kChildrenListTag = "ChildrenList";
 
+// The callback that hands an answer to page->onHttpResponse (the pages read all their answers
+// in one place, by tag).
+template <typename Page> stage::HttpResponseCallback answerTo(Page* page)
+{
+    return [page](stage::HttpClient* client, stage::HttpResponse* response) {
+        page->onHttpResponse(client, response);
+    };
+}
+
 // The account's child list ("id", "tokenId", "platformType" of the sign-in state), tag
 // "ChildrenList"; answered to callback unless target has gone.
 void requestChildList(stage::Ref* target, const stage::HttpResponseCallback& callback);

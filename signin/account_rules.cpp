@@ -47,6 +47,20 @@ bool matchesPasswordPattern(const std::string& text)
     return matchesWhole(text, pattern);
 }
 
+std::int32_t chinaAccountKind(const std::string& account)
+{
+    if (matchesPlainMailPattern(account))
+        return kAccountMail;
+    return matchesMobilePattern(account) ? kAccountPhone : kAccountNeither;
+}
+
+bool chinaAccountPasses(const std::string& account, std::int32_t kind)
+{
+    if (kind == kAccountMail)
+        return matchesMailPattern(account);
+    return kind == kAccountPhone && account.size() == 11;
+}
+
 std::int32_t accountKindAfterSignIn(const std::string& phone, const std::string& mail,
                                     const std::string& userName, std::int32_t current)
 {

@@ -22,6 +22,13 @@ inline constexpr std::int32_t kAccountPhone = 1;
 inline constexpr std::int32_t kAccountMail = 2;
 inline constexpr std::int32_t kAccountNeither = 3;
 
+// The China server's kind of a typed account: e-mail when it passes the plain-mail test, else
+// phone when it is a mobile number, else neither.
+std::int32_t chinaAccountKind(const std::string& account);
+// Whether a China-server account of that kind can be sent: an e-mail matches the mail pattern, a
+// phone number has 11 characters; neither never can.
+bool chinaAccountPasses(const std::string& account, std::int32_t kind);
+
 // The account kind after a sign-in from the answer's phone and mail and the typed account
 // text; current when the answer has neither.
 std::int32_t accountKindAfterSignIn(const std::string& phone, const std::string& mail,

@@ -49,8 +49,7 @@ bool KVPAgreement::init()
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
     onRelease(back_, [this] { close(); });
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
+    listenToKeys(this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
         event->stopPropagation();
         resetPressedLook(back_);
         using Key = stage::EventKeyboard::KeyCode;
@@ -60,8 +59,7 @@ bool KVPAgreement::init()
             scrollBy(-1);
         if (code == Key::KEY_DOWN_ARROW)
             scrollBy(1);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    });
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <regex>
+#include <utility>
 #include <vector>
 
 #include "platform/stage/actions.h"
@@ -95,8 +96,7 @@ KVPCursorTextField* KVPCursorTextField::create(stage::Node* parent, float fontSi
     field->m_cursor->runAction(stage::RepeatForever::create(stage::Sequence::create(
         {stage::FadeOut::create(kBlinkSeconds), stage::FadeIn::create(kBlinkSeconds)})));
     field->refreshText();
-    field->autorelease();
-    return field.release();
+    return stage::autoreleased(std::move(field));
 }
 
 bool KVPCursorTextField::init()

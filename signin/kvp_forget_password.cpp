@@ -1,6 +1,7 @@
 #include "signin/kvp_forget_password.h"
 
-#include "platform/stage/cs_loader.h"
+#include <algorithm>
+
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -35,32 +36,16 @@ bool KVPForgetPassword::init()
 {
     if (!Layer::init())
         return false;
-    KVPLoginManager* signIn = KVPLoginManager::getInstance();
-    const std::string language = signIn->getLanguage();
-    const std::string server = signIn->getServer();
-    overseas_ = server == kServerAus || server == kServerMy;
-    english_ = language == kLanguageEnglish;
-    if ((language != kLanguageChinese && !english_) || (server != kServerChinese && !overseas_))
-        return false;
-    const char* layout = english_
-        ? (overseas_ ? "passport/ForgetPasswordEn.csb" : "passport/ForgetPasswordCnEn.csb")
-        : (overseas_ ? "passport/ForgetPasswordEnCn.csb" : "passport/ForgetPassword.csb");
-    root_ = stage::CSLoader::createNode(layout);
+    root_ = addFormLayout(this, "ForgetPassword", place_);
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     loadLayout();
-    for (stage::Node* hint : hints_) {
-        if (hint == nullptr)
-            return false;
-    }
+    if (std::ranges::find(hints_, nullptr) != hints_.end())
+        return false;
     createFields();
     registerTouchHandlers();
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
     active_ = true;
     return true;
 }
@@ -82,7 +67,7 @@ void KVPForgetPassword::loadLayout()
     back_ = stage::ui::Helper::seekWidgetByName(root_, "back");
     reset_ = stage::ui::Helper::seekWidgetByName(root_, "resetPassword");
     countdown_ = std::make_unique<VerificationCountdown>(this, message_, true);
-    if (stage::Node* panel = root_->seekByName("panelPoint"); english_ && panel != nullptr) {
+    if (stage::Node* panel = root_->seekByName("panelPoint"); place_.english && panel != nullptr) {
         passwordHint_ =
             showScrollingHint(this, panel, "passport/image/login/forgetPasswordEn/point.png", 25, "point1");
     }
@@ -95,43 +80,27 @@ void KVPForgetPassword::createFields()
     fields_[kPassword] = makeFormField(hints_[kPassword], 24, kFieldWidth, KVPCursorTextField::kPassword);
     fields_[kAgain] = makeFormField(hints_[kAgain], 24, kFieldWidth, KVPCursorTextField::kPassword);
     fields_[kCode] = makeFormField(hints_[kCode], 6, kCodeFieldWidth, KVPCursorTextField::kDigitsToo);
-    static const char* kNames[kSteps] = {"accountField", "passwordField", "againField", "codeField"};
-    for (int step = 0; step < kSteps; ++step) {
-        fields_[step]->setName(kNames[step]);
-        fields_[step]->m_onFocus = [this, step] { onFieldFocus(step); };
-        fields_[step]->m_onBlur = [this, step] { onFieldBlur(step); };
-    }
+    static constexpr const char* kNames[kSteps] = {"accountField", "passwordField", "againField",
+                                                   "codeField"};
+    static constexpr const char* kLabels[kSteps] = {"Account", "CreatePassword", "ReEnterPassword", "Verify"};
+    wireFormFields(
+        root_, fields_, kNames, kLabels, [this](int step) { onFieldFocus(step); },
+        [this](int step) { onFieldBlur(step); });
 }
 
 void KVPForgetPassword::registerTouchHandlers()
 {
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        closeAllFields();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    onMouseDownAnywhere(this, [this] { closeAllFields(); });
     onRelease(message_, [this] { onGetCodeClicked(); });
     onRelease(back_, [this] { leave(); });
     onRelease(reset_, [this] { onResetClicked(); });
-    static const char* kLabels[kSteps] = {"Account", "CreatePassword", "ReEnterPassword", "Verify"};
-    for (int step = 0; step < kSteps; ++step) {
-        onRelease(stage::ui::Helper::seekWidgetByName(root_, kLabels[step]),
-                  [this, step] { fields_[step]->openIME(); });
-    }
 }
 
 // ---- Fields and focus
 
 void KVPForgetPassword::onFieldFocus(int step)
 {
-    for (int other = 0; other < kSteps; ++other) {
-        if (other != step && fields_[other]->isCursorShown())
-            fields_[other]->blur();
-    }
-    hints_[step]->setVisible(false);
-    if (highlights_[step] != nullptr)
-        highlights_[step]->setVisible(true);
+    focusFormField(fields_, step, hints_[step], highlights_[step]);
     tabStep_ = step + 3;
     if (step == kPassword && passwordHint_ != nullptr)
         passwordHint_->setVisible(false);
@@ -139,13 +108,9 @@ void KVPForgetPassword::onFieldFocus(int step)
 
 void KVPForgetPassword::onFieldBlur(int step)
 {
-    if (highlights_[step] != nullptr)
-        highlights_[step]->setVisible(false);
-    if (fields_[step]->getText().empty()) {
-        hints_[step]->setVisible(true);
-        if (step == kPassword && passwordHint_ != nullptr)
-            passwordHint_->setVisible(true);
-    }
+    blurFormField(fields_[step], hints_[step], highlights_[step]);
+    if (step == kPassword && passwordHint_ != nullptr && fields_[step]->getText().empty())
+        passwordHint_->setVisible(true);
 }
 
 void KVPForgetPassword::closeAllFields()
@@ -230,13 +195,7 @@ void KVPForgetPassword::copyFieldTexts()
 // The mainland server's account kind: 2 e-mail, 1 phone, 3 neither (false).
 bool KVPForgetPassword::classifyAccount()
 {
-    if (matchesPlainMailPattern(account_)) {
-        accountKind_ = kAccountMail;
-    } else if (matchesMobilePattern(account_)) {
-        accountKind_ = kAccountPhone;
-    } else {
-        accountKind_ = kAccountNeither;
-    }
+    accountKind_ = chinaAccountKind(account_);
     return accountKind_ != kAccountNeither;
 }
 
@@ -253,9 +212,8 @@ bool KVPForgetPassword::checkInputs(bool withCode)
         if (!matchesMailPattern(account_))
             return fail(kAccount);
     } else if (server == kServerChinese) {
-        if (!classifyAccount())
-            return fail(kAccount);
-        if (accountKind_ == kAccountPhone ? account_.size() != 11 : !matchesMailPattern(account_))
+        classifyAccount();
+        if (!chinaAccountPasses(account_, accountKind_))
             return fail(kAccount);
     }
     for (int step : {kPassword, kAgain, kCode}) {
@@ -281,7 +239,7 @@ void KVPForgetPassword::onGetCodeClicked()
         return;
     if (message_ != nullptr)
         message_->setTouchEnabled(false);
-    const bool sendable = overseas_ ? matchesMailPattern(account_) : classifyAccount();
+    const bool sendable = place_.overseas ? matchesMailPattern(account_) : classifyAccount();
     if (!sendable) {
         flashWrongMark(marks_[kAccount]);
         return;
@@ -317,7 +275,7 @@ void KVPForgetPassword::requestCode()
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     JsonBody body;
     std::string path = kPassportSmsEmail;
-    if (overseas_) {
+    if (place_.overseas) {
         body.addString("userName", "");
         body.addString("email", account_);
     } else if (accountKind_ == kAccountPhone) {
@@ -330,19 +288,14 @@ void KVPForgetPassword::requestCode()
     }
     body.addString("smsType", "6");
     body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        path, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kCodeTag);
+    sendPassportRequest(path, body, this, answerTo(this), kCodeTag);
 }
 
 void KVPForgetPassword::requestReset()
 {
     if (reset_ != nullptr)
         reset_->setTouchEnabled(false);
-    const bool phone = !overseas_ && accountKind_ == kAccountPhone;
+    const bool phone = !place_.overseas && accountKind_ == kAccountPhone;
     JsonBody body;
     body.addString("userName", phone ? account_ : "");
     body.addString("mail", phone ? "" : account_);
@@ -350,12 +303,7 @@ void KVPForgetPassword::requestReset()
     body.addString("smsType", "6");
     body.addString("code", code_);
     body.addString("platformType", KVPLoginManager::getInstance()->getPlatformType());
-    sendPassportRequest(
-        kPassportResetPasswd, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kResetTag);
+    sendPassportRequest(kPassportResetPasswd, body, this, answerTo(this), kResetTag);
 }
 
 void KVPForgetPassword::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
@@ -409,7 +357,7 @@ void KVPForgetPassword::onFailure(int code)
         break;
     case 1000:
         flashWrongMark(marks_[kAccount]);
-        if (english_) {
+        if (place_.english) {
             shown = 1001;
         } else if (accountKind_ == kAccountMail) {
             shown = 1001;

@@ -10,6 +10,7 @@
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/ui_widget.h"
+#include "signin/account_form.h"
 #include "signin/verification_countdown.h"
 
 class KVPCursorTextField;
@@ -71,7 +72,6 @@ private:
     std::string code_;
     bool codeSent_ = false;
     bool active_ = false;
-    bool overseas_ = false;
-    bool english_ = false;
+    FormPlace place_;
     int accountKind_ = 1;
 };

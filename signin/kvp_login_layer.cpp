@@ -96,11 +96,8 @@ bool KVPLoginLayer::init()
     createFields();
     registerTouchHandlers();
 
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
 
     m_accountCopy = accountField_->getText();
     schedule([this](float) { watchAccount(); }, kWatchSeconds, "checkAccountNumber");

@@ -1,6 +1,5 @@
 #include "signin/kvp_user_register.h"
 
-#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -46,23 +45,12 @@ bool KVPUserRegister::init()
 {
     if (!Layer::init())
         return false;
-    KVPLoginManager* signIn = KVPLoginManager::getInstance();
-    const std::string language = signIn->getLanguage();
-    const std::string server = signIn->getServer();
-    overseas_ = server == kServerAus || server == kServerMy;
-    english_ = language == kLanguageEnglish;
-    if ((language != kLanguageChinese && !english_) || (server != kServerChinese && !overseas_))
-        return false;
-    const char* layout = english_
-        ? (overseas_ ? "passport/UserRegisterEn.csb" : "passport/UserRegisterCnEn.csb")
-        : (overseas_ ? "passport/UserRegisterEnCn.csb" : "passport/UserRegister.csb");
-    root_ = stage::CSLoader::createNode(layout);
+    root_ = addFormLayout(this, "UserRegister", place_);
     if (root_ == nullptr)
         return false;
-    addChild(root_);
     loadLayout();
     if (hints_[kAccountRow] == nullptr || hints_[kPasswordRow] == nullptr || hints_[kAgainRow] == nullptr ||
-        hints_[kCodeRow] == nullptr || (overseas_ && hints_[kMailRow] == nullptr))
+        hints_[kCodeRow] == nullptr || (place_.overseas && hints_[kMailRow] == nullptr))
         return false;
     createFields();
     registerHandlers();
@@ -92,7 +80,7 @@ void KVPUserRegister::loadLayout()
     agreement_ = stage::ui::Helper::seekWidgetByName(root_, "agreement");
     countdown_ = std::make_unique<VerificationCountdown>(this, message_, false);
     centreBoard(board);
-    if (stage::Node* panel = root_->seekByName("panelPoint"); english_ && panel != nullptr) {
+    if (stage::Node* panel = root_->seekByName("panelPoint"); place_.english && panel != nullptr) {
         passwordHint_ =
             showScrollingHint(this, panel, "passport/image/login/userRegisterEn/point.png", 20, "point1");
     }
@@ -100,25 +88,23 @@ void KVPUserRegister::loadLayout()
 
 void KVPUserRegister::createFields()
 {
-    if (overseas_)
+    if (place_.overseas)
         fields_[kMailRow] =
             makeFormField(hints_[kMailRow], 50, kFieldWidth, KVPCursorTextField::kMailCharacters);
-    fields_[kAccountRow] =
-        makeFormField(hints_[kAccountRow], 50, kFieldWidth,
-                      overseas_ ? KVPCursorTextField::kSignedDigits : KVPCursorTextField::kMailCharacters);
+    fields_[kAccountRow] = makeFormField(hints_[kAccountRow], 50, kFieldWidth,
+                                         place_.overseas ? KVPCursorTextField::kSignedDigits
+                                                         : KVPCursorTextField::kMailCharacters);
     fields_[kPasswordRow] =
         makeFormField(hints_[kPasswordRow], 24, kFieldWidth, KVPCursorTextField::kPassword);
     fields_[kAgainRow] = makeFormField(hints_[kAgainRow], 24, kFieldWidth, KVPCursorTextField::kPassword);
     fields_[kCodeRow] = makeFormField(hints_[kCodeRow], 6, kCodeFieldWidth, KVPCursorTextField::kDigitsToo);
-    static const char* kNames[kRows] = {"mailField", "accountField", "passwordField", "againField",
-                                        "codeField"};
-    for (int row = 0; row < kRows; ++row) {
-        if (fields_[row] == nullptr)
-            continue;
-        fields_[row]->setName(kNames[row]);
-        fields_[row]->m_onFocus = [this, row] { onFieldFocus(row); };
-        fields_[row]->m_onBlur = [this, row] { onFieldBlur(row); };
-    }
+    static constexpr const char* kNames[kRows] = {"mailField", "accountField", "passwordField", "againField",
+                                                  "codeField"};
+    static constexpr const char* kLabels[kRows] = {"Mail", "Account", "CreatePassword", "ReEnterPassword",
+                                                   "Verify"};
+    wireFormFields(
+        root_, fields_, kNames, kLabels, [this](int row) { onFieldFocus(row); },
+        [this](int row) { onFieldBlur(row); });
 }
 
 void KVPUserRegister::registerHandlers()
@@ -138,22 +124,10 @@ void KVPUserRegister::registerHandlers()
     onRelease(message_, [this] { onGetCodeTouched(); });
     onRelease(register_, [this] { onRegisterTouched(); });
     onRelease(existingAccount_, [this] { leave(); });
-    static const char* kLabels[kRows] = {"Mail", "Account", "CreatePassword", "ReEnterPassword", "Verify"};
-    for (int row = 0; row < kRows; ++row) {
-        if (fields_[row] == nullptr)
-            continue;
-        onRelease(stage::ui::Helper::seekWidgetByName(root_, kLabels[row]),
-                  [this, row] { fields_[row]->openIME(); });
-    }
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        onKeyPressed(code, event);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
-    auto* mouse = stage::EventListenerMouse::create();
-    mouse->onMouseDown = [this](stage::EventMouse* event) {
-        event->stopPropagation();
-        if (overseas_) {
+    listenToKeys(
+        this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
+    onMouseDownAnywhere(this, [this] {
+        if (place_.overseas) {
             if (highlights_[0] != nullptr)
                 highlights_[0]->setVisible(false);
             fields_[kMailRow]->blur();
@@ -166,21 +140,14 @@ void KVPUserRegister::registerHandlers()
         }
         for (int row = kAccountRow; row < kRows; ++row)
             fields_[row]->blur();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
+    });
 }
 
 // ---- Fields and focus
 
 void KVPUserRegister::onFieldFocus(int row)
 {
-    for (int other = 0; other < kRows; ++other) {
-        if (other != row && fields_[other] != nullptr && fields_[other]->isCursorShown())
-            fields_[other]->blur();
-    }
-    hints_[row]->setVisible(false);
-    if (highlights_[row] != nullptr)
-        highlights_[row]->setVisible(true);
+    focusFormField(fields_, row, hints_[row], highlights_[row]);
     static constexpr int kCounterAfter[kRows] = {2, 2, 3, 4, 5};
     tabCounter_ = kCounterAfter[row];
     if (row == kPasswordRow && passwordHint_ != nullptr)
@@ -189,13 +156,9 @@ void KVPUserRegister::onFieldFocus(int row)
 
 void KVPUserRegister::onFieldBlur(int row)
 {
-    if (highlights_[row] != nullptr)
-        highlights_[row]->setVisible(false);
-    if (fields_[row]->getText().empty()) {
-        hints_[row]->setVisible(true);
-        if (row == kPasswordRow && passwordHint_ != nullptr)
-            passwordHint_->setVisible(true);
-    }
+    blurFormField(fields_[row], hints_[row], highlights_[row]);
+    if (row == kPasswordRow && passwordHint_ != nullptr && fields_[row]->getText().empty())
+        passwordHint_->setVisible(true);
     if (row == kAgainRow)
         tabCounter_ = 4;
 }
@@ -221,7 +184,7 @@ void KVPUserRegister::closeAll()
 int KVPUserRegister::currentFocus()
 {
     focusIndex_ = kNoFocus;
-    for (int number = overseas_ ? 0 : 1; number < 9; ++number) {
+    for (int number = place_.overseas ? 0 : 1; number < 9; ++number) {
         if (highlights_[number] != nullptr && highlights_[number]->isVisible()) {
             focusIndex_ = number;
             break;
@@ -235,7 +198,7 @@ void KVPUserRegister::focusNext()
     // The ring: the fields from the first row of this server, then "message", "agree",
     // "existingAcount" and "register"; the Tab counter c stands at ring position c - 1.
     std::vector<int> ring;  // rows are 0-4; highlights 5-8 are stored as 10 + number
-    for (int row = overseas_ ? kMailRow : kAccountRow; row < kRows; ++row)
+    for (int row = place_.overseas ? kMailRow : kAccountRow; row < kRows; ++row)
         ring.push_back(row);
     for (int number : {5, 8, 6, 7})
         ring.push_back(10 + number);
@@ -328,17 +291,8 @@ bool KVPUserRegister::checkFields(bool withCode)
         }
     } else if (server == kServerChinese) {
         hideMark(kAccountRow);
-        bool passes = false;
-        if (matchesPlainMailPattern(account_)) {
-            accountKind_ = kAccountMail;
-            passes = matchesMailPattern(account_);
-        } else if (matchesMobilePattern(account_)) {
-            accountKind_ = kAccountPhone;
-            passes = account_.size() == 11;
-        } else {
-            accountKind_ = kAccountNeither;
-        }
-        if (!passes) {
+        accountKind_ = chinaAccountKind(account_);
+        if (!chinaAccountPasses(account_, accountKind_)) {
             flashMark(kAccountRow);
             return false;
         }
@@ -407,7 +361,7 @@ void KVPUserRegister::requestCode()
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
     JsonBody body;
     std::string path = kPassportSmsEmail;
-    if (overseas_) {
+    if (place_.overseas) {
         body.addString("email", mail_);
     } else if (accountKind_ == kAccountPhone) {
         path = kPassportSmsMessage;
@@ -417,18 +371,13 @@ void KVPUserRegister::requestCode()
     }
     body.addString("smsType", "1");
     body.addString("platformType", signIn->getPlatformType());
-    sendPassportRequest(
-        path, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kCodeTag);
+    sendPassportRequest(path, body, this, answerTo(this), kCodeTag);
 }
 
 void KVPUserRegister::requestRegister()
 {
     JsonBody body;
-    if (overseas_) {
+    if (place_.overseas) {
         body.addString("userName", account_);
         body.addString("mail", mail_);
     } else if (accountKind_ == kAccountPhone) {
@@ -442,21 +391,13 @@ void KVPUserRegister::requestRegister()
     body.addString("smsType", "1");
     body.addString("code", code_);
     body.addString("platformType", KVPLoginManager::getInstance()->getPlatformType());
-    sendPassportRequest(
-        kPassportRegist, body, this,
-        [this](stage::HttpClient* client, stage::HttpResponse* response) {
-            onHttpResponse(client, response);
-        },
-        kRegisterTag);
+    sendPassportRequest(kPassportRegist, body, this, answerTo(this), kRegisterTag);
 }
 
 void KVPUserRegister::requestLogin()
 {
     password_ = md5Hex(password_);
-    requestSignIn(overseas_ ? mail_ : account_, password_, this,
-                  [this](stage::HttpClient* client, stage::HttpResponse* response) {
-                      onHttpResponse(client, response);
-                  });
+    requestSignIn(place_.overseas ? mail_ : account_, password_, this, answerTo(this));
 }
 
 void KVPUserRegister::onHttpResponse(stage::HttpClient*, stage::HttpResponse* response)
@@ -527,7 +468,7 @@ void KVPUserRegister::onFailure(int code)
     switch (code) {
     case 5:
         countdown_->stop();
-        flashMark(overseas_ ? kMailRow : kAccountRow);
+        flashMark(place_.overseas ? kMailRow : kAccountRow);
         removeLoading = false;
         break;
     case 6:
@@ -539,15 +480,15 @@ void KVPUserRegister::onFailure(int code)
         shown = codeSent_ ? 7 : 8;
         break;
     case 1000:
-        if (!overseas_ && accountKind_ == kAccountNeither)
+        if (!place_.overseas && accountKind_ == kAccountNeither)
             return;
         countdown_->stop();
         flashMark(kAccountRow);
-        shown = !overseas_ && accountKind_ == kAccountMail ? 1001 : 1000;
+        shown = !place_.overseas && accountKind_ == kAccountMail ? 1001 : 1000;
         break;
     case 1001:
         countdown_->stop();
-        if (overseas_)
+        if (place_.overseas)
             flashMark(kMailRow);
         break;
     case -1:

@@ -10,6 +10,7 @@
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/ui_widget.h"
+#include "signin/account_form.h"
 #include "shell/server_answer.h"
 #include "signin/verification_countdown.h"
 
@@ -81,7 +82,6 @@ private:
     std::string code_;
     bool codeSent_ = false;
     bool active_ = false;
-    bool overseas_ = false;
-    bool english_ = false;
+    FormPlace place_;
     int accountKind_ = 1;
 };

@@ -25,17 +25,12 @@ const std::string kLoginTag = "login";
 void KVPLoginLayer::sendLogin()
 {
     login_->setTouchEnabled(false);
-    requestSignIn(m_userName, m_password, this,
-                  [this](stage::HttpClient* client, stage::HttpResponse* response) {
-                      onHttpResponse(client, response);
-                  });
+    requestSignIn(m_userName, m_password, this, answerTo(this));
 }
 
 void KVPLoginLayer::sendChildrenList()
 {
-    requestChildList(this, [this](stage::HttpClient* client, stage::HttpResponse* response) {
-        onHttpResponse(client, response);
-    });
+    requestChildList(this, answerTo(this));
 }
 
 void KVPLoginLayer::setButtonsTouchable(bool touchable)

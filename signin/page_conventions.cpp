@@ -1,6 +1,8 @@
 #include "signin/page_conventions.h"
 
+#include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
+#include "platform/stage/event_dispatcher.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 
@@ -18,6 +20,33 @@ void onRelease(stage::ui::Widget* widget, std::function<void()> action)
             if (type == stage::ui::Widget::TouchEventType::ENDED)
                 action();
         });
+}
+
+stage::Node* addLanguageLayout(stage::Node* page, const std::string& name)
+{
+    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
+    stage::Node* root = stage::CSLoader::createNode(name + (chinese ? ".csb" : "En.csb"));
+    if (root != nullptr)
+        page->addChild(root);
+    return root;
+}
+
+void listenToKeys(stage::Node* page,
+                  std::function<void(stage::EventKeyboard::KeyCode, stage::Event*)> handler)
+{
+    auto* keys = stage::EventListenerKeyboard::create();
+    keys->onKeyPressed = std::move(handler);
+    page->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, page);
+}
+
+void onMouseDownAnywhere(stage::Node* page, std::function<void()> action)
+{
+    auto* mouse = stage::EventListenerMouse::create();
+    mouse->onMouseDown = [action = std::move(action)](stage::EventMouse* event) {
+        event->stopPropagation();
+        action();
+    };
+    page->getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, page);
 }
 
 void resetPressedLook(stage::ui::Widget* widget)

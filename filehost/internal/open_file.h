@@ -1,5 +1,5 @@
-// An open file or folder with what fstat told about it when it was opened. Files below a
-// folder are opened by the kernel's own path walk, which refuses every step out of it.
+// An open file or folder and what fstat tells about it. Files below a folder are opened by the
+// kernel's own path walk, which refuses every step out of it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,18 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
+};
+
+// What an open file is at one moment.
+struct FileStatus {
+    enum class Kind { Regular, Folder, Other };
+
+    Kind kind = Kind::Other;
+    std::uint64_t length = 0;
+    FileIdentity identity;
+
+    bool isFolder() const { return kind == Kind::Folder; }
+    bool isRegularFile() const { return kind == Kind::Regular; }
 };
 
 class OpenFile {
@@ -33,29 +45,17 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile();
 
-    bool isFolder() const { return kind_ == Kind::Folder; }
-    bool isRegularFile() const { return kind_ == Kind::Regular; }
-    std::uint64_t length() const { return length_; }  // as found when opened
-    FileIdentity identity() const { return identity_; }
+    // What the file is now (one fstat); nothing when that fails.
+    std::optional<FileStatus> status() const;
 
-    // Up to buffer.size() bytes from offset; 0 at the end of the file or when reading fails.
-    std::size_t readAt(std::uint64_t offset, std::span<char> buffer) const;
+    // Up to buffer.size() bytes from offset, 0 at the end of the file; nothing when reading fails.
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<char> buffer) const;
 
 private:
-    enum class Kind { Regular, Folder, Other };
-
-    // Takes descriptor over; nullopt (and closed) when fstat fails.
-    static std::optional<OpenFile> adopt(int descriptor);
-    OpenFile(int descriptor, Kind kind, std::uint64_t length, FileIdentity identity)
+    explicit OpenFile(int descriptor)
         : descriptor_(descriptor)
-        , kind_(kind)
-        , length_(length)
-        , identity_(identity)
     {
     }
 
     int descriptor_ = -1;
-    Kind kind_ = Kind::Other;
-    std::uint64_t length_ = 0;
-    FileIdentity identity_;
 };

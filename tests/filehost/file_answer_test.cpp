@@ -1,6 +1,7 @@
 // Files below "web": whole files, folders, paths that must not lead outside, and ranges.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/support/polling/wait_until.h"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -129,6 +131,63 @@ TEST_F(FileAnswer, FollowsTheFolderNamedWebWhenItGoesOrIsSwapped)
     fs::remove_all(web());
     fs::rename(away, web());
     EXPECT_TRUE(bodyBecomes("here"));
+}
+
+// A path asked for again is served from the handle found shortly before: never with stale
+// bytes or a stale length, and never for longer than a moment once the path leads elsewhere.
+TEST_F(FileAnswer, ServesTheCurrentBytesAndLengthOfAFileRewrittenInPlace)
+{
+    for (const std::string bytes : {"first", "second and longer", "3rd"}) {
+        writeFile(web() / "changing.txt", bytes);  // the same file each time
+        EXPECT_EQ(client.get("/changing.txt").body, bytes);
+        const auto range = client.get("/changing.txt", {"Range: bytes=1-"});
+        EXPECT_EQ(range.body, bytes.substr(1));
+        EXPECT_THAT(range.headerLines,
+                    Contains("Content-Range: bytes 1-" + std::to_string(bytes.size() - 1) + "/" +
+                             std::to_string(bytes.size())));
+    }
+}
+
+TEST_F(FileAnswer, FollowsAPathToAFileRenamedOverRemovedOrMovedOutWithinAMoment)
+{
+    const auto bodyBecomes = [this](const std::string& path, const std::string& body) {
+        return waitUntil(
+            path + " answering " + body, [&] { return client.get(path).body == body; },
+            std::chrono::seconds(3));
+    };
+    const auto replacement = filehost_->folder() / "replacement.txt";
+    writeFile(web() / "replaced.txt", "old");
+    EXPECT_EQ(client.get("/replaced.txt").body, "old");
+    writeFile(replacement, "new");
+    fs::rename(replacement, web() / "replaced.txt");
+    EXPECT_TRUE(bodyBecomes("/replaced.txt", "new"));
+    fs::remove(web() / "replaced.txt");
+    EXPECT_TRUE(bodyBecomes("/replaced.txt", "Could not open path /replaced.txt"));
+
+    writeFile(web() / "moving" / "page.txt", "inside");
+    EXPECT_EQ(client.get("/moving/page.txt").body, "inside");
+    fs::rename(web() / "moving", filehost_->folder() / "moved-out");
+    fs::create_symlink("../moved-out", web() / "moving");  // a link out of web takes its place
+    EXPECT_TRUE(bodyBecomes("/moving/page.txt", "Could not open path /moving/page.txt"));
+}
+
+TEST_F(FileAnswer, ClosesTheHandleOfARemovedFileOnceItsPathNoLongerCounts)
+{
+    const auto isGoneHeld = [] {
+        return std::ranges::any_of(filehost_->openFileNames(), [](const std::string& name) {
+            return name.find("gone.txt") != std::string::npos;
+        });
+    };
+    writeFile(web() / "gone.txt", "gone");
+    EXPECT_EQ(client.get("/gone.txt").body, "gone");
+    fs::remove(web() / "gone.txt");
+    EXPECT_TRUE(waitUntil(
+        "the removed file closed while other files are asked for",
+        [&] {
+            client.get("/other.txt");
+            return !isGoneHeld();
+        },
+        std::chrono::seconds(3)));
 }
 
 struct RangeCase {

@@ -62,6 +62,21 @@ std::string RunningFilehost::errorOutput() const
     return os::readWholeFile((folder_ / "stderr.txt").string()).value_or(std::string());
 }
 
+std::vector<std::string> RunningFilehost::openFileNames() const
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    // Handles come and go while the program serves: one that went is skipped.
+    for (fs::directory_iterator handle("/proc/" + std::to_string(pid_) + "/fd", error), end;
+         !error && handle != end; handle.increment(error)) {
+        if (auto target = fs::read_symlink(handle->path(), error); !error) {
+            names.push_back(target.string());
+        }
+        error.clear();
+    }
+    return names;
+}
+
 bool RunningFilehost::isRunning()
 {
     if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) != 0) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ public:
     const std::filesystem::path& folder() const { return folder_; }  // the working folder
     std::filesystem::path web() const { return folder_ / "web"; }
     std::string errorOutput() const;
+    // The names of the files the program holds open (the targets of its /proc fd links).
+    std::vector<std::string> openFileNames() const;
     bool isRunning();
 
 private:

@@ -12,6 +12,7 @@
 #include "platform/stage/input.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/sprite.h"
+#include "platform/stage/ui_check_box.h"
 #include "platform/stage/ui_scroll_view.h"
 #include "platform/stage/ui_text.h"
 #include "platform/stage/user_default.h"
@@ -349,6 +350,27 @@ TEST_F(EditFormTest, TheTabRingAndTheBackStopFollowTheForm)
     stage::NotificationCenter::getInstance()->removeAllObservers(driver.getRunningScene());
     EXPECT_EQ(driver.find("nameField"), nullptr);
     EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(EditFormTest, TheArrowsChooseTheSexOnlyOnTheSexRow)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditForm(1));
+    auto* man = dynamic_cast<stage::ui::CheckBox*>(driver.find("manCheckBox"));
+    auto* woman = dynamic_cast<stage::ui::CheckBox*>(driver.find("womanCheckBox"));
+    ASSERT_NE(man, nullptr);
+    ASSERT_NE(woman, nullptr);
+    using Key = stage::EventKeyboard::KeyCode;
+    for (int step = 0; step < 3; ++step)
+        driver.pressKey(Key::KEY_TAB);  // head, name, sex
+    driver.pressKey(Key::KEY_RIGHT_ARROW);
+    EXPECT_TRUE(woman->isSelected());
+    EXPECT_FALSE(man->isSelected());
+    driver.pressKey(Key::KEY_LEFT_ARROW);
+    EXPECT_TRUE(man->isSelected());
+    EXPECT_FALSE(woman->isSelected());
+    driver.pressKey(Key::KEY_TAB);  // the year
+    driver.pressKey(Key::KEY_RIGHT_ARROW);
+    EXPECT_TRUE(man->isSelected());
 }
 
 TEST_F(EditFormTest, AFailedSaveShowsItsMessageAndKeepsTheForm)

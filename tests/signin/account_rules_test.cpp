@@ -36,6 +36,28 @@ TEST(AccountRules, PatternsMatchTheWholeText)
     }
 }
 
+TEST(AccountRules, TheChinaServerSendsAMailOrAnElevenDigitPhoneNumber)
+{
+    const struct {
+        const char* typed;
+        int kind;
+        bool passes;
+    } cases[] = {
+        {"parent@example.com", kAccountMail, true},
+        {"ab@abcd", kAccountMail, false},  // the plain test lets it in, the mail pattern does not
+        {"13800138000", kAccountPhone, true},
+        {"013800138000", kAccountPhone, false},
+        {"parent", kAccountNeither, false},
+        {"", kAccountNeither, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.typed);
+        const int kind = chinaAccountKind(row.typed);
+        EXPECT_EQ(kind, row.kind);
+        EXPECT_EQ(chinaAccountPasses(row.typed, kind), row.passes);
+    }
+}
+
 TEST(AccountRules, TheSignInAnswerDecidesTheAccountKind)
 {
     const struct {
