@@ -19,6 +19,12 @@ class HttpResponse;
 
 class KVPUserSelect : public stage::Layer {
 public:
+    // Where the cards stand in the scroll view "userView": the first one's origin, then one
+    // pitch to the right each.
+    static constexpr float kFirstCardX = 250;
+    static constexpr float kCardPitch = 464;
+    static constexpr float kCardY = 385;
+
     // Autoreleased; null when init fails. Reads KVPLoginManager::getChildren once.
     static KVPUserSelect* create();
     // A page opened over a child choice page (overlay) replaces that page with a new one built

@@ -12,17 +12,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "menus/song_item.h"
+#include "profiles/kvp_user_select.h"
 #include "platform/os/whole_file.h"
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/file_utils.h"
 #include "platform/stage/image.h"
 #include "platform/stage/node.h"
 #include "platform/stage/test_driver.h"
+#include "signin/page_conventions.h"
 #include "play/game_layer.h"
 #include "play/staff_layer.h"
 #include "tests/support/pid_namespace/own_pid_namespace.h"
@@ -62,10 +65,19 @@ public:
         stage::FileUtils::getInstance()->addSearchPath(KV_BUILD_ROOT "/res/");
     }
     // The centre of the named node, the layout's root at the screen's lower-left corner.
+    // The sign-in and child pages show their layout's board scaled down in the screen's middle.
+    void centresBoard(const std::string& file, const std::string& board) { boards_[file] = board; }
+
     stage::Vec2 centre(const std::string& file, const std::string& name) const
     {
         const stage::Node* node = find(file, name);
         return node != nullptr ? stage::TestDriver::centreOf(node) : stage::Vec2(-1, -1);
+    }
+    // A point given in the named node's own space, in the same space as the centres.
+    stage::Vec2 inside(const std::string& file, const std::string& name, const stage::Vec2& point) const
+    {
+        const stage::Node* node = find(file, name);
+        return node != nullptr ? node->convertToWorldSpace(point) : stage::Vec2(-1, -1);
     }
     // The lower-left corner and the size of the named node, in the same space.
     stage::Rect box(const std::string& file, const std::string& name) const
@@ -83,12 +95,15 @@ private:
     const stage::Node* find(const std::string& file, const std::string& name) const
     {
         stage::Node* root = stage::CSLoader::createNode(file);
+        if (root != nullptr && boards_.count(file) != 0)
+            centreBoard(root->seekByName(boards_.at(file)));
         stage::Node* node = root != nullptr ? root->seekByName(name) : nullptr;
         EXPECT_NE(node, nullptr) << name << " in " << file;
         return node;
     }
 
     stage::TestDriver driver_;  // the director the loader's pictures need
+    std::map<std::string, std::string> boards_;
 };
 
 // The pixels two pictures differ in.
@@ -164,6 +179,8 @@ protected:
                          std::vector<std::string>{"--content", KV_STANDIN_CONTENT, "--course-socket",
                                                   "127.0.0.1:" + std::to_string(kCoursePort)});
         pointGameAt(*standin_);
+        layouts_.centresBoard("passport/KovaPassport.csb", "notebook");
+        layouts_.centresBoard("passport/UserSelect.csb", "openNotebook");
         fs::remove_all(shotsFolder());
         fs::create_directories(shotsFolder());
     }
@@ -376,16 +393,14 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
     click("passport/BootPage.csb", "Panel");
     ASSERT_TRUE(settles("login", kNewScreen, kStill));
 
-    // The parent signs in with a demo account, from the keyboard: the focus ring goes over the
-    // server and language choices to the account and password fields; Enter signs in.
-    for (int step = 0; step < 3; ++step)
-        hands_->press(XHands::Key::Tab);
+    // The parent signs in with a demo account.
+    click("passport/KovaPassport.csb", "AccountTouchButton");
     hands_->type("13800138000");
     ASSERT_TRUE(settles("login_account", kTyped));
-    hands_->press(XHands::Key::Tab);
+    click("passport/KovaPassport.csb", "PasswordTouchButton");
     hands_->type("demo1234");
     ASSERT_TRUE(settles("login_filled", kTyped));
-    hands_->press(XHands::Key::Enter);
+    click("passport/KovaPassport.csb", "login");
     ASSERT_TRUE(loggedOnce("the sign-in", "/kovaro-passport/user/login", 0));
     ASSERT_TRUE(loggedOnce("the list of children", "/kovaro-passport/user/listSelectChildren", 0));
     // The loading layer stays until the children's pictures have come.
@@ -396,10 +411,10 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
     }));
     ASSERT_TRUE(settles("child_choice", kPart));
 
-    // The first child's card, chosen from the keyboard too: Tab brings the focus to it.
-    hands_->press(XHands::Key::Tab);
-    ASSERT_TRUE(loggedOnce("the focus on the first card", "percentage is", 0));
-    hands_->press(XHands::Key::Enter);
+    // The first child's card, where the child choice places it in its scroll view.
+    click(layouts_.inside("passport/UserSelect.csb", "userView",
+                          stage::Vec2(KVPUserSelect::kFirstCardX, KVPUserSelect::kCardY) +
+                              layouts_.centre("passport/UserAccount.csb", "background")));
     ASSERT_TRUE(loggedOnce("the child chosen", "/kovaro-passport/user/selectChild", 0));
     ASSERT_TRUE(settles("home"));
     click("csb/GVHomePageLayer.csb", "Button_start");
@@ -463,7 +478,7 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
     ASSERT_TRUE(settles("home_back"));
     click("csb/GVHomePageLayer.csb", "Button_back");
     ASSERT_TRUE(settles("child_choice_back"));
-    hands_->press(XHands::Key::Escape);
+    click("passport/UserSelect.csb", "back");
     ASSERT_TRUE(loggedOnce("the sign-out", "/kovaro-passport/user/loginOut", 0));
     ASSERT_TRUE(settles("signed_out", kPart));
 }

@@ -118,9 +118,6 @@ void XHands::press(Key key)
     case Key::Escape:
         pressKeySymbol(XK_Escape);
         break;
-    case Key::Tab:
-        pressKeySymbol(XK_Tab);
-        break;
     }
 }
 

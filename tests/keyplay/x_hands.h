@@ -12,7 +12,7 @@ struct _XDisplay;
 
 class XHands {
 public:
-    enum class Key { Enter, Escape, Tab };
+    enum class Key { Enter, Escape };
     using Picture = std::vector<std::uint8_t>;  // RGBA, rows top to bottom
 
     XHands(const std::string& display, float designWidth, float designHeight);
