@@ -334,6 +334,16 @@ protected:
         return files >= 2;
     }
 
+    // Opens a game from the open song's button. The course list stays on screen, dimmed by the
+    // loading layer, until the review is saved and the game has read the song (it logs the MIDI
+    // file's path): a settled picture before that would be the waiting list, not the game.
+    ::testing::AssertionResult openGame(const std::string& button)
+    {
+        const std::size_t songsRead = logged(".mid");
+        click(openSongButton(button));
+        return loggedOnce("the game to read the song", ".mid", songsRead);
+    }
+
     // Starts the song with Enter and plays on the screen's keys, one every 0.3 s, until the game
     // has judged `presses` of them (the falling notes log each; the staff game's cursor waits
     // for the right notes, chords of both hands among them, which one pointer cannot play, so
@@ -436,7 +446,7 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
     ASSERT_TRUE(settles("song_downloaded", kTyped));
 
     // The falling-notes game, played on the screen's keys.
-    click(openSongButton("Button_easy"));
+    ASSERT_TRUE(openGame("Button_easy"));
     ASSERT_TRUE(settles("falling_notes"));
     playSomeNotes("falling_notes", "res/csb/GameLayer.csb", 25, 32, 3);
     if (HasFatalFailure())
@@ -449,7 +459,7 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
     ASSERT_TRUE(settles("course_list_again"));
     click(firstSong());
     ASSERT_TRUE(settles("song_open_again", kPart));
-    click(openSongButton("Button_diff"));
+    ASSERT_TRUE(openGame("Button_diff"));
     ASSERT_TRUE(settles("staff_game"));
     playSomeNotes("staff_game", "csb/StaffGameLayer.csb", 40, 47, 0);
     if (HasFatalFailure())
