@@ -224,8 +224,8 @@ def result_screen(english):
                folder + "jiesuan-back_touch.png"),
         button("Button_gohome", (1820, 990), (120, 120), folder + "jiesuan-home.png",
                folder + "jiesuan-home_touch.png"),
-        button("Button_chooseMusci", (740, 110), (380, 130), folder + "jiesuan-button.png",
-               folder + "jiesuan-button_touch.png", w("选择歌曲", "Choose music"), 48, WHITE),
+        button("Button_chooseMusci", (740, 110), (380, 130), folder + "jiesuan-choose.png",
+               folder + "jiesuan-choose_touch.png", w("选择歌曲", "Choose music"), 48, WHITE),
         button("Button_restart", (1180, 110), (380, 130), folder + "jiesuan-button.png",
                folder + "jiesuan-button_touch.png", w("再来一次", "Play again"), 48, WHITE),
     ], backgroundImage=folder + "jiesuan-bg.png")
