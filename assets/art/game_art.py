@@ -378,7 +378,7 @@ picture(GAME + "gamelayer_speedbg.png",
 # ---- staff game: cursor, ball, marks
 
 
-# The game hangs the cursor by its top 50 pixels above the treble staff and stretches it 1.3
+# The game hangs the cursor by its top about 50 pixels above the treble staff and stretches it 1.3
 # times; the ball rests 39 pixels above that top and rises 39 more on each beat. Both pictures
 # leave their tops empty, so the bar covers just the grand staff and the ball bounces on it.
 CURSOR_SIZE = (14, 200)
