@@ -166,7 +166,7 @@ void GameLayer::initAnimations()
         node->setTag(99);
         node->setPosition(0, 0);
         if (panelNote_)
-            panelNote_->addChild(node, 10);
+            panelNote_->addChild(node, kEffectsOrder);
         particleNodes_.push_back(node);
     }
 }

@@ -75,6 +75,9 @@ public:
 private:
     explicit GameLayer(const SongRecord& song) : GameBase(song) {}
 
+    // The hit effects' order in the note field: over the notes (0) and the bar lines (9).
+    static constexpr int kEffectsOrder = 10;
+
     // Screen (game_layer.cpp)
     void findWidgets(stage::Node* root);
     void initAnimations();

@@ -267,7 +267,7 @@ void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
     stage::Sprite* flash = stage::Sprite::create(right ? "res/animation/zhenDonghua/gamelayer_click/gamelayer_click1.png"
                                                        : "res/animation/zhenDonghua/gamelayer_click_blue/gamelayer_click_blue1.png");
     flash->setPosition(place);
-    panelNote_->addChild(flash);
+    panelNote_->addChild(flash, kEffectsOrder);
     flash->runAction(stage::Sequence::create({stage::Animate::create(click), stage::RemoveSelf::create()}));
 }
 

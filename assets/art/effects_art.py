@@ -64,15 +64,17 @@ def particle(texture, **fields):
 
 
 PARTICLE_FILES = {
-    # a held long note: a fountain of sparks, stars and a glow over the key
-    "doubleHit1.plist": particle("spark.png", maxParticles=50, emissionRate=45, speed=[260, 80],
-                                 startColor=colour(GOLD), endColor=colour(SUN, 0)),
-    "doubleHit2.plist": particle("star.png", maxParticles=24, emissionRate=16, speed=[200, 60], angle=[90, 40],
-                                 startSize=[22, 6], endSize=[8, 2], startColor=colour(WHITE),
-                                 endColor=colour(PINK, 0)),
-    "doubleHit3.plist": particle("spark.png", maxParticles=10, emissionRate=12, life=[0.4, 0.1], speed=[10, 5],
-                                 gravity=[0, 0], positionVar=[18, 2], startSize=[70, 10], endSize=[30, 6],
-                                 startColor=colour(lighter(GOLD, 0.3), 0.7), endColor=colour(GOLD, 0)),
+    # a held long note: a fountain of sparks, stars and a bright glow over the key, for as long
+    # as the key is held
+    "doubleHit1.plist": particle("spark.png", maxParticles=90, emissionRate=90, life=[0.75, 0.2],
+                                 speed=[420, 100], angle=[90, 18], positionVar=[16, 2], startSize=[44, 10],
+                                 endSize=[12, 4], startColor=colour(GOLD), endColor=colour(SUN, 0)),
+    "doubleHit2.plist": particle("star.png", maxParticles=36, emissionRate=30, life=[0.9, 0.2], speed=[300, 80],
+                                 angle=[90, 35], startSize=[38, 10], endSize=[14, 4], startColor=colour(WHITE),
+                                 endColor=colour(GOLD, 0)),
+    "doubleHit3.plist": particle("spark.png", maxParticles=14, emissionRate=20, life=[0.35, 0.1], speed=[10, 5],
+                                 gravity=[0, 0], positionVar=[14, 2], startSize=[130, 16], endSize=[70, 10],
+                                 startColor=colour(lighter(GOLD, 0.4), 0.85), endColor=colour(GOLD, 0)),
     # the combo bars: a burst of stars when the bar fills, and bubbles rising along it
     "comboBurst.plist": particle("star.png", duration=0.4, maxParticles=60, emissionRate=150, angle=[90, 180],
                                  speed=[320, 120], gravity=[0, -200], startSize=[30, 10], endSize=[6, 2],
@@ -104,33 +106,62 @@ def frames(prefix, count, size, draw):
 
 
 def key_flash(hand_colour):
-    """A key struck by a hand: a ring opening out of a bright flash, with sparkles, fading."""
+    """A key struck by a hand: at once a white-hot burst in the hand's colour with rays and a
+    beam up the note's lane, then a thick ring opening and stars flying up, all fading out."""
     def draw(ctx, w, h, t):
-        cx, cy = w / 2, h * 0.6
+        cx, cy = w / 2, h / 2
         fade = 1 - t
-        g = cairo.RadialGradient(cx, cy, 0, cx, cy, w * 0.45)
-        g.add_color_stop_rgba(0, 1, 1, 1, 0.9 * fade)
-        g.add_color_stop_rgba(0.4, *hand_colour[:3], 0.6 * fade)
+        quick = max(0.0, 1 - t * 2.5)   # the first frames only
+        bright = lighter(hand_colour, 0.45)
+        # the lane lights up above the key
+        beam = cairo.LinearGradient(0, cy, 0, 0)
+        beam.add_color_stop_rgba(0, *bright[:3], 0.85 * fade)
+        beam.add_color_stop_rgba(1, *hand_colour[:3], 0)
+        rounded_rect(ctx, cx - w * 0.13, 0, w * 0.26, cy, w * 0.1)
+        ctx.set_source(beam)
+        ctx.fill()
+        # glow
+        g = cairo.RadialGradient(cx, cy, 0, cx, cy, w * 0.42)
+        g.add_color_stop_rgba(0, 1, 1, 1, fade)
+        g.add_color_stop_rgba(0.35, *bright[:3], 0.9 * fade)
         g.add_color_stop_rgba(1, *hand_colour[:3], 0)
-        ctx.arc(cx, cy, w * 0.45, 0, 2 * math.pi)
+        ctx.arc(cx, cy, w * 0.42, 0, 2 * math.pi)
         ctx.set_source(g)
         ctx.fill()
+        # rays shooting out in the first frames
+        if quick > 0:
+            for i in range(8):
+                a = i * math.pi / 4 + math.pi / 8
+                inner, outer = w * (0.08 + 0.1 * t), w * (0.22 + 0.4 * t)
+                ctx.move_to(cx + inner * math.cos(a), cy + inner * math.sin(a))
+                ctx.line_to(cx + outer * math.cos(a), cy + outer * math.sin(a))
+            ctx.set_line_width(w * 0.04)
+            ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+            set_colour(ctx, (1, 1, 1, quick))
+            ctx.stroke()
+        # the ring
         ctx.new_sub_path()
         ctx.arc(cx, cy, w * (0.12 + 0.3 * t), 0, 2 * math.pi)
-        ctx.set_line_width(w * 0.05 * fade + 1)
+        ctx.set_line_width(w * 0.07 * fade + 2)
+        set_colour(ctx, (*bright[:3], fade))
+        ctx.stroke_preserve()
+        ctx.set_line_width(w * 0.03 * fade + 1)
         set_colour(ctx, (1, 1, 1, fade))
         ctx.stroke()
-        for i in range(6):
-            a = -math.pi / 2 + i * math.pi / 3 + 0.3
-            r = w * (0.1 + 0.36 * t)
-            star_path(ctx, cx + r * math.cos(a), cy + r * math.sin(a), w * 0.05 * fade + 1, w * 0.02 * fade + 0.5)
-            set_colour(ctx, (*lighter(hand_colour, 0.5)[:3], fade))
+        # stars flying up and out
+        for i in range(7):
+            a = -math.pi / 2 + (i - 3) * 0.42
+            r = w * (0.12 + 0.34 * t)
+            size = w * 0.06 * (1 - 0.6 * t) + 1
+            star_path(ctx, cx + r * math.cos(a), cy + r * math.sin(a), size, size * 0.45, round_corners=0.12)
+            set_colour(ctx, (*(GOLD if i % 2 else WHITE)[:3], min(1.0, fade * 1.4)))
             ctx.fill()
     return draw
 
 
-frames(FRAMES + "gamelayer_click/gamelayer_click", 13, (160, 160), key_flash(PINK))
-frames(FRAMES + "gamelayer_click_blue/gamelayer_click_blue", 13, (160, 160), key_flash(BLUE))
+# centred on the key line, as tall again above it for the beam
+frames(FRAMES + "gamelayer_click/gamelayer_click", 13, (240, 300), key_flash(PINK))
+frames(FRAMES + "gamelayer_click_blue/gamelayer_click_blue", 13, (240, 300), key_flash(BLUE))
 
 
 def sound_key(ctx, w, h, t):

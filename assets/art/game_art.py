@@ -44,15 +44,20 @@ def white_key(pressed):
 
 
 def black_key(pressed):
+    """Ink, as the music is: a narrow sheen down one side and a slightly lighter front, no
+    light panel that would turn the key grey."""
     def draw(ctx, w, h):
         r = w * 0.22
         rounded_rect(ctx, 0, -r, w, h + r, r)
-        colour = INK if not pressed else darker(KEY_PRESSED, 0.25)
-        ctx.set_source(vertical_gradient(0, h, lighter(colour, 0.12), colour))
+        colour = darker(INK, 0.35) if not pressed else darker(KEY_PRESSED, 0.25)
+        ctx.set_source(vertical_gradient(0, h, colour, lighter(colour, 0.06)))
         ctx.fill()
         if not pressed:
-            rounded_rect(ctx, w * 0.18, h * 0.05, w * 0.64, h * 0.72, r * 0.6)
-            ctx.set_source(vertical_gradient(0, h * 0.75, (1, 1, 1, 0.02), (1, 1, 1, 0.1)))
+            rounded_rect(ctx, w * 0.14, h * 0.04, w * 0.14, h * 0.76, w * 0.07)
+            ctx.set_source(vertical_gradient(0, h * 0.8, (1, 1, 1, 0.0), (1, 1, 1, 0.13)))
+            ctx.fill()
+            rounded_rect(ctx, w * 0.08, h * 0.86, w * 0.84, h * 0.1, r * 0.5)
+            set_colour(ctx, lighter(colour, 0.1))
             ctx.fill()
     return draw
 
@@ -89,13 +94,25 @@ def note_head(colour):
 
 
 def note_body(colour):
+    """The hold bar between a long note's two heads: a solid candy stick in the hand's colour.
+    The game stretches it to the note's length, so it changes only across, and its ends lie
+    under the heads."""
     def draw(ctx, w, h):
-        rounded_rect(ctx, w * 0.15, 0, w * 0.7, h, w * 0.3)
-        g = cairo.LinearGradient(0, 0, w, 0)
-        g.add_color_stop_rgba(0, *colour[:3], 0.55)
-        g.add_color_stop_rgba(0.5, *lighter(colour, 0.3)[:3], 0.8)
-        g.add_color_stop_rgba(1, *colour[:3], 0.55)
+        left, right = w * 0.08, w * 0.92
+        ctx.rectangle(left, 0, right - left, h)
+        set_colour(ctx, darker(colour, 0.3))
+        ctx.fill()
+        g = cairo.LinearGradient(left + 3, 0, right - 3, 0)
+        g.add_color_stop_rgba(0, *darker(colour, 0.08)[:3], 1)
+        g.add_color_stop_rgba(0.3, *lighter(colour, 0.25)[:3], 1)
+        g.add_color_stop_rgba(0.7, *colour[:3], 1)
+        g.add_color_stop_rgba(1, *darker(colour, 0.12)[:3], 1)
+        ctx.rectangle(left + 3, 0, right - left - 6, h)
         ctx.set_source(g)
+        ctx.fill()
+        # a light core runs up the bar
+        ctx.rectangle(w * 0.3, 0, w * 0.12, h)
+        set_colour(ctx, (1, 1, 1, 0.5))
         ctx.fill()
     return draw
 
@@ -104,9 +121,9 @@ for hand, colour in HANDS.items():
     picture(GAME + "gamelayer_%snote_big_4.png" % hand, note_head(colour), NOTE_BIG)
     picture(GAME + "gamelayer_%snote_small_4.png" % hand, note_head(darker(colour, 0.1)), NOTE_SMALL)
 for shade, colour in (("blue", BLUE), ("pink", PINK)):
-    picture(GAME + "gamelayer_%sMiddle_big_back_4.png" % shade, note_body(colour), (48, 100))
+    picture(GAME + "gamelayer_%sMiddle_big_back_4.png" % shade, note_body(colour), (52, 100))
     # narrowed to 0.6 by the game
-    picture(GAME + "gamelayer_%sMiddle_small_back_4.png" % shade, note_body(darker(colour, 0.1)), (48, 100))
+    picture(GAME + "gamelayer_%sMiddle_small_back_4.png" % shade, note_body(darker(colour, 0.1)), (52, 100))
 
 
 def finger(colour, number):
@@ -122,15 +139,16 @@ for shade, colour in (("blue", BLUE), ("pink", PINK)):
 
 
 def bar_line(ctx, w, h):
+    """A bar's start falling with the notes: a faint guide, quieter than any note."""
     ctx.rectangle(0, 0, w, h)
     g = cairo.LinearGradient(0, 0, w, 0)
-    for stop, alpha in ((0, 0), (0.1, 0.35), (0.9, 0.35), (1, 0)):
+    for stop, alpha in ((0, 0), (0.1, 0.13), (0.9, 0.13), (1, 0)):
         g.add_color_stop_rgba(stop, 1, 1, 1, alpha)
     ctx.set_source(g)
     ctx.fill()
 
 
-picture(GAME + "gamelayer_noteline.png", bar_line, (1920, 4))
+picture(GAME + "gamelayer_noteline.png", bar_line, (1920, 3))
 
 # ---- backdrops
 
@@ -146,7 +164,8 @@ def falling_bg(ctx, w, h):
 
 
 picture(GAME + "gamelayer_bg.png", falling_bg)
-picture(STAFF + "stafflayer_bg.png", lambda ctx, w, h: sky(ctx, w, h, seed=61, notes=False))
+# no clouds: the paper covers most of the sky, and clouds would peek out around it
+picture(STAFF + "stafflayer_bg.png", lambda ctx, w, h: sky(ctx, w, h, seed=61, notes=False, clouds=[]))
 
 
 def staff_paper(ctx, w, h):
@@ -170,8 +189,9 @@ picture(STAFF + "channel.png", channel)
 
 
 def top_bar(ctx, w, h):
+    # opaque: falling notes pass under it
     rounded_rect(ctx, -40, -40, w + 80, h + 40 - 6, 40)
-    ctx.set_source(vertical_gradient(0, h, (0.17, 0.18, 0.35, 0.92), (0.24, 0.26, 0.48, 0.92)))
+    ctx.set_source(vertical_gradient(0, h, rgb("#242847"), rgb("#323769")))
     ctx.fill()
     ctx.rectangle(0, h - 8, w, 4)
     set_colour(ctx, (1, 1, 1, 0.12))
@@ -179,11 +199,19 @@ def top_bar(ctx, w, h):
 
 
 picture(GAME + "gamelayer_topbar.png", top_bar)
-# the song board reads on the night of the falling notes and on the staff game's paper
-picture(GAME + "gamelayer_topbg.png",
-        lambda ctx, w, h: panel(ctx, 6, 6, w - 12, h - 16, (h - 12) / 2, (0.17, 0.18, 0.35, 0.6), (1, 1, 1, 0.35), 3))
+
+
+def song_board(ctx, w, h):
+    """The song's name and score, opaque so that falling notes pass under it; it reads on the
+    night of the falling notes and above the staff game's paper."""
+    panel(ctx, 5, 4, w - 10, h - 12, (h - 12) / 2, vertical_gradient(4, h - 8, rgb("#323769"), rgb("#242847")),
+          lighter(BERRY, 0.35), 3, shadow=5)
+
+
+picture(GAME + "gamelayer_topbg.png", song_board)
+picture(STAFF + "stafflayer_topbg.png", song_board)  # the staff game's: the name only
 picture(GAME + "gamelayer_nameback.png",
-        lambda ctx, w, h: panel(ctx, 3, 3, w - 6, h - 6, (h - 6) / 2, (0.08, 0.08, 0.2, 0.45), None))
+        lambda ctx, w, h: panel(ctx, 2, 2, w - 4, h - 4, (h - 4) / 2, rgb("#1A1D38"), None))
 
 
 def progress_bar(ctx, w, h):
@@ -350,31 +378,45 @@ picture(GAME + "gamelayer_speedbg.png",
 # ---- staff game: cursor, ball, marks
 
 
+# The game hangs the cursor by its top about 50 pixels above the treble staff and stretches it 1.3
+# times; the ball rests 39 pixels above that top and rises 39 more on each beat. Both pictures
+# leave their tops empty, so the bar covers just the grand staff and the ball bounces on it.
+CURSOR_SIZE = (14, 200)
+CURSOR_GAP = 27        # empty top of the cursor, in its own (unstretched) pixels
+BALL_SIZE = (30, 73)   # the ball at the bottom, its top 43 pixels of empty picture
+
+
 def cursor(ctx, w, h):
-    rounded_rect(ctx, 0, 0, w, h, w / 2)
-    ctx.set_source(vertical_gradient(0, h, (1, 0.6, 0.2, 0.15), (1, 0.55, 0.2, 0.55)))
+    top = CURSOR_GAP
+    rounded_rect(ctx, 0, top, w, h - top, w / 2)
+    ctx.set_source(vertical_gradient(top, h, (1, 0.6, 0.2, 0.22), (1, 0.55, 0.2, 0.4)))
     ctx.fill()
-    rounded_rect(ctx, w * 0.3, 0, w * 0.4, h, w * 0.2)
-    set_colour(ctx, (1, 0.5, 0.15, 0.8))
+    rounded_rect(ctx, w * 0.32, top, w * 0.36, h - top, w * 0.18)
+    set_colour(ctx, (1, 0.5, 0.15, 0.9))
     ctx.fill()
 
 
 def ball(ctx, w, h):
-    circle(ctx, w / 2, h / 2, min(w, h) / 2 - 1, CORAL)
-    circle(ctx, w * 0.4, h * 0.38, min(w, h) * 0.14, (1, 1, 1, 0.6))
+    r = w / 2 - 1
+    circle(ctx, w / 2, h - r - 1, r, CORAL)
+    circle(ctx, w * 0.4, h - r * 1.25, r * 0.3, (1, 1, 1, 0.6))
 
 
-picture("res/image/Stave/Cursor.png", cursor, (12, 160))
-picture("res/image/Stave/Cursor-01.png", ball, (30, 30))
+picture("res/image/Stave/Cursor.png", cursor, CURSOR_SIZE)
+picture("res/image/Stave/Cursor-01.png", ball, BALL_SIZE)
 
 
-def mark(colour, symbol):
+def mark(colour, symbol, edge, rim, symbol_at=(0.5, 0.5)):
     def draw(ctx, w, h):
-        circle(ctx, w / 2, h / 2, w / 2 - 2, colour)
-        circle(ctx, w / 2, h / 2, w / 2 - 6, lighter(colour, 0.15))
-        symbol(ctx, w / 2, h / 2, w * 0.7, WHITE)
+        circle(ctx, w / 2, h / 2, w / 2 - 1, edge)
+        circle(ctx, w / 2, h / 2, w / 2 - 1 - rim, colour)
+        symbol(ctx, w * symbol_at[0], h * symbol_at[1], w * 0.6, WHITE)
     return draw
 
 
-picture(STAFF + "staff_correct.png", mark(MINT, icons.tick), (48, 48))
-picture(STAFF + "staff_wrong.png", mark(CORAL, icons.cross), (48, 48))
+# A note played in time: the game lays the mark under the note head, a little left of it and
+# higher, so the tick sits towards the upper left where the head leaves the mark open.
+picture(STAFF + "staff_correct.png", mark(MINT, icons.tick, WHITE, 4, (0.4, 0.4)), (48, 48))
+# A key that matched nothing: a red badge with a white cross and an ink rim, big and bold
+# enough to read on the paper while it fades.
+picture(STAFF + "staff_wrong.png", mark(darker(CORAL, 0.2), icons.cross, INK, 5), (72, 72))

@@ -223,22 +223,40 @@ def octave_sign(below):
 frame("8va.png", octave_sign(False), (32, 26))
 frame("8vb.png", octave_sign(True), (32, 26))
 
-# The brace joins the treble and bass staves of a line: about 195 units tall in our layout.
-BRACE_HEIGHT = 196
+# The brace joins the treble and bass staves of a line, left of the line that opens the system.
+# Our song maker puts its cell's centre 8 units right of the staves' start and 75 below the
+# treble staff's middle, while the system runs from the treble's top line (15 above that
+# middle) to the bass staff's bottom line (180 below): the picture is centred on the cell and
+# draws the opening line and the brace where the system is. Emmentaler's brace is drawn wider
+# than its outline, so it reads as a brace at this size and not as a thin bracket.
+SYSTEM_TOP, SYSTEM_BOTTOM = 15 + 75, -180 + 75   # relative to the cell's centre
+SYSTEM_START = -8
+BRACE_HEIGHT = SYSTEM_TOP - SYSTEM_BOTTOM + 2
+BRACE_WIDEN = 1.7
 _brace = min(("brace%d" % i for i in range(576)),
              key=lambda g: abs((bounds(g, "emmentaler-brace.otf")[3] - bounds(g, "emmentaler-brace.otf")[1])
                                * SCALE - BRACE_HEIGHT))
+_bx0, _by0, _bx1, _by1 = bounds(_brace, "emmentaler-brace.otf")
+BRACE_GAP = 5
+_brace_left = SYSTEM_START - BRACE_GAP - (_bx1 - _bx0) * SCALE * BRACE_WIDEN
+BRACE_SIZE = (2 * math.ceil(-_brace_left + 2), 2 * math.ceil(max(SYSTEM_TOP, -SYSTEM_BOTTOM) + 3))
 
 
 def brace(ctx, w, h):
-    x0, y0, x1, y1 = bounds(_brace, "emmentaler-brace.otf")
-    draw_glyph(ctx, _brace, 1 - x0 * SCALE, h / 2, SCALE, "emmentaler-brace.otf")
+    cx, cy = w / 2, h / 2
+    ctx.rectangle(cx + SYSTEM_START - 1, cy - SYSTEM_TOP - 1, 2, SYSTEM_TOP - SYSTEM_BOTTOM + 2)
+    set_colour(ctx, STAFF_INK)
+    ctx.fill()
+    ctx.save()
+    ctx.translate(cx + _brace_left, cy - (SYSTEM_TOP + SYSTEM_BOTTOM) / 2)
+    ctx.scale(BRACE_WIDEN, 1)
+    draw_glyph(ctx, _brace, -_bx0 * SCALE, (_by0 + _by1) / 2 * SCALE, SCALE, "emmentaler-brace.otf")
+    ctx.restore()
     set_colour(ctx, STAFF_INK)
     ctx.fill()
 
 
-_bx0, _by0, _bx1, _by1 = bounds(_brace, "emmentaler-brace.otf")
-frame("brace.png", brace, ((_bx1 - _bx0) * SCALE + 2, (_by1 - _by0) * SCALE + 2))
+frame("brace.png", brace, BRACE_SIZE)
 
 DRUM_FRAMES = {"Drum/DrumsStaffSign/sign03.png": centred_glyph("scripts.sforzato")}
 

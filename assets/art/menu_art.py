@@ -235,7 +235,10 @@ for state in ("Yes", "No"):
 
 # ---- result screen
 
-picture(RESULT + "jiesuan-bg.png", lambda ctx, w, h: sky(ctx, w, h, seed=51))
+# Clouds only in the open sky: none behind the board, the grade or the buttons.
+picture(RESULT + "jiesuan-bg.png",
+        lambda ctx, w, h: sky(ctx, w, h, seed=51, notes=False,
+                              clouds=[(0.13, 0.24, 0.05), (0.36, 0.1, 0.035), (0.06, 0.55, 0.035)]))
 
 
 def result_panel(ctx, w, h):
@@ -268,7 +271,9 @@ def result_panel(ctx, w, h):
 
 
 picture(RESULT + "jiesuan-panel.png", result_panel)
+# "Play again" is the main action, in sun; choosing other music is the second one, in mint.
 button_pair(RESULT + "jiesuan-button.png", RESULT + "jiesuan-button_touch.png", SUN)
+button_pair(RESULT + "jiesuan-choose.png", RESULT + "jiesuan-choose_touch.png", MINT)
 round_button_pair(RESULT + "jiesuan-back.png", RESULT + "jiesuan-back_touch.png", CORAL, icons.arrow_left)
 round_button_pair(RESULT + "jiesuan-home.png", RESULT + "jiesuan-home_touch.png", BLUE, icons.house)
 

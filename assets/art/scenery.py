@@ -63,7 +63,9 @@ def hills(ctx, w, h, horizon, colour_back, colour_front):
     ctx.fill()
 
 
-def sky(ctx, w, h, seed=1, notes=True, ground=True, top=SKY, bottom=SKY_LIGHT):
+def sky(ctx, w, h, seed=1, notes=True, ground=True, top=SKY, bottom=SKY_LIGHT, clouds=None):
+    """The day sky; `clouds`, a list of (x, y, size) in shares of the width and height, puts the
+    clouds where a page leaves sky open instead of at random."""
     ctx.rectangle(0, 0, w, h)
     ctx.set_source(vertical_gradient(0, h, top, bottom))
     ctx.fill()
@@ -75,9 +77,12 @@ def sky(ctx, w, h, seed=1, notes=True, ground=True, top=SKY, bottom=SKY_LIGHT):
     ctx.set_source(glow)
     ctx.fill()
     rng = random.Random(seed)
-    for i in range(5):
-        cloud(ctx, rng.uniform(0.05, 0.95) * w, rng.uniform(0.08, 0.42) * h, rng.uniform(0.04, 0.07) * w,
-              rng.uniform(0.55, 0.85))
+    if clouds is None:
+        for i in range(5):
+            cloud(ctx, rng.uniform(0.05, 0.95) * w, rng.uniform(0.08, 0.42) * h, rng.uniform(0.04, 0.07) * w,
+                  rng.uniform(0.55, 0.85))
+    for x, y, size in clouds or ():
+        cloud(ctx, x * w, y * h, size * w, 0.8)
     if ground:
         hills(ctx, w, h, h * 0.8, lighter(GRASS, 0.25), GRASS)
     if notes:

@@ -45,13 +45,20 @@ def progress(x, bar_width=620):
     ]
 
 
-def song_board(with_score, y=885):
-    name_back = sprite("Sprite_nameBack", (330, 55), GAME + "gamelayer_nameback.png", (560, 70),
-                       [text("Text_songName", (280, 35), "", 40, anchor=[0, 0.5])])
+def song_board(with_score, y):
+    """The song's name in its pill (the name scrolls through it and is cut at its ends) and, in
+    the falling-notes game, the score."""
+    pill = (600, 60)
+    board = (1000, 84) if with_score else (660, 84)
+    board_picture = GAME + "gamelayer_topbg.png" if with_score else STAFF + "stafflayer_topbg.png"
+    pill_x = 340 if with_score else board[0] / 2
+    name_back = sprite("Sprite_nameBack", (pill_x, 40), GAME + "gamelayer_nameback.png", pill, [
+        panel("Panel_nameClip", (0, 0), pill, [
+            text("Text_songName", (200, pill[1] / 2), "", 38, anchor=[0, 0.5])], clipping=True)])
     children = [name_back]
     if with_score:
-        children.append(text("Text_grade", (820, 55), "0", 56, [255, 214, 90]))
-    return sprite("game_bg", (960, y), GAME + "gamelayer_topbg.png", (1000, 110), children)
+        children.append(text("Text_grade", (820, 40), "0", 52, [255, 214, 90]))
+    return sprite("game_bg", (960, y), board_picture, board, children)
 
 
 def combo_bars(centre=60, width=40):
@@ -85,8 +92,13 @@ def pause_panel(english, finger_numbers):
                       GAME + "gamelayer_button_touch.png", title, 44, WHITE)
 
     def round_button(name, x, picture):
-        return button(name, (x, 500), (130, 130), GAME + picture + ".png",
+        return button(name, (x, 510), (130, 130), GAME + picture + ".png",
                       GAME + picture + "_touch.png")
+
+    # The round toggles stand centred in their row, whichever the game has; the big resume
+    # button stands between restart and end.
+    toggles = (["Button_showNum"] if finger_numbers else []) + ["Button_loop", "Button_muteObbligato"]
+    toggle_x = {name: 960 + (index - (len(toggles) - 1) / 2) * 220 for index, name in enumerate(toggles)}
 
     midi_speed = sprite("new_Sprite_midibg", (960, 700), GAME + "gamelayer_speedbg.png",
                         (700, 140), [
@@ -109,17 +121,17 @@ def pause_panel(english, finger_numbers):
         wide("Button_changeAudio", (1220, 860), w("伴奏", "Audio")),
         midi_speed,
         audio_speed,
-        round_button("Button_loop", 740, "gamelayer_loop"),
-        button("Button_play", (960, 500), (200, 200), GAME + "gamelayer_resume.png",
+        round_button("Button_loop", toggle_x["Button_loop"], "gamelayer_loop"),
+        button("Button_play", (960, 310), (170, 170), GAME + "gamelayer_resume.png",
                GAME + "gamelayer_resume_touch.png"),
-        round_button("Button_muteObbligato", 1180, "gamelayer_mute"),
-        sprite("Sprite_muteObbligato", (1180, 500), GAME + "gamelayer_mute_disabled.png",
-               (130, 130), visible=False),
-        wide("Button_restart", (700, 300), w("重新开始", "Restart")),
-        wide("Button_over", (1220, 300), w("结束", "End")),
+        round_button("Button_muteObbligato", toggle_x["Button_muteObbligato"], "gamelayer_mute"),
+        sprite("Sprite_muteObbligato", (toggle_x["Button_muteObbligato"], 510),
+               GAME + "gamelayer_mute_disabled.png", (130, 130), visible=False),
+        wide("Button_restart", (700, 310), w("重新开始", "Restart")),
+        wide("Button_over", (1220, 310), w("结束", "End")),
     ]
     if finger_numbers:
-        children.append(round_button("Button_showNum", 520, "gamelayer_fingers"))
+        children.append(round_button("Button_showNum", toggle_x["Button_showNum"], "gamelayer_fingers"))
     return panel("Panel_midiAndAudio", (0, 0), SCREEN, children, visible=False,
                  backgroundColor=[0, 0, 0], backgroundOpacity=150, touchEnabled=True)
 
@@ -127,9 +139,10 @@ def pause_panel(english, finger_numbers):
 def falling_notes(english):
     top_bar = panel("Panel_button", (0, 960), (1920, 120), [
         icon("Button_play", 80, GAME, "gamelayer_play"),
-        icon("Button_leftAuto", 220, GAME, "gamelayer_lefthand"),
-        icon("Button_rightAuto", 340, GAME, "gamelayer_righthand"),
-        icon("Button_metronome", 460, GAME, "gamelayer_metronome"),
+        # the hand buttons, hidden in audio mode, come last: no gap opens between the others
+        icon("Button_metronome", 200, GAME, "gamelayer_metronome"),
+        icon("Button_leftAuto", 320, GAME, "gamelayer_lefthand"),
+        icon("Button_rightAuto", 440, GAME, "gamelayer_righthand"),
         *progress(700),
     ], backgroundImage=GAME + "gamelayer_topbar.png")
     background = sprite("background_1", (960, 540), GAME + "gamelayer_bg.png", SCREEN, [
@@ -142,7 +155,7 @@ def falling_notes(english):
         background,
         panel("Panel_note", (0, 0), (1920, 830)),
         panel("Panel_key", (0, 0), (1920, 230), piano_keys(49, 36, (1920, 230), GAME)),
-        song_board(True),
+        song_board(True, 910),
         *combo_bars(),
         top_bar,
         pause_panel(english, True),
@@ -182,20 +195,23 @@ def staff_game(english):
     # The two rows of grand staff stand at 500 and 150 in Panel_channel, each row's bass staff
     # 150 below its treble staff: the drawn music reaches from about 70 below the panel's origin
     # (the lower row's bass staff and its low notes) to 600 above it (the upper row's high notes
-    # and bar numbers), and from 35 to 1810 across. The paper covers all of that with a margin,
-    # and the combo bars stand outside it, clear of the clefs.
-    origin = (40, KEYS_HEIGHT + 80)
-    paper = (1880, 730)
+    # and bar numbers), and from -1 (the brace) to 1810 across. The paper (its picture has 16
+    # pixels of shadow at the sides) covers that with a margin of about 14; the combo bars stand
+    # in the strips the paper leaves at the screen's sides, and the song board between the
+    # paper and the top bar.
+    origin = (55, KEYS_HEIGHT + 80)
+    paper_bottom, paper_top = KEYS_HEIGHT - 15, 866
+    paper = (1872, paper_top - paper_bottom)
     screen = panel("Panel_1", (0, 0), SCREEN, [
         sprite("background_1", (960, 540), STAFF + "stafflayer_bg.png", SCREEN,
                [key_glow(KEYS_HEIGHT + 10)]),
-        sprite("Sprite_paper", (960, KEYS_HEIGHT - 15 + paper[1] / 2), STAFF + "stafflayer_paper.png",
+        sprite("Sprite_paper", (960, paper_bottom + paper[1] / 2), STAFF + "stafflayer_paper.png",
                paper),
         panel("Panel_channel", origin, (1850, 700), channels),
         panel("Panel_note", (0, 0), SCREEN),
         panel("Panel_key", (0, 0), (1920, KEYS_HEIGHT), piano_keys(88, 21, (1920, KEYS_HEIGHT), STAFF)),
-        song_board(False, 895),
-        *combo_bars(22, 24),
+        song_board(False, 912),
+        *combo_bars(20, 18),
         top_bar,
         pause_panel(english, False),
     ])
@@ -224,8 +240,8 @@ def result_screen(english):
                folder + "jiesuan-back_touch.png"),
         button("Button_gohome", (1820, 990), (120, 120), folder + "jiesuan-home.png",
                folder + "jiesuan-home_touch.png"),
-        button("Button_chooseMusci", (740, 110), (380, 130), folder + "jiesuan-button.png",
-               folder + "jiesuan-button_touch.png", w("选择歌曲", "Choose music"), 48, WHITE),
+        button("Button_chooseMusci", (740, 110), (380, 130), folder + "jiesuan-choose.png",
+               folder + "jiesuan-choose_touch.png", w("选择歌曲", "Choose music"), 48, WHITE),
         button("Button_restart", (1180, 110), (380, 130), folder + "jiesuan-button.png",
                folder + "jiesuan-button_touch.png", w("再来一次", "Play again"), 48, WHITE),
     ], backgroundImage=folder + "jiesuan-bg.png")

@@ -1,6 +1,7 @@
 // The falling-notes art in place: the game's layout with notes of both hands over white and
-// black keys, short and long, with finger numbers, a bar line and a key flash, placed as the
-// game places them (one lane per key, a quarter note 270 pixels tall above the keys).
+// black keys, short and long, with finger numbers, a bar line and a key flash, placed in the
+// note field as the game places them (one lane per key, a quarter note 270 pixels tall above
+// the keys; notes high up pass under the song board and the top bar).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/test_driver.h"
+#include "platform/stage/ui_text.h"
 #include "play/piano_note.h"
 #include "tests/shots/shot.h"
 
@@ -51,11 +53,15 @@ TEST(FallingNotesShots, NotesOfBothHandsOverTheKeys)
     stage::Node* layout = stage::CSLoader::createNode("res/csb/GameLayer_en.csb");
     ASSERT_NE(layout, nullptr);
     scene->addChild(layout);
+    stage::Node* field = layout->seekByName("Panel_note");
+    ASSERT_NE(field, nullptr);
+    if (auto* name = dynamic_cast<stage::ui::Text*>(layout->seekByName("Text_songName")))
+        name->setString("Toy March");
 
     const FallingNote notes[] = {
         {48, 0, 5, 0.1f, 1},    {52, 0, 3, 1.1f, 1},    {55, 0, 1, 2.1f, 2}, {54, 0, 2, 0.6f, 0.5f},
         {60, 1, 1, 0.2f, 0.5f}, {62, 1, 2, 0.7f, 0.5f}, {64, 1, 3, 1.2f, 1}, {66, 1, 4, 2.2f, 0.5f},
-        {67, 1, 5, 2.7f, 2},    {70, 1, 0, 1.6f, 0.5f}, {72, 1, 0, 0.0f, 3},
+        {67, 1, 5, 2.7f, 2},    {70, 1, 0, 1.6f, 0.5f}, {72, 1, 0, 0.0f, 3}, {57, 0, 2, 2.4f, 1},
     };
     for (const FallingNote& wanted : notes) {
         auto* note = new PianoNote();
@@ -71,15 +77,15 @@ TEST(FallingNotesShots, NotesOfBothHandsOverTheKeys)
         ASSERT_TRUE(note->init());
         note->autorelease();
         note->setPosition(laneX(wanted.pitch), kKeyTop + wanted.beatsAhead * 270);
-        scene->addChild(note);
+        field->addChild(note);
     }
     stage::Sprite* barLine = stage::Sprite::create("res/image/GVgameLayerImage/gamelayer_noteline.png");
-    barLine->setPosition(960, kKeyTop + 4 * 270 - 25 - 540);
-    scene->addChild(barLine);
+    barLine->setPosition(960, kKeyTop + 2 * 270 - 25);
+    field->addChild(barLine, 9);
     stage::Sprite* flash =
         stage::Sprite::create("res/animation/zhenDonghua/gamelayer_click/gamelayer_click4.png");
     flash->setPosition(laneX(72), kKeyTop);
-    scene->addChild(flash);
+    field->addChild(flash, 10);
 
     driver.runScene(scene);
     EXPECT_THAT(shots::take("play/falling_notes"), ::testing::IsEmpty());

@@ -1,6 +1,6 @@
 // The falling-notes game mid-song: notes of both hands falling into their lanes, a player who
-// hits every note but one (keys lit, score and combo bars filling), the time running; and its
-// pause panel.
+// hits every note but one (keys lit, score and combo bars filling), the time running; its
+// pause panel; and a hit frame by frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,5 +79,38 @@ TEST_P(GameShots, MidSongWithNotesFalling)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GameShots, ::testing::Values(0, 1));
+
+// The first long note pressed on time and held: its flash at the key line and the sparks over
+// the key, a few frames apart.
+TEST(GameShots, HitOfALongNoteFrameByFrame)
+{
+    stage::TestDriver driver;
+    shots::useBuildResources();
+    {
+        midiport::VirtualInput keyboard("Shot Keyboard");
+        GameLayer* game = GameLayer::create(shots::demoSong("march", "Toy March"));
+        ASSERT_NE(game, nullptr);
+        auto* scene = stage::Scene::create();
+        scene->addChild(game);
+        driver.runScene(scene);
+        const auto isLong = [](const auto& note) { return note->isLong(); };
+        const auto longNote = std::find_if(game->waitingNotes().begin(), game->waitingNotes().end(), isLong);
+        ASSERT_NE(longNote, game->waitingNotes().end());
+        const std::int64_t start = (*longNote)->getStartTick();
+        const auto pitch = static_cast<std::uint8_t>((*longNote)->getPitch());
+        driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
+        while (game->now() + 16666 < start)
+            driver.advanceFrames(1);
+        keyboard.inject({0x90, pitch, 90}, 0);
+        keyboard.flush();
+        int frame = 0;
+        for (const int shot : {1, 8, 18, 30}) {
+            driver.advanceFrames(shot - frame);
+            frame = shot;
+            take("game/hit_frame" + std::to_string(shot));
+        }
+    }
+    driver.runScene(stage::Scene::create());
+}
 
 }  // namespace
