@@ -87,6 +87,124 @@ TEST_F(GameLayerTest, APlayerOnTimeLateOrAbsentIsGradedThroughoutTheSong)
     }
 }
 
+// The little lullaby (80 beats a minute, a quarter note 750 ms; halves and dotted halves are long)
+// played note by note at set offsets on the manual clock, every key exactly on its moment. A
+// press is perfect within 70 ms and good within 170 ms of the note's start; a note unpressed 170
+// ms after its start is missed, and so is a long note let go more than 170 ms before its end (at
+// its end). A long note held on past its end is missed when its release can no longer grade good
+// (170 ms after its end); let go before that it is done (the rules' own choice would also count
+// a miss at its end). Misses and bad presses end the combo.
+TEST_F(GameLayerTest, EveryNoteOfASongPlayedAtSetOffsetsEndsAsTheRulesSay)
+{
+    using State = PianoNote::State;
+    constexpr int kUnpressed = 1'000'000;
+    struct Row {
+        int startMs;
+        int pitch;
+        int pressMs;       // from the start; kUnpressed: no key
+        int releaseMs;     // long notes: from the end; short notes are let go 100 ms after
+        int pressedPitch;  // 0: the note's own key; else a wrong key
+        State state;       // at the song's end
+    };
+    // Time order; the comments give the grade of the press and the combo after it.
+    const std::vector<Row> rows = {
+        {0, 48, 0, 0, 0, State::Done},       // perfect 1
+        {0, 76, 50, -120, 0, State::Done},   // perfect 2, let go early but good
+        {1500, 74, -50, 0, 0, State::Done},  // perfect 3
+        {2250, 45, 70, -250, 0,
+         State::Missed},  // perfect 5 (after the next), let go too early: missed at 4.5 s
+        {2250, 72, -70, 120, 0, State::Done},         // perfect 4, let go late but good
+        {3750, 74, 71, 0, 0, State::Done},            // good 6
+        {4500, 48, -120, 0, 0, State::Done},          // good 7, then the miss at 4.5 s: 0
+        {4500, 76, 120, 0, 0, State::Done},           // good 1
+        {5250, 76, 170, 0, 0, State::Done},           // good 2
+        {6000, 76, -170, 0, 0, State::Done},          // good 3
+        {6750, 43, kUnpressed, 0, 0, State::Missed},  // missed at 6.92 s: 0
+        {6750, 74, 250, 0, 0, State::Missed},         // missed at 6.92 s, then a bad press
+        {9000, 43, -250, 0, 0, State::Missed},        // a bad press, missed at 9.17 s
+        {9000, 74, 0, 0, 75, State::Missed},          // a wrong key (bad), missed at 9.17 s
+        {10500, 76, 0, 0, 0, State::Done},            // perfect 1
+        {11250, 50, 0, 250, 0, State::Missed},        // perfect 2, held on: missed at 13.67 s
+        {11250, 77, 0, 0, 0, State::Done},            // perfect 3
+        {12750, 76, 50, 0, 0, State::Done},           // perfect 4
+        {13500, 43, 0, -70, 0, State::Done},          // perfect 5
+        {13500, 74, 0, 0, 0, State::Done},            // perfect 6, then the miss at 13.67 s: 0
+        {14250, 72, -120, 0, 0, State::Done},         // good 1
+        {15000, 74, 120, 0, 0, State::Done},          // good 2
+        {15750, 48, 0, -250, 0, State::Missed},       // perfect 3, let go too early: missed at 18 s
+        {15750, 76, 0, -170, 0, State::Done},         // perfect 4, let go early but good; 0 at 18 s
+        {18000, 52, 70, 70, 0, State::Done},          // perfect 2
+        {18000, 79, 50, -250, 0, State::Missed},      // perfect 1, let go too early: missed at 19.5 s
+        {19500, 76, 50, 0, 0, State::Done},           // perfect 1
+        {20250, 53, 0, 0, 0, State::Done},            // perfect 2
+        {20250, 74, 50, 0, 73, State::Missed},        // a wrong key (bad): 0, missed at 20.42 s
+        {21750, 72, kUnpressed, 0, 0, State::Missed},
+        {22500, 55, 0, 170, 0, State::Done},  // perfect 1, let go late but good
+        {22500, 74, 0, 0, 0, State::Done},    // perfect 2
+        {23250, 71, 0, 0, 0, State::Done},    // perfect 3
+        {24000, 74, 0, 0, 0, State::Done},    // perfect 4
+        {24750, 48, 0, -50, 0, State::Done},  // perfect 5
+        {24750, 72, 0, -50, 0, State::Done},  // perfect 6
+    };
+
+    driver.runScene(stage::Scene::create());
+    game_ = GameLayer::create(demoSong("lullaby"));
+    ASSERT_TRUE(show(game_));
+    std::map<std::pair<std::int64_t, int>, stage::RefPtr<PianoNote>> notes;
+    for (const auto& note : game_->waitingNotes())
+        notes[{note->getStartTick(), note->getPitch()}] = note;
+    ASSERT_EQ(notes.size(), rows.size());
+    // The keys, in time order (a release before a press at the same moment).
+    std::multimap<std::pair<std::int64_t, bool>, int> keys;
+    for (const Row& row : rows) {
+        const auto found = notes.find({std::int64_t{row.startMs} * 1000, row.pitch});
+        ASSERT_NE(found, notes.end()) << row.startMs << " " << row.pitch;
+        if (row.pressMs == kUnpressed)
+            continue;
+        const std::int64_t press = (std::int64_t{row.startMs} + row.pressMs) * 1000;
+        const std::int64_t release = found->second->isLong() && row.pressedPitch == 0
+            ? found->second->getEndTick() + std::int64_t{row.releaseMs} * 1000
+            : press + 100'000;
+        const int key = row.pressedPitch != 0 ? row.pressedPitch : row.pitch;
+        keys.insert({{press, true}, key});
+        keys.insert({{release, false}, key});
+    }
+    driver.pressKey(Key::KEY_ENTER);
+    // Frames of at most 1/60 s, with one at every key's moment; the keys of a moment go in
+    // just before its frame, which judges them at exactly that song time.
+    auto next = keys.begin();
+    for (std::int64_t target = 0; resultScreen() == nullptr; target += 16'666) {
+        ASSERT_LT(target, 40'000'000) << "the song did not end";
+        if (next != keys.end() && next->first.first <= target) {
+            target = next->first.first;
+            for (; next != keys.end() && next->first.first == target; ++next) {
+                const bool press = next->first.second;
+                keyboard.inject({static_cast<std::uint8_t>(press ? 0x90 : 0x80),
+                                 static_cast<std::uint8_t>(next->second),
+                                 static_cast<std::uint8_t>(press ? 90 : 0)},
+                                0);
+            }
+            keyboard.flush();
+        }
+        // The audio clock moves the song time; half a microsecond over keeps its truncation on
+        // the moment.
+        const double dt = (static_cast<double>(target) + 0.5) / 1e6 - game_->audioClock();
+        driver.advanceFrames(1, static_cast<float>(dt));
+        ASSERT_EQ(resultScreen() != nullptr || game_->now() == target, true) << target;
+    }
+    for (const Row& row : rows) {
+        const PianoNote& note = *notes.at({std::int64_t{row.startMs} * 1000, row.pitch});
+        EXPECT_EQ(note.state(), row.state) << "the note at " << row.startMs << " ms, pitch " << row.pitch;
+    }
+    const ScoreRecord& result = resultScreen()->result();
+    EXPECT_EQ(result.perfectCount, 23);
+    EXPECT_EQ(result.goodCount, 7);
+    EXPECT_EQ(result.badCount, 4);
+    EXPECT_EQ(result.missCount, 10);
+    EXPECT_EQ(result.maxCombo, 7);
+    EXPECT_EQ(result.score, 23 * 20 + 7 * 15);
+}
+
 // MIDI mode on the frame clock: the accompaniment's notes go out as the song reaches them, the
 // player's hands stay silent, and the metronome clicks each beat until it is switched off.
 TEST_F(GameLayerTest, MidiModeSendsTheDueAccompanimentAndTheClicksFrameByFrame)
