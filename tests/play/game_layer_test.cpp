@@ -3,6 +3,8 @@
 #include "music/midi_file_reader.h"
 #include "music/staff_kind.h"
 #include "play/game_over_layer.h"
+#include "platform/stage/ui_button.h"
+#include "platform/stage/particle_system.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/notice_names.h"
 #include "tests/play/game_fixture.h"
@@ -487,6 +489,155 @@ TEST_F(GameLayerTest, FingersStayWithTheirNotesInChordsAndRepeatedHeads)
     for (const auto& note : game->waitingNotes())
         fingers[note->getPitch()] = note->getFinger();
     EXPECT_EQ(fingers, (std::map<int, int>{{60, 1}, {64, 3}, {67, 5}, {72, 2}}));
+}
+
+// The hands the player does not play fall and sound by themselves, each scored perfect on its
+// start; the player's notes left unplayed are missed.
+TEST_F(GameLayerTest, TheHandsThePlayerLeavesArePlayedAutomatically)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> taps;
+        bool leftLit;
+        bool rightLit;
+        bool leftAutomatic;
+        bool rightAutomatic;
+    };
+    const std::vector<Case> cases = {
+        {"the left hand is the player's", {"Button_leftAuto"}, true, false, false, true},
+        {"the right hand is the player's", {"Button_rightAuto"}, false, true, true, false},
+        {"neither hand is the player's", {"Button_leftAuto", "Button_rightAuto"}, true, true, true, true},
+    };
+    const SongRecord song = demoSong("morning");
+    const MidiSong midi = loadMidiFile(song.midiPath);
+    const int left = static_cast<int>(midi.notesOfTrack("piano1L").size());
+    const int right = static_cast<int>(midi.notesOfTrack("piano1R").size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameLayer* game = start(song, true);
+        ASSERT_NE(game, nullptr);
+        for (const char* button : c.taps)
+            ASSERT_TRUE(driver.tap(std::string("Panel_button/") + button));
+        EXPECT_EQ(driver.find("Panel_button/Button_leftAuto")->isVisible(), true);
+        EXPECT_EQ(
+            dynamic_cast<stage::ui::Widget*>(driver.find("Panel_button/Button_leftAuto"))->isHighlighted(),
+            c.leftLit);
+        EXPECT_EQ(
+            dynamic_cast<stage::ui::Widget*>(driver.find("Panel_button/Button_rightAuto"))->isHighlighted(),
+            c.rightLit);
+        ASSERT_TRUE(framesUntil([&] { return resultScreen() != nullptr; }, 60 * 30));
+        const ScoreRecord& result = resultScreen()->result();
+        const int automatic = (c.leftAutomatic ? left : 0) + (c.rightAutomatic ? right : 0);
+        EXPECT_EQ(result.perfectCount, automatic);
+        EXPECT_EQ(result.missCount, left + right - automatic);
+        EXPECT_EQ(result.goodCount + result.badCount, 0);
+        if (automatic == left + right) {
+            EXPECT_EQ(result.maxCombo, left + right);
+            EXPECT_EQ(result.accuracy, 100);
+        }
+    }
+}
+
+// A run of hits fills the combo bars, full at 20; from the 21st hit on each one bursts the combo
+// particles. A miss empties the bars and the next run starts afresh.
+TEST_F(GameLayerTest, TheComboBarsFillAtTwentyAndTheTwentyFirstHitBursts)
+{
+    // 26 short Cs, one every half second; the 23rd is left out.
+    MidiFileWriter midi;
+    midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
+    MidiTrackWriter& right = midi.addTrack("piano1R");
+    writer::Cell phrase = phraseOf(14'000'000);
+    std::vector<NoteInfo> played;
+    for (int index = 0; index < 26; ++index) {
+        right.note(static_cast<std::uint32_t>(index) * 480, 240, 60);
+        writer::Cell head;
+        head.kind = StaffKV::NoteHead;
+        head.subId = 60;
+        head.startTick = static_cast<std::uint64_t>(index) * 500000 + 500000;
+        head.endTick = head.startTick + 250000;
+        phrase.children.back().children.push_back(head);
+        NoteInfo note;
+        note.pitch = 60;
+        note.startUs = static_cast<std::int64_t>(head.startTick);
+        note.endUs = static_cast<std::int64_t>(*head.endTick);
+        if (index != 22)
+            played.push_back(note);
+    }
+    GameLayer* game = start(writeSong(home.path(), "combo", midi, phrase), false);
+    ASSERT_NE(game, nullptr);
+    const float full = driver.find("Panel_1/Panel_combo_left/Combo_left")->getContentSize().height;
+    const stage::Node* bar = driver.find("Panel_1/Panel_combo_left");
+    const auto* burst =
+        dynamic_cast<const stage::ParticleSystemQuad*>(driver.find("Panel_1/Particle_combo_left"));
+    ASSERT_NE(burst, nullptr);
+    const int bursts = burst->getResetCount();
+    ScriptedPlayer player(keyboard, played, 0);
+    // Just before note number index (from 0): the bars have grown for the hits before.
+    const auto before = [&](int index) {
+        return framesUntil([&] { return game->now() >= index * 500000 + 400000; }, 60 * 20,
+                           [&] { player.beforeFrame(nextNow()); });
+    };
+    ASSERT_TRUE(before(19));
+    EXPECT_EQ(game->result().combo, 19);
+    EXPECT_LT(bar->getContentSize().height, full * 0.999f);
+    ASSERT_TRUE(before(20));
+    EXPECT_GT(bar->getContentSize().height, full * 0.999f);
+    EXPECT_EQ(burst->getResetCount(), bursts);
+    ASSERT_TRUE(before(21));
+    EXPECT_EQ(burst->getResetCount(), bursts + 1);
+    ASSERT_TRUE(before(22));
+    EXPECT_EQ(burst->getResetCount(), bursts + 2);
+    ASSERT_TRUE(before(24));  // the 23rd note missed, the 24th hit
+    EXPECT_EQ(game->result().combo, 1);
+    EXPECT_LT(bar->getContentSize().height, full * 0.2f);
+    EXPECT_EQ(burst->getResetCount(), bursts + 2);
+}
+
+// The buttons show the state: the mute button's picture follows the voice choice, the mode
+// buttons and speed boards the sound mode, the switches their highlights.
+TEST_F(GameLayerTest, TheButtonsShowTheGamesState)
+{
+    GameLayer* game = start(demoSong("march"), true);
+    ASSERT_NE(game, nullptr);
+    driver.pressKey(Key::KEY_ENTER);  // pause: the board shows
+    const auto widget = [&](const std::string& path) {
+        return dynamic_cast<stage::ui::Widget*>(driver.find(path));
+    };
+    const auto lit = [&](const std::string& path) { return widget(path)->isHighlighted(); };
+    EXPECT_FALSE(lit("Panel_button/Button_play"));
+    EXPECT_TRUE(driver.find("new_Sprite_midibg")->isVisible());
+    EXPECT_FALSE(driver.find("new_Sprite_audiobg")->isVisible());
+    EXPECT_FALSE(widget("Panel_midiAndAudio/Button_changeMidi")->isEnabled());
+    EXPECT_TRUE(lit("Panel_midiAndAudio/Button_changeMidi"));
+    EXPECT_TRUE(widget("Panel_midiAndAudio/Button_changeAudio")->isEnabled());
+    EXPECT_TRUE(lit("Panel_midiAndAudio/Button_showNum"));
+    const std::string pictures = "res/image/GVgameLayerImage/";
+    for (const char* picture :
+         {"gamelayer_mute_touch.png", "gamelayer_mutepiano_touch.png", "gamelayer_mute.png"}) {
+        ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_muteObbligato"));
+        const auto* mute =
+            dynamic_cast<stage::ui::Button*>(driver.find("Panel_midiAndAudio/Button_muteObbligato"));
+        EXPECT_EQ(mute->getNormalPicture().name, pictures + picture);
+        EXPECT_EQ(mute->getPressedPicture().name, pictures + picture);
+    }
+    for (const char* button : {"Panel_midiAndAudio/Button_loop", "Panel_midiAndAudio/Button_showNum"}) {
+        const bool was = lit(button);
+        ASSERT_TRUE(driver.tap(button));
+        EXPECT_NE(lit(button), was) << button;
+    }
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeAudio"));
+    EXPECT_FALSE(driver.find("new_Sprite_midibg")->isVisible());
+    EXPECT_TRUE(driver.find("new_Sprite_audiobg")->isVisible());
+    EXPECT_TRUE(lit("new_Sprite_audiobg/Button_normalSpeed"));
+    EXPECT_FALSE(lit("new_Sprite_audiobg/Button_slowSpeed"));
+    ASSERT_TRUE(driver.tap("new_Sprite_audiobg/Button_slowSpeed"));
+    EXPECT_FALSE(lit("new_Sprite_audiobg/Button_normalSpeed"));
+    EXPECT_TRUE(lit("new_Sprite_audiobg/Button_slowSpeed"));
+    EXPECT_FALSE(driver.find("Panel_button/Button_leftAuto")->isVisible());
+    driver.pressKey(Key::KEY_ENTER);  // play
+    EXPECT_TRUE(lit("Panel_button/Button_play"));
+    ASSERT_TRUE(driver.tap("Panel_button/Button_metronome"));
+    EXPECT_TRUE(lit("Panel_button/Button_metronome"));
 }
 
 // A six-minute song with a note at each end and a staff of one phrase.
