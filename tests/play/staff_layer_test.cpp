@@ -6,6 +6,7 @@
 #include "platform/stage/audio_engine.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/sprite_frame_cache.h"
+#include "platform/stage/ui_button.h"
 #include "shell/kvp_dialog_board.h"
 #include "tests/play/game_fixture.h"
 #include "standin/song_maker/kova_writer.h"
@@ -211,6 +212,40 @@ TEST_F(StaffLayerTest, ThePauseBoardOffersTheSpeedChoiceOfTheModeInForce)
     ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeAudio"));
     EXPECT_TRUE(audioBoard->isVisible());
     EXPECT_FALSE(midiBoard->isVisible());
+}
+
+// The buttons show the state: the mode buttons the sound mode, the switches their highlights; the
+// staff game's own buttons keep their pictures and stay dark.
+TEST_F(StaffLayerTest, TheButtonsShowTheGamesState)
+{
+    StaffLayer* game = start(demoSong("march"));
+    ASSERT_NE(game, nullptr);
+    const auto widget = [&](const std::string& path) {
+        return dynamic_cast<stage::ui::Widget*>(driver.find(path));
+    };
+    const auto lit = [&](const std::string& path) { return widget(path)->isHighlighted(); };
+    EXPECT_TRUE(lit("Panel_button/Button_play"));
+    ASSERT_TRUE(driver.tap("Panel_button/Button_metronome"));
+    EXPECT_TRUE(lit("Panel_button/Button_metronome"));
+    const auto* loopAB = dynamic_cast<stage::ui::Button*>(driver.find("Panel_button/Button_loopAB"));
+    EXPECT_EQ(loopAB->getNormalPicture().name, "res/image/staffLayerNew/stafflayer_loopAandB.png");
+    EXPECT_EQ(loopAB->getPressedPicture().name, "res/image/staffLayerNew/stafflayer_loopAandB.png");
+    for (const char* dark : {"Panel_button/Button_muteStaff", "Panel_button/Button_leftAuto",
+                             "Panel_button/Button_rightAuto", "Panel_midiAndAudio/Button_muteObbligato"})
+        EXPECT_FALSE(lit(dark)) << dark;
+    driver.pressKey(Key::KEY_ENTER);  // pause
+    EXPECT_FALSE(lit("Panel_button/Button_play"));
+    EXPECT_TRUE(widget("Panel_midiAndAudio/Button_changeMidi")->isEnabled());
+    EXPECT_FALSE(widget("Panel_midiAndAudio/Button_changeAudio")->isEnabled());
+    EXPECT_TRUE(lit("new_Sprite_audiobg/Button_normalSpeed"));
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_loop"));
+    EXPECT_TRUE(lit("Panel_midiAndAudio/Button_loop"));
+    ASSERT_TRUE(driver.tap("new_Sprite_audiobg/Button_slowSpeed"));
+    EXPECT_TRUE(lit("new_Sprite_audiobg/Button_slowSpeed"));
+    EXPECT_FALSE(lit("new_Sprite_audiobg/Button_normalSpeed"));
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeMidi"));
+    EXPECT_FALSE(widget("Panel_midiAndAudio/Button_changeMidi")->isEnabled());
+    EXPECT_TRUE(widget("Panel_midiAndAudio/Button_changeAudio")->isEnabled());
 }
 
 // A restart after the slow choice plays the normal recordings, at the speed the clock runs at.
