@@ -253,9 +253,14 @@ stage::ui::ListView* SongItem::holdingList() const
 
 bool SongItem::openGame(Game game) const
 {
+    // The child plays both hands (the games start with both hands the player's): their tracks
+    // are the song's play tracks, which the MIDI-mode voice choice mutes or keeps. The song
+    // library leaves the choice empty, which would select none.
+    SongRecord played = song_;
+    played.hand = "All";
     stage::Layer* page = game == Game::FallingNotes
-        ? makeScreen(screenMakers().fallingNotesGame, "fallingNotesGame", song_)
-        : makeScreen(screenMakers().staffGame, "staffGame", song_);
+        ? makeScreen(screenMakers().fallingNotesGame, "fallingNotesGame", played)
+        : makeScreen(screenMakers().staffGame, "staffGame", played);
     if (page == nullptr) {
         return false;
     }

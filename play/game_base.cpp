@@ -10,31 +10,50 @@
 
 namespace {
 
-bool isPlayTrack(std::string_view name) { return name == kTrackPiano1L || name == kTrackPiano1R; }
-bool isFingerTrack(std::string_view name) { return name == kTrackPiano1LF || name == kTrackPiano1RF; }
+bool isPlayTrack(std::string_view name)
+{
+    return name == kTrackPiano1L || name == kTrackPiano1R;
+}
+bool isFingerTrack(std::string_view name)
+{
+    return name == kTrackPiano1LF || name == kTrackPiano1RF;
+}
 
 bool startsSound(const MidiEvent& event)
 {
     return (event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0) ||
-           (event.kind() == MidiEventKind::ControlChange && event.m_data1 == 64);
+        (event.kind() == MidiEventKind::ControlChange && event.m_data1 == 64);
 }
 
 // Only a note's own end stops it: note-offs and note-ons of velocity 0. A controller or a
 // program change that happens to carry the same number leaves every note sounding.
 bool endsNote(const MidiEvent& event)
 {
-    return event.kind() == MidiEventKind::NoteOff || (event.kind() == MidiEventKind::NoteOn && event.m_data2 == 0);
+    return event.kind() == MidiEventKind::NoteOff ||
+        (event.kind() == MidiEventKind::NoteOn && event.m_data2 == 0);
 }
 
-bool isNoteRelease(const MidiEvent& release) { return release.kind() == MidiEventKind::NoteOn; }
+bool isNoteRelease(const MidiEvent& release)
+{
+    return release.kind() == MidiEventKind::NoteOn;
+}
 
-MidiEvent releaseOf(const MidiEvent& event) { return MidiEvent::channel(0, event.m_status, event.m_data1, 0); }
+MidiEvent releaseOf(const MidiEvent& event)
+{
+    return MidiEvent::channel(0, event.m_status, event.m_data1, 0);
+}
 
-int channelOf(const MidiEvent& event) { return event.m_status & 0x0F; }
+int channelOf(const MidiEvent& event)
+{
+    return event.m_status & 0x0F;
+}
 
-} // namespace
+}  // namespace
 
-GameBase::GameBase(const SongRecord& song) : songRecord_(song) {}
+GameBase::GameBase(const SongRecord& song)
+    : songRecord_(song)
+{
+}
 
 GameBase::~GameBase()
 {
@@ -76,10 +95,11 @@ void GameBase::resumeAccompaniment(float t)
             stage::AudioEngine::setCurrentTime(id, position);
             stage::AudioEngine::selfResume(id);
         }
+        // The click recording follows the metronome switch as it stands when it is heard.
         scheduleOnce(
             [this](float) {
                 stage::AudioEngine::setVolume(m_accompanimentId, 1.0f);
-                stage::AudioEngine::setVolume(m_clickTrackId, 1.0f);
+                stage::AudioEngine::setVolume(m_clickTrackId, m_metronomeOn ? 1.0f : 0.0f);
             },
             1.0f, "resume");
     }
@@ -147,7 +167,7 @@ void GameBase::trackSoundingNote(const MidiEvent& event, std::string_view trackN
     const bool anyChannel = isPlayTrack(trackName);
     const auto found = std::find_if(releases.begin(), releases.end(), [&](const MidiEvent& release) {
         return isNoteRelease(release) && release.m_data1 == event.m_data1 &&
-               (anyChannel || channelOf(release) == channelOf(event));
+            (anyChannel || channelOf(release) == channelOf(event));
     });
     if (found != releases.end())
         releases.erase(found);
@@ -167,7 +187,10 @@ void GameBase::releaseOtherNotes()
     m_otherReleases.clear();
 }
 
-bool GameBase::consumeTimeSignature(const MidiEvent& event) { return event.isMeta(MidiMeta::TimeSignature); }
+bool GameBase::consumeTimeSignature(const MidiEvent& event)
+{
+    return event.isMeta(MidiMeta::TimeSignature);
+}
 
 // ---- MIDI devices
 
@@ -202,7 +225,10 @@ void GameBase::onGameInfo(stage::Ref* text)
         (void)parseJson(notice->getCString());
 }
 
-void GameBase::onGameEndInfo(stage::Ref* text) { onGameInfo(text); }
+void GameBase::onGameEndInfo(stage::Ref* text)
+{
+    onGameInfo(text);
+}
 
 // ---- Judging and scoring
 
@@ -233,7 +259,10 @@ void GameBase::resetScoreRecords()
         m_trackScores[index] = trackRecord(index, true);
 }
 
-scoring::Grade GameBase::gradeOffset(std::int64_t offset) const { return scoring::gradeOffset(offset, speeds()); }
+scoring::Grade GameBase::gradeOffset(std::int64_t offset) const
+{
+    return scoring::gradeOffset(offset, speeds());
+}
 
 int GameBase::updateMaxCombo(unsigned index, bool reset)
 {
@@ -247,7 +276,8 @@ int GameBase::largestCombo() const
     if (m_scoringTracks == 0)
         return m_trackScores.front().combo;
     int largest = 0;
-    const auto tracks = std::min<std::size_t>(static_cast<std::size_t>(std::max(m_scoringTracks, 0)), m_trackScores.size());
+    const auto tracks =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(m_scoringTracks, 0)), m_trackScores.size());
     for (std::size_t index = 0; index < tracks; ++index)
         largest = std::max(largest, m_trackScores[index].combo);
     return largest;

@@ -122,6 +122,8 @@ public:
     const MidiSong* song() const { return m_song.get(); }
     const SongRecord& songRecord() const { return songRecord_; }
     bool isOver() const { return over_; }
+    int accompanimentId() const { return m_accompanimentId; }
+    int clickTrackId() const { return m_clickTrackId; }
 
     // "mm:ss" of the real time left at the current speed: song time scaled by base / current
     // (exactly, never divided by zero); "00:00" at or after the end.
@@ -177,8 +179,10 @@ protected:
     // Nothing once an on-screen key was touched; offLater: dark again after 0.5 s.
     void highlightKey(int pitch, bool on, bool offLater);
     // A short press steps the speed once at its release; a press held past half a second
-    // steps every 0.1 s from the sixth tick on; moving off the button stops it at once.
-    void holdSpeedButton(stage::ui::Widget* button, Phase phase, int step);
+    // steps every 0.1 s from the sixth tick on; moving off the button stops it at once. The
+    // falling-notes game clicks as the touch begins, the staff game as it ends.
+    enum class ClickWhen { TouchBegins, TouchEnds };
+    void holdSpeedButton(stage::ui::Widget* button, Phase phase, int step, ClickWhen click);
     void stepSpeed(int step);
     static void glowForever(stage::Node* node);
     // Restarts the particle systems among the nodes.

@@ -196,7 +196,7 @@ void GameBase::stepSpeed(int step)
     showTime();
 }
 
-void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step)
+void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step, ClickWhen click)
 {
     const std::string key = step < 0 ? "slowUpdate" : "accUpdate";
     // The touch point and the button's box, both in the button's parent's space.
@@ -206,7 +206,8 @@ void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step)
     };
     switch (phase) {
     case Phase::BEGAN:
-        playClick();
+        if (click == ClickWhen::TouchBegins)
+            playClick();
         schedule(
             [this, step](float) {
                 if (++holdTicks_ > kHoldTicksBeforeRepeat)
@@ -232,6 +233,8 @@ void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step)
         }
         return;
     case Phase::ENDED:
+        if (click == ClickWhen::TouchEnds)
+            playClick();
         if (holdTicks_ <= kHoldTicksBeforeRepeat)
             stepSpeed(step);
         holdTicks_ = 0;

@@ -264,23 +264,22 @@ void GameLayer::initButtons()
         refreshButtons();
     });
     // MIDI mode only: elsewhere these buttons do nothing, not even click.
-    const auto midiOnly = [this, onEnded](stage::ui::Widget* button, std::function<void()> action) {
-        onEnded(button, [this, action] {
-            if (m_midiMode)
-                action();
-        });
-    };
-    if (muteButton_) {
-        muteButton_->addTouchEventListener([this](stage::Ref*, Phase phase) {
+    const auto midiOnly = [this](stage::ui::Widget* button, std::function<void()> action) {
+        if (!button)
+            return;
+        button->addTouchEventListener([this, action](stage::Ref*, Phase phase) {
             if (phase != Phase::ENDED || !m_midiMode)
                 return;
             playClick();
-            m_voiceMode = m_voiceMode == VoiceAll    ? VoiceOnlyPlayTracks
-                : m_voiceMode == VoiceOnlyPlayTracks ? VoiceAllButPlayTracks
-                                                     : VoiceAll;
-            refreshButtons();
+            action();
         });
-    }
+    };
+    midiOnly(muteButton_, [this] {
+        m_voiceMode = m_voiceMode == VoiceAll    ? VoiceOnlyPlayTracks
+            : m_voiceMode == VoiceOnlyPlayTracks ? VoiceAllButPlayTracks
+                                                 : VoiceAll;
+        refreshButtons();
+    });
     midiOnly(leftAutoButton_, [this] {
         static constexpr int kSwap[] = {HandBoth, HandNeither, HandRight, HandLeft};
         m_handMode = kSwap[std::clamp(m_handMode, 0, 3)];
@@ -311,7 +310,7 @@ void GameLayer::initButtons()
     for (const auto& [button, step] : {std::pair{slowButton_, -1}, std::pair{fastButton_, 1}}) {
         if (button)
             button->addTouchEventListener([this, button = button, step = step](stage::Ref*, Phase phase) {
-                holdSpeedButton(button, phase, step);
+                holdSpeedButton(button, phase, step, ClickWhen::TouchBegins);
             });
     }
 

@@ -18,17 +18,20 @@
 
 namespace {
 
-constexpr float kBaseLine = 230;       // y of the keyboard's top edge in the note field
-constexpr float kBarLineOffset = 25;   // the bar line's picture sits this much below its time
+constexpr float kBaseLine = 230;      // y of the keyboard's top edge in the note field
+constexpr float kBarLineOffset = 25;  // the bar line's picture sits this much below its time
 constexpr std::int64_t kBarLineShownAfter = 180000;
-constexpr float kAboveScreen = 1080 + 100; // the note field's notes above this are out of sight
-constexpr float kFarHeadInset = 60;    // pixels the long body falls short of the note's end
+constexpr float kAboveScreen = 1080 + 100;  // the note field's notes above this are out of sight
+constexpr float kFarHeadInset = 60;         // pixels the long body falls short of the note's end
 constexpr int kFreeParticle = 99;
 constexpr int kUsedParticle = 88;
 
-std::int64_t distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
+std::int64_t distance(std::int64_t a, std::int64_t b)
+{
+    return a > b ? a - b : b - a;
+}
 
-} // namespace
+}  // namespace
 
 // ---- Notes and bar lines
 
@@ -43,7 +46,8 @@ void GameLayer::createNotes()
     waiting_.clear();
     held_.clear();
     m_chordNotes.clear();
-    for (const auto& [staff, hand] : {std::pair{&bassStaff_, PianoNote::LeftHand}, std::pair{&trebleStaff_, PianoNote::RightHand}}) {
+    for (const auto& [staff, hand] :
+         {std::pair{&bassStaff_, PianoNote::LeftHand}, std::pair{&trebleStaff_, PianoNote::RightHand}}) {
         for (const StaffNote& note : *staff) {
             m_chordNotes.insert(note.info);
             addNote(note.info.pitch, hand, note.finger, note.info.tempo, note.info.startUs, note.info.endUs);
@@ -51,7 +55,8 @@ void GameLayer::createNotes()
     }
 }
 
-void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start, std::int64_t end)
+void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start,
+                        std::int64_t end)
 {
     if (pitch < kLowestKey || pitch > kHighestKey)
         return;
@@ -134,8 +139,10 @@ void GameLayer::moveNotes()
             ++at;
             continue;
         }
-        // Gone unplayed: a miss. A held note is judged by its release, below.
-        if (note.state() == PianoNote::Waiting) {
+        // Gone unplayed, or let go too early (still marked held, no longer in the held set): a
+        // miss. A note whose key is still down is judged by its release, below.
+        const bool releasedTooEarly = note.state() == PianoNote::Held && !held_.contains(*at);
+        if (note.state() == PianoNote::Waiting || releasedTooEarly) {
             note.setState(PianoNote::Missed);
             addResult(scoring::Miss);
         }
@@ -165,8 +172,9 @@ void GameLayer::autoPlayNote(PianoNote& note)
 {
     if (note.state() == PianoNote::Automatic || note.getStartTick() > m_now)
         return;
-    const bool automatic = (note.getHand() == PianoNote::LeftHand && (m_handMode == HandRight || m_handMode == HandNeither)) ||
-                           (note.getHand() == PianoNote::RightHand && (m_handMode == HandLeft || m_handMode == HandNeither));
+    const bool automatic =
+        (note.getHand() == PianoNote::LeftHand && (m_handMode == HandRight || m_handMode == HandNeither)) ||
+        (note.getHand() == PianoNote::RightHand && (m_handMode == HandLeft || m_handMode == HandNeither));
     if (!automatic)
         return;
     note.setState(PianoNote::Automatic);
@@ -226,7 +234,8 @@ void GameLayer::onMidiMessage(MidiEvent message)
     }
     // A release: the held long note of the pitch is graded by how near its end it was let go.
     highlightKey(pitch, false, false);
-    const auto held = std::find_if(held_.begin(), held_.end(), [pitch](const auto& note) { return note->getPitch() == pitch; });
+    const auto held = std::find_if(held_.begin(), held_.end(),
+                                   [pitch](const auto& note) { return note->getPitch() == pitch; });
     if (held == held_.end())
         return;
     PianoNote& note = **held;
@@ -252,8 +261,9 @@ void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
     const bool right = note.getHand() == PianoNote::RightHand;
     const stage::Vec2 place(note.getPositionX(), kBaseLine);
     if (!shortNote && !note.clickEffect()) {
-        const auto free = std::find_if(particleNodes_.begin(), particleNodes_.end(),
-                                       [](const stage::Node* node) { return node->getTag() == kFreeParticle; });
+        const auto free =
+            std::find_if(particleNodes_.begin(), particleNodes_.end(),
+                         [](const stage::Node* node) { return node->getTag() == kFreeParticle; });
         if (free != particleNodes_.end()) {
             (*free)->setTag(kUsedParticle);
             (*free)->setVisible(true);
@@ -261,11 +271,13 @@ void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
             note.setClickEffect(*free);
         }
     }
-    stage::Animation* click = stage::AnimationCache::getInstance()->getAnimation(right ? "PinkNoteClick" : "BlueNoteClick");
+    stage::Animation* click =
+        stage::AnimationCache::getInstance()->getAnimation(right ? "PinkNoteClick" : "BlueNoteClick");
     if (!click || !panelNote_)
         return;
-    stage::Sprite* flash = stage::Sprite::create(right ? "res/animation/zhenDonghua/gamelayer_click/gamelayer_click1.png"
-                                                       : "res/animation/zhenDonghua/gamelayer_click_blue/gamelayer_click_blue1.png");
+    stage::Sprite* flash = stage::Sprite::create(
+        right ? "res/animation/zhenDonghua/gamelayer_click/gamelayer_click1.png"
+              : "res/animation/zhenDonghua/gamelayer_click_blue/gamelayer_click_blue1.png");
     flash->setPosition(place);
     panelNote_->addChild(flash, kEffectsOrder);
     flash->runAction(stage::Sequence::create({stage::Animate::create(click), stage::RemoveSelf::create()}));
@@ -332,4 +344,7 @@ void GameLayer::growComboBar(float amount)
 
 // ---- The end
 
-void GameLayer::gameOver() { finishGame(); }
+void GameLayer::gameOver()
+{
+    finishGame();
+}

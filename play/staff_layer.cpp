@@ -126,9 +126,11 @@ void StaffLayer::initButtons()
             if (phase == Phase::CANCELED) {
                 play->setHighlighted(!m_paused);
             } else if (phase == Phase::ENDED) {
+                // The pause board covers the staff and the keys: it shows only while the song
+                // stands paused, never over a song that runs.
                 playClick();
-                showNode(pausePanel_, true);
                 togglePlay();
+                showNode(pausePanel_, m_paused);
             }
         });
     }
@@ -142,42 +144,38 @@ void StaffLayer::initButtons()
         unscheduleUpdate();
         gameOver();
     });
-    onEnded(pausePanel_, "Button_changeMidi", true, [this] {
-        toggleSoundMode();
-        showNode(midiSpeedBoard_, true);
-        showNode(audioSpeedBoard_, false);
-    });
-    onEnded(pausePanel_, "Button_changeAudio", true, [this] {
-        showNode(midiSpeedBoard_, false);
-        showNode(audioSpeedBoard_, true);
-        toggleSoundMode();
-    });
+    onEnded(pausePanel_, "Button_changeMidi", true, [this] { toggleSoundMode(); });
+    onEnded(pausePanel_, "Button_changeAudio", true, [this] { toggleSoundMode(); });
     onEnded(pausePanel_, "Button_loop", true, [this] { onLoopTouch(); });
     for (const auto& [name, step] : {std::pair{"Button_slow", -1}, std::pair{"Button_acc", 1}}) {
         if (stage::ui::Widget* button = widgetIn(midiSpeedBoard_, name)) {
             button->addTouchEventListener([this, button, step = step](stage::Ref*, Phase phase) {
                 if (m_midiMode)
-                    holdSpeedButton(button, phase, step);
+                    holdSpeedButton(button, phase, step, ClickWhen::TouchEnds);
             });
         }
     }
-    // MIDI mode only: elsewhere these do nothing, not even click.
-    const auto midiOnly = [this](stage::Node* parent, const char* name, std::function<void()> action) {
+    // Act only when they can (MIDI mode, and for the next bar a bar to go to): otherwise they do
+    // nothing, not even click.
+    const auto onlyWhen = [this](stage::Node* parent, const char* name, std::function<bool()> can,
+                                 std::function<void()> action) {
         if (stage::ui::Widget* button = widgetIn(parent, name)) {
-            button->addTouchEventListener([this, action](stage::Ref*, Phase phase) {
-                if (phase != Phase::ENDED || !m_midiMode)
+            button->addTouchEventListener([this, can, action](stage::Ref*, Phase phase) {
+                if (phase != Phase::ENDED || !m_midiMode || !can())
                     return;
                 playClick();
                 action();
             });
         }
     };
-    midiOnly(midiSpeedBoard_, "Button_reset", [this] {
+    const auto always = [] { return true; };
+    onlyWhen(midiSpeedBoard_, "Button_reset", always, [this] {
         m_currentSpeed = m_baseSpeed;
         showTime();
     });
-    midiOnly(topBar_, "Button_next", [this] { stepBars(1); });
-    midiOnly(topBar_, "Button_last", [this] { stepBars(-1); });
+    onlyWhen(
+        topBar_, "Button_next", [this] { return currentBar_ < barCount_ - 1; }, [this] { stepBars(1); });
+    onlyWhen(topBar_, "Button_last", always, [this] { stepBars(-1); });
     onEnded(topBar_, "Button_metronome", true, [this] {
         m_metronomeOn = !m_metronomeOn;
         if (!m_midiMode)
@@ -229,8 +227,6 @@ void StaffLayer::onLoopTouch()
 void StaffLayer::stepBars(int step)
 {
     if (step > 0) {
-        if (currentBar_ >= barCount_ - 1)
-            return;
         stepForward(currentBar_, currentBar_ + 1);
     } else {
         stepBack(currentBar_, currentBar_ - 1);
@@ -250,6 +246,9 @@ void StaffLayer::refreshButtons()
         midi->setEnabled(!m_midiMode);
     if (stage::ui::Widget* audio = widgetIn(pausePanel_, "Button_changeAudio"))
         audio->setEnabled(m_midiMode);
+    // The pause board offers the speed controls of the mode in force (the layout hides both).
+    showNode(midiSpeedBoard_, m_midiMode);
+    showNode(audioSpeedBoard_, !m_midiMode);
     setHighlighted(button("Button_leftAuto"), m_handMode == HandLeft || m_handMode == HandNeither);
     setHighlighted(button("Button_rightAuto"), m_handMode == HandRight || m_handMode == HandNeither);
     setHighlighted(widgetIn(audioSpeedBoard_, "Button_normalSpeed"), m_normalSpeedAudio);

@@ -49,7 +49,7 @@ public:
     // Rows and cursor
     void stepForward(int from, int to);
     void stepBack(int from, int to);
-    int rowOfBar(int bar) const; // 0 top, 1 bottom, 2 neither
+    int rowOfBar(int bar) const;  // 0 top, 1 bottom, 2 neither
     StaffPianoPhrase* phraseOfBar(int bar) const;
     void moveCursor(float time);
     void bounceBall();
@@ -69,21 +69,33 @@ public:
     const std::vector<stage::Sprite*>& correctMarks() const { return correctMarks_; }
     const NoteMap& pendingNotes() const { return pending_; }
     const NoteMap& staffNotes() const { return staffNotes_; }
+    std::size_t heldCount() const { return held_.size(); }
     const ScoreRecord& result() const { return m_trackScores.front(); }
     const StaffScore& staffScore() const { return *m_staffScore; }
     std::int64_t beatLength() const { return beatLength_; }
 
 private:
-    explicit StaffLayer(const SongRecord& song) : GameBase(song) {}
+    explicit StaffLayer(const SongRecord& song)
+        : GameBase(song)
+    {
+    }
 
+    // A pressed long note, or a tie continuation waiting for its mark. The sets hold one record
+    // for each pitch, start and flag byte (the note's one-byte field, NoteInfo::channel): a
+    // record pressed again adds nothing, so one release takes the note out for good.
     struct HeldNote {
         int pitch = 0;
         std::int64_t start = 0;
+        std::uint8_t flag = 0;
         std::int64_t end = 0;
         stage::Vec2 markPosition;
         bool operator<(const HeldNote& other) const
         {
-            return pitch != other.pitch ? pitch < other.pitch : start < other.start;
+            if (pitch != other.pitch)
+                return static_cast<std::uint32_t>(pitch) < static_cast<std::uint32_t>(other.pitch);
+            if (start != other.start)
+                return start < other.start;
+            return flag < other.flag;
         }
     };
 
@@ -131,7 +143,7 @@ private:
     stage::Node* audioSpeedBoard_ = nullptr;
     stage::Node* topBar_ = nullptr;
     stage::Node* scoreBoard_ = nullptr;
-    std::vector<stage::Node*> comboParticles_; // left, right
+    std::vector<stage::Node*> comboParticles_;  // left, right
     std::vector<stage::Node*> comboGlows_;
 
     // Rows
@@ -143,7 +155,7 @@ private:
     std::vector<int> bottomBars_;
     std::vector<PhraseSlot> topSlots_;
     std::vector<PhraseSlot> bottomSlots_;
-    StaffPianoPhrase* shownTop_ = nullptr; // all phrases are the staff score's and the panel's
+    StaffPianoPhrase* shownTop_ = nullptr;  // all phrases are the staff score's and the panel's
     StaffPianoPhrase* shownBottom_ = nullptr;
     StaffPianoPhrase* topPhrase_ = nullptr;
     StaffPianoPhrase* bottomPhrase_ = nullptr;
@@ -155,8 +167,8 @@ private:
     NoteMap staffNotes_;
     NoteMap pending_;
     NoteMap tieSet_;
-    std::multiset<HeldNote> held_;
-    std::multiset<HeldNote> tieHold_;
+    std::set<HeldNote> held_;
+    std::set<HeldNote> tieHold_;
     std::vector<stage::Sprite*> correctMarks_;
 
     // Combo effect

@@ -358,16 +358,16 @@ void StaffLayer::resetPlay()
     releaseOtherNotes();
 }
 
+// The normal recordings and speed are chosen before the reset prepares the recordings, so that
+// the accompaniment that plays is the one the clock runs at.
 void StaffLayer::restart()
 {
     m_loop = false;
     m_audioClock = 0;
     m_now = 0;
-    resetPlay();
     m_normalSpeedAudio = true;
-    m_accompanimentPath = songRecord_.mp3Path;
-    m_clickTrackPath = songRecord_.tPath;
-    m_currentSpeed = m_baseSpeed;
+    chooseSpeedRecordings();
+    resetPlay();
     m_playing = false;
     refreshButtons();
 }

@@ -12,9 +12,12 @@ namespace {
 
 constexpr int kTieVelocity = 27;
 
-std::int64_t distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
+std::int64_t distance(std::int64_t a, std::int64_t b)
+{
+    return a > b ? a - b : b - a;
+}
 
-} // namespace
+}  // namespace
 
 void StaffLayer::onMidiMessage(MidiEvent message)
 {
@@ -57,14 +60,15 @@ void StaffLayer::press(int pitch, int velocity)
         std::int64_t end = hit.endUs;
         for (const NoteInfo& continuation : tieSet_) {
             if (continuation.startUs == end && continuation.pitch == hit.pitch) {
-                tieHold_.insert({hit.pitch, continuation.startUs, continuation.endUs, markOf(continuation)});
+                tieHold_.insert({continuation.pitch, continuation.startUs, continuation.channel,
+                                 continuation.endUs, markOf(continuation)});
                 end = continuation.endUs;
             }
         }
     }
     ScoreRecord& record = m_trackScores.front();
     if (scoring::isLongNote(hit)) {
-        held_.insert({hit.pitch, hit.startUs, hit.endUs, markOf(hit)});
+        held_.insert({hit.pitch, hit.startUs, hit.channel, hit.endUs, markOf(hit)});
     } else {
         countShortNoteHit(hit.startUs);
         ++record.counters[kHeldNotes];
@@ -80,7 +84,8 @@ void StaffLayer::release(int pitch)
 {
     highlightKey(pitch, false, false);
     std::erase_if(tieHold_, [pitch](const HeldNote& tied) { return tied.pitch == pitch; });
-    const auto held = std::find_if(held_.begin(), held_.end(), [pitch](const HeldNote& note) { return note.pitch == pitch; });
+    const auto held = std::find_if(held_.begin(), held_.end(),
+                                   [pitch](const HeldNote& note) { return note.pitch == pitch; });
     if (held == held_.end())
         return;
     const scoring::Grade grade = gradeOffset(distance(m_now, held->end));
@@ -103,7 +108,8 @@ void StaffLayer::scanNotes()
             addResult(scoring::Miss);
         at = pending_.erase(at);
     }
-    const auto tied = std::find_if(tieHold_.begin(), tieHold_.end(), [limit](const HeldNote& note) { return note.start <= limit; });
+    const auto tied = std::find_if(tieHold_.begin(), tieHold_.end(),
+                                   [limit](const HeldNote& note) { return note.start <= limit; });
     if (tied != tieHold_.end()) {
         showMark(tied->pitch, tied->start, false, tied->markPosition);
         tieHold_.erase(tied);
@@ -163,4 +169,7 @@ stage::Vec2 StaffLayer::markPosition(const StaffKV::Cell& head, bool bass)
     return point;
 }
 
-void StaffLayer::gameOver() { finishGame(); }
+void StaffLayer::gameOver()
+{
+    finishGame();
+}

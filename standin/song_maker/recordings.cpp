@@ -31,7 +31,7 @@ struct TimedMessage {
 void addNotes(std::vector<TimedMessage>& messages, const std::vector<ScoreNote>& notes, std::uint8_t channel,
               std::uint8_t velocity)
 {
-    for (const ScoreNote& note : notes) {
+    for (const ScoreNote& note : soundingNotes(notes)) {
         const auto pitch = static_cast<std::uint8_t>(note.pitch);
         messages.push_back({note.tick, {static_cast<std::uint8_t>(0x90 | channel), pitch, velocity}, 3});
         messages.push_back(

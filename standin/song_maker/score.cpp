@@ -2,6 +2,7 @@
 
 #include "platform/os/text_tools.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <sstream>
@@ -60,6 +61,7 @@ std::uint32_t lengthOf(const std::string& token, int line)
 
 struct PartBuilder {
     std::vector<ScoreNote>* notes = nullptr;
+    std::vector<ScoreRest>* rests = nullptr;  // null: the part's rests are not kept
     std::uint32_t tick = 0;
     int bars = 0;
     std::uint32_t barStart = 0;
@@ -78,8 +80,16 @@ void addBars(PartBuilder& part, const std::string& text, std::uint32_t barTicks,
             std::string length;
             if (!(tokens >> length))
                 fail(line, "\"" + token + "\" has no duration");
+            const bool tied = !length.empty() && length.back() == '~';
+            if (tied)
+                length.pop_back();
             const std::uint32_t ticks = lengthOf(length, line);
-            if (token != "r") {
+            if (token == "r") {
+                if (tied)
+                    fail(line, "a rest is not tied");
+                if (part.rests)
+                    part.rests->push_back({part.tick, ticks});
+            } else {
                 std::istringstream pitches(token);
                 std::string pitch;
                 while (std::getline(pitches, pitch, '+')) {
@@ -88,7 +98,7 @@ void addBars(PartBuilder& part, const std::string& text, std::uint32_t barTicks,
                         finger = number(pitch.substr(mark + 1), line, 1, 5);
                         pitch = pitch.substr(0, mark);
                     }
-                    part.notes->push_back({part.tick, ticks, pitchOf(pitch, line), finger});
+                    part.notes->push_back({part.tick, ticks, pitchOf(pitch, line), finger, tied});
                 }
             }
             part.tick += ticks;
@@ -108,11 +118,40 @@ void addBars(PartBuilder& part, const std::string& text, std::uint32_t barTicks,
 
 }  // namespace
 
+const ScoreNote* tieContinuation(const std::vector<ScoreNote>& notes, const ScoreNote& tied)
+{
+    for (const ScoreNote& note : notes) {
+        if (note.tick == tied.tick + tied.length && note.pitch == tied.pitch)
+            return &note;
+    }
+    return nullptr;
+}
+
+std::vector<ScoreNote> soundingNotes(const std::vector<ScoreNote>& notes)
+{
+    std::vector<ScoreNote> sounding;
+    std::vector<const ScoreNote*> continuations;
+    for (const ScoreNote& note : notes) {
+        if (std::find(continuations.begin(), continuations.end(), &note) != continuations.end())
+            continue;
+        ScoreNote whole = note;
+        for (const ScoreNote* last = &note; last->tied;) {
+            last = tieContinuation(notes, *last);
+            continuations.push_back(last);
+            whole.length = last->tick + last->length - whole.tick;
+        }
+        whole.tied = false;
+        sounding.push_back(whole);
+    }
+    return sounding;
+}
+
 Score parseScore(const std::string& text)
 {
     Score score;
-    std::map<std::string, PartBuilder> parts = {
-        {"right", {&score.right}}, {"left", {&score.left}}, {"accompaniment", {&score.accompaniment}}};
+    std::map<std::string, PartBuilder> parts = {{"right", {&score.right, &score.rightRests}},
+                                                {"left", {&score.left, &score.leftRests}},
+                                                {"accompaniment", {&score.accompaniment}}};
     std::istringstream lines(text);
     std::string raw;
     int line = 0;
@@ -159,6 +198,10 @@ Score parseScore(const std::string& text)
         fail(line, "the score has no right hand");
     score.barCount = parts["right"].bars;
     for (const auto& [name, part] : parts) {
+        for (const ScoreNote& note : *part.notes) {
+            if (note.tied && !tieContinuation(*part.notes, note))
+                fail(line, "a tie in the " + name + " part leads to no note of its pitch");
+        }
         if (part.bars != 0 && part.bars != score.barCount) {
             fail(line,
                  "the " + name + " part has " + std::to_string(part.bars) + " bars, the right hand " +

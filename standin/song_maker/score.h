@@ -10,8 +10,9 @@
 //   left:  c3+g3 2 r 2 | ...      a chord joins pitches with "+", "r" is a rest
 //   accompaniment: c4 8 ...
 //
-// A duration is 1, 2, 4, 8 or 16 (whole to sixteenth), with "." for dotted. A part may take
-// several lines; they continue it.
+// A duration is 1, 2, 4, 8 or 16 (whole to sixteenth), with "." for dotted, and "~" after it
+// ties the notes to the notes of their pitches that follow them at once ("e3 2~ | e3 2").
+// A part may take several lines; they continue it.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,14 @@
 struct ScoreNote {
     std::uint32_t tick = 0;  // at 480 ticks a quarter note
     std::uint32_t length = 0;
-    int pitch = 60;  // MIDI note number
-    int finger = 0;  // 0: none given
+    int pitch = 60;     // MIDI note number
+    int finger = 0;     // 0: none given
+    bool tied = false;  // sounds on through the note of its pitch that follows it at once
+};
+
+struct ScoreRest {
+    std::uint32_t tick = 0;
+    std::uint32_t length = 0;
 };
 
 enum class ScorePart { Right, Left, Accompaniment };
@@ -41,6 +48,8 @@ struct Score {
     std::vector<ScoreNote> right;
     std::vector<ScoreNote> left;
     std::vector<ScoreNote> accompaniment;
+    std::vector<ScoreRest> rightRests;  // the hands' rests, which the staff shows
+    std::vector<ScoreRest> leftRests;
     int barCount = 0;
 
     std::uint32_t barTicks() const { return kTicksPerQuarter * 4 * meterNumerator / meterDenominator; }
@@ -58,5 +67,13 @@ struct ScoreError : std::runtime_error {
 };
 
 // Throws ScoreError naming the line for anything malformed: unknown words, pitches outside
-// 21..108, bars that do not fill the meter, parts of different bar counts, no right hand.
+// 21..108, bars that do not fill the meter, parts of different bar counts, no right hand, a tie
+// that no note of its pitch follows.
 Score parseScore(const std::string& text);
+
+// The notes as they sound: each chain of tied notes becomes one note from its first start to its
+// last end, in the order of the first notes.
+std::vector<ScoreNote> soundingNotes(const std::vector<ScoreNote>& notes);
+
+// The note of the same pitch that a tied note leads on to, or null.
+const ScoreNote* tieContinuation(const std::vector<ScoreNote>& notes, const ScoreNote& tied);

@@ -10,7 +10,7 @@ void addPart(MidiTrackWriter& track, const std::vector<ScoreNote>& notes, std::u
              std::uint8_t program, std::uint8_t velocity)
 {
     track.programChange(0, program, channel);
-    for (const ScoreNote& note : notes) {
+    for (const ScoreNote& note : soundingNotes(notes)) {
         track.note(note.tick, note.length, static_cast<std::uint8_t>(note.pitch), velocity, channel);
     }
 }

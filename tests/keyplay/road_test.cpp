@@ -211,6 +211,10 @@ TEST_F(Road, AChildPlaysADownloadedSongInBothGamesEndsACourseAndTheParentSignsOu
 
     // The falling-notes game, played perfectly: the top grade, and the song's review is kept.
     ASSERT_TRUE(tapIn(item, "Button_easy"));
+    const GameLayer* fromCourse = reach<GameLayer>();
+    ASSERT_NE(fromCourse, nullptr);
+    EXPECT_TRUE(fromCourse->song()->isPlayTrackSelected("piano1L"));  // the child plays both hands
+    EXPECT_TRUE(fromCourse->song()->isPlayTrackSelected("piano1R"));
     GVSIngleGameOverLayer* result = playPerfectly<GameLayer>(song);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->result().missCount + result->result().badCount, 0);

@@ -3,6 +3,8 @@
 #include "music/midi_file_reader.h"
 #include "music/staff_kind.h"
 #include "play/game_over_layer.h"
+#include "platform/stage/ui_button.h"
+#include "platform/stage/particle_system.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/notice_names.h"
 #include "tests/play/game_fixture.h"
@@ -85,6 +87,124 @@ TEST_F(GameLayerTest, APlayerOnTimeLateOrAbsentIsGradedThroughoutTheSong)
                   std::string("res/image/GVSIngleGameOverLayer/jiesuan-") + c.grade + ".png");
         EXPECT_EQ(result.song.songName, "march");
     }
+}
+
+// The little lullaby (80 beats a minute, a quarter note 750 ms; halves and dotted halves are long)
+// played note by note at set offsets on the manual clock, every key exactly on its moment. A
+// press is perfect within 70 ms and good within 170 ms of the note's start; a note unpressed 170
+// ms after its start is missed, and so is a long note let go more than 170 ms before its end (at
+// its end). A long note held on past its end is missed when its release can no longer grade good
+// (170 ms after its end); let go before that it is done (the rules' own choice would also count
+// a miss at its end). Misses and bad presses end the combo.
+TEST_F(GameLayerTest, EveryNoteOfASongPlayedAtSetOffsetsEndsAsTheRulesSay)
+{
+    using State = PianoNote::State;
+    constexpr int kUnpressed = 1'000'000;
+    struct Row {
+        int startMs;
+        int pitch;
+        int pressMs;       // from the start; kUnpressed: no key
+        int releaseMs;     // long notes: from the end; short notes are let go 100 ms after
+        int pressedPitch;  // 0: the note's own key; else a wrong key
+        State state;       // at the song's end
+    };
+    // Time order; the comments give the grade of the press and the combo after it.
+    const std::vector<Row> rows = {
+        {0, 48, 0, 0, 0, State::Done},       // perfect 1
+        {0, 76, 50, -120, 0, State::Done},   // perfect 2, let go early but good
+        {1500, 74, -50, 0, 0, State::Done},  // perfect 3
+        {2250, 45, 70, -250, 0,
+         State::Missed},  // perfect 5 (after the next), let go too early: missed at 4.5 s
+        {2250, 72, -70, 120, 0, State::Done},         // perfect 4, let go late but good
+        {3750, 74, 71, 0, 0, State::Done},            // good 6
+        {4500, 48, -120, 0, 0, State::Done},          // good 7, then the miss at 4.5 s: 0
+        {4500, 76, 120, 0, 0, State::Done},           // good 1
+        {5250, 76, 170, 0, 0, State::Done},           // good 2
+        {6000, 76, -170, 0, 0, State::Done},          // good 3
+        {6750, 43, kUnpressed, 0, 0, State::Missed},  // missed at 6.92 s: 0
+        {6750, 74, 250, 0, 0, State::Missed},         // missed at 6.92 s, then a bad press
+        {9000, 43, -250, 0, 0, State::Missed},        // a bad press, missed at 9.17 s
+        {9000, 74, 0, 0, 75, State::Missed},          // a wrong key (bad), missed at 9.17 s
+        {10500, 76, 0, 0, 0, State::Done},            // perfect 1
+        {11250, 50, 0, 250, 0, State::Missed},        // perfect 2, held on: missed at 13.67 s
+        {11250, 77, 0, 0, 0, State::Done},            // perfect 3
+        {12750, 76, 50, 0, 0, State::Done},           // perfect 4
+        {13500, 43, 0, -70, 0, State::Done},          // perfect 5
+        {13500, 74, 0, 0, 0, State::Done},            // perfect 6, then the miss at 13.67 s: 0
+        {14250, 72, -120, 0, 0, State::Done},         // good 1
+        {15000, 74, 120, 0, 0, State::Done},          // good 2
+        {15750, 48, 0, -250, 0, State::Missed},       // perfect 3, let go too early: missed at 18 s
+        {15750, 76, 0, -170, 0, State::Done},         // perfect 4, let go early but good; 0 at 18 s
+        {18000, 52, 70, 70, 0, State::Done},          // perfect 2
+        {18000, 79, 50, -250, 0, State::Missed},      // perfect 1, let go too early: missed at 19.5 s
+        {19500, 76, 50, 0, 0, State::Done},           // perfect 1
+        {20250, 53, 0, 0, 0, State::Done},            // perfect 2
+        {20250, 74, 50, 0, 73, State::Missed},        // a wrong key (bad): 0, missed at 20.42 s
+        {21750, 72, kUnpressed, 0, 0, State::Missed},
+        {22500, 55, 0, 170, 0, State::Done},  // perfect 1, let go late but good
+        {22500, 74, 0, 0, 0, State::Done},    // perfect 2
+        {23250, 71, 0, 0, 0, State::Done},    // perfect 3
+        {24000, 74, 0, 0, 0, State::Done},    // perfect 4
+        {24750, 48, 0, -50, 0, State::Done},  // perfect 5
+        {24750, 72, 0, -50, 0, State::Done},  // perfect 6
+    };
+
+    driver.runScene(stage::Scene::create());
+    game_ = GameLayer::create(demoSong("lullaby"));
+    ASSERT_TRUE(show(game_));
+    std::map<std::pair<std::int64_t, int>, stage::RefPtr<PianoNote>> notes;
+    for (const auto& note : game_->waitingNotes())
+        notes[{note->getStartTick(), note->getPitch()}] = note;
+    ASSERT_EQ(notes.size(), rows.size());
+    // The keys, in time order (a release before a press at the same moment).
+    std::multimap<std::pair<std::int64_t, bool>, int> keys;
+    for (const Row& row : rows) {
+        const auto found = notes.find({std::int64_t{row.startMs} * 1000, row.pitch});
+        ASSERT_NE(found, notes.end()) << row.startMs << " " << row.pitch;
+        if (row.pressMs == kUnpressed)
+            continue;
+        const std::int64_t press = (std::int64_t{row.startMs} + row.pressMs) * 1000;
+        const std::int64_t release = found->second->isLong() && row.pressedPitch == 0
+            ? found->second->getEndTick() + std::int64_t{row.releaseMs} * 1000
+            : press + 100'000;
+        const int key = row.pressedPitch != 0 ? row.pressedPitch : row.pitch;
+        keys.insert({{press, true}, key});
+        keys.insert({{release, false}, key});
+    }
+    driver.pressKey(Key::KEY_ENTER);
+    // Frames of at most 1/60 s, with one at every key's moment; the keys of a moment go in
+    // just before its frame, which judges them at exactly that song time.
+    auto next = keys.begin();
+    for (std::int64_t target = 0; resultScreen() == nullptr; target += 16'666) {
+        ASSERT_LT(target, 40'000'000) << "the song did not end";
+        if (next != keys.end() && next->first.first <= target) {
+            target = next->first.first;
+            for (; next != keys.end() && next->first.first == target; ++next) {
+                const bool press = next->first.second;
+                keyboard.inject({static_cast<std::uint8_t>(press ? 0x90 : 0x80),
+                                 static_cast<std::uint8_t>(next->second),
+                                 static_cast<std::uint8_t>(press ? 90 : 0)},
+                                0);
+            }
+            keyboard.flush();
+        }
+        // The audio clock moves the song time; half a microsecond over keeps its truncation on
+        // the moment.
+        const double dt = (static_cast<double>(target) + 0.5) / 1e6 - game_->audioClock();
+        driver.advanceFrames(1, static_cast<float>(dt));
+        ASSERT_EQ(resultScreen() != nullptr || game_->now() == target, true) << target;
+    }
+    for (const Row& row : rows) {
+        const PianoNote& note = *notes.at({std::int64_t{row.startMs} * 1000, row.pitch});
+        EXPECT_EQ(note.state(), row.state) << "the note at " << row.startMs << " ms, pitch " << row.pitch;
+    }
+    const ScoreRecord& result = resultScreen()->result();
+    EXPECT_EQ(result.perfectCount, 23);
+    EXPECT_EQ(result.goodCount, 7);
+    EXPECT_EQ(result.badCount, 4);
+    EXPECT_EQ(result.missCount, 10);
+    EXPECT_EQ(result.maxCombo, 7);
+    EXPECT_EQ(result.score, 23 * 20 + 7 * 15);
 }
 
 // MIDI mode on the frame clock: the accompaniment's notes go out as the song reaches them, the
@@ -369,6 +489,155 @@ TEST_F(GameLayerTest, FingersStayWithTheirNotesInChordsAndRepeatedHeads)
     for (const auto& note : game->waitingNotes())
         fingers[note->getPitch()] = note->getFinger();
     EXPECT_EQ(fingers, (std::map<int, int>{{60, 1}, {64, 3}, {67, 5}, {72, 2}}));
+}
+
+// The hands the player does not play fall and sound by themselves, each scored perfect on its
+// start; the player's notes left unplayed are missed.
+TEST_F(GameLayerTest, TheHandsThePlayerLeavesArePlayedAutomatically)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> taps;
+        bool leftLit;
+        bool rightLit;
+        bool leftAutomatic;
+        bool rightAutomatic;
+    };
+    const std::vector<Case> cases = {
+        {"the left hand is the player's", {"Button_leftAuto"}, true, false, false, true},
+        {"the right hand is the player's", {"Button_rightAuto"}, false, true, true, false},
+        {"neither hand is the player's", {"Button_leftAuto", "Button_rightAuto"}, true, true, true, true},
+    };
+    const SongRecord song = demoSong("morning");
+    const MidiSong midi = loadMidiFile(song.midiPath);
+    const int left = static_cast<int>(midi.notesOfTrack("piano1L").size());
+    const int right = static_cast<int>(midi.notesOfTrack("piano1R").size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameLayer* game = start(song, true);
+        ASSERT_NE(game, nullptr);
+        for (const char* button : c.taps)
+            ASSERT_TRUE(driver.tap(std::string("Panel_button/") + button));
+        EXPECT_EQ(driver.find("Panel_button/Button_leftAuto")->isVisible(), true);
+        EXPECT_EQ(
+            dynamic_cast<stage::ui::Widget*>(driver.find("Panel_button/Button_leftAuto"))->isHighlighted(),
+            c.leftLit);
+        EXPECT_EQ(
+            dynamic_cast<stage::ui::Widget*>(driver.find("Panel_button/Button_rightAuto"))->isHighlighted(),
+            c.rightLit);
+        ASSERT_TRUE(framesUntil([&] { return resultScreen() != nullptr; }, 60 * 30));
+        const ScoreRecord& result = resultScreen()->result();
+        const int automatic = (c.leftAutomatic ? left : 0) + (c.rightAutomatic ? right : 0);
+        EXPECT_EQ(result.perfectCount, automatic);
+        EXPECT_EQ(result.missCount, left + right - automatic);
+        EXPECT_EQ(result.goodCount + result.badCount, 0);
+        if (automatic == left + right) {
+            EXPECT_EQ(result.maxCombo, left + right);
+            EXPECT_EQ(result.accuracy, 100);
+        }
+    }
+}
+
+// A run of hits fills the combo bars, full at 20; from the 21st hit on each one bursts the combo
+// particles. A miss empties the bars and the next run starts afresh.
+TEST_F(GameLayerTest, TheComboBarsFillAtTwentyAndTheTwentyFirstHitBursts)
+{
+    // 26 short Cs, one every half second; the 23rd is left out.
+    MidiFileWriter midi;
+    midi.addTrack("conductor").tempo(0, 500000).timeSignature(0, 4, 2);
+    MidiTrackWriter& right = midi.addTrack("piano1R");
+    writer::Cell phrase = phraseOf(14'000'000);
+    std::vector<NoteInfo> played;
+    for (int index = 0; index < 26; ++index) {
+        right.note(static_cast<std::uint32_t>(index) * 480, 240, 60);
+        writer::Cell head;
+        head.kind = StaffKV::NoteHead;
+        head.subId = 60;
+        head.startTick = static_cast<std::uint64_t>(index) * 500000 + 500000;
+        head.endTick = head.startTick + 250000;
+        phrase.children.back().children.push_back(head);
+        NoteInfo note;
+        note.pitch = 60;
+        note.startUs = static_cast<std::int64_t>(head.startTick);
+        note.endUs = static_cast<std::int64_t>(*head.endTick);
+        if (index != 22)
+            played.push_back(note);
+    }
+    GameLayer* game = start(writeSong(home.path(), "combo", midi, phrase), false);
+    ASSERT_NE(game, nullptr);
+    const float full = driver.find("Panel_1/Panel_combo_left/Combo_left")->getContentSize().height;
+    const stage::Node* bar = driver.find("Panel_1/Panel_combo_left");
+    const auto* burst =
+        dynamic_cast<const stage::ParticleSystemQuad*>(driver.find("Panel_1/Particle_combo_left"));
+    ASSERT_NE(burst, nullptr);
+    const int bursts = burst->getResetCount();
+    ScriptedPlayer player(keyboard, played, 0);
+    // Just before note number index (from 0): the bars have grown for the hits before.
+    const auto before = [&](int index) {
+        return framesUntil([&] { return game->now() >= index * 500000 + 400000; }, 60 * 20,
+                           [&] { player.beforeFrame(nextNow()); });
+    };
+    ASSERT_TRUE(before(19));
+    EXPECT_EQ(game->result().combo, 19);
+    EXPECT_LT(bar->getContentSize().height, full * 0.999f);
+    ASSERT_TRUE(before(20));
+    EXPECT_GT(bar->getContentSize().height, full * 0.999f);
+    EXPECT_EQ(burst->getResetCount(), bursts);
+    ASSERT_TRUE(before(21));
+    EXPECT_EQ(burst->getResetCount(), bursts + 1);
+    ASSERT_TRUE(before(22));
+    EXPECT_EQ(burst->getResetCount(), bursts + 2);
+    ASSERT_TRUE(before(24));  // the 23rd note missed, the 24th hit
+    EXPECT_EQ(game->result().combo, 1);
+    EXPECT_LT(bar->getContentSize().height, full * 0.2f);
+    EXPECT_EQ(burst->getResetCount(), bursts + 2);
+}
+
+// The buttons show the state: the mute button's picture follows the voice choice, the mode
+// buttons and speed boards the sound mode, the switches their highlights.
+TEST_F(GameLayerTest, TheButtonsShowTheGamesState)
+{
+    GameLayer* game = start(demoSong("march"), true);
+    ASSERT_NE(game, nullptr);
+    driver.pressKey(Key::KEY_ENTER);  // pause: the board shows
+    const auto widget = [&](const std::string& path) {
+        return dynamic_cast<stage::ui::Widget*>(driver.find(path));
+    };
+    const auto lit = [&](const std::string& path) { return widget(path)->isHighlighted(); };
+    EXPECT_FALSE(lit("Panel_button/Button_play"));
+    EXPECT_TRUE(driver.find("new_Sprite_midibg")->isVisible());
+    EXPECT_FALSE(driver.find("new_Sprite_audiobg")->isVisible());
+    EXPECT_FALSE(widget("Panel_midiAndAudio/Button_changeMidi")->isEnabled());
+    EXPECT_TRUE(lit("Panel_midiAndAudio/Button_changeMidi"));
+    EXPECT_TRUE(widget("Panel_midiAndAudio/Button_changeAudio")->isEnabled());
+    EXPECT_TRUE(lit("Panel_midiAndAudio/Button_showNum"));
+    const std::string pictures = "res/image/GVgameLayerImage/";
+    for (const char* picture :
+         {"gamelayer_mute_touch.png", "gamelayer_mutepiano_touch.png", "gamelayer_mute.png"}) {
+        ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_muteObbligato"));
+        const auto* mute =
+            dynamic_cast<stage::ui::Button*>(driver.find("Panel_midiAndAudio/Button_muteObbligato"));
+        EXPECT_EQ(mute->getNormalPicture().name, pictures + picture);
+        EXPECT_EQ(mute->getPressedPicture().name, pictures + picture);
+    }
+    for (const char* button : {"Panel_midiAndAudio/Button_loop", "Panel_midiAndAudio/Button_showNum"}) {
+        const bool was = lit(button);
+        ASSERT_TRUE(driver.tap(button));
+        EXPECT_NE(lit(button), was) << button;
+    }
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeAudio"));
+    EXPECT_FALSE(driver.find("new_Sprite_midibg")->isVisible());
+    EXPECT_TRUE(driver.find("new_Sprite_audiobg")->isVisible());
+    EXPECT_TRUE(lit("new_Sprite_audiobg/Button_normalSpeed"));
+    EXPECT_FALSE(lit("new_Sprite_audiobg/Button_slowSpeed"));
+    ASSERT_TRUE(driver.tap("new_Sprite_audiobg/Button_slowSpeed"));
+    EXPECT_FALSE(lit("new_Sprite_audiobg/Button_normalSpeed"));
+    EXPECT_TRUE(lit("new_Sprite_audiobg/Button_slowSpeed"));
+    EXPECT_FALSE(driver.find("Panel_button/Button_leftAuto")->isVisible());
+    driver.pressKey(Key::KEY_ENTER);  // play
+    EXPECT_TRUE(lit("Panel_button/Button_play"));
+    ASSERT_TRUE(driver.tap("Panel_button/Button_metronome"));
+    EXPECT_TRUE(lit("Panel_button/Button_metronome"));
 }
 
 // A six-minute song with a note at each end and a staff of one phrase.

@@ -15,7 +15,10 @@
 #include "platform/stage/director.h"
 #include "platform/stage/sprite.h"
 #include "tests/support/staff_sheet/staff_test_sheet.h"
+#include "standin/song_maker/kova_writer.h"
 #include "standin/song_maker/score.h"
+#include "standin/song_maker/song_midi.h"
+#include "standin/song_maker/staff_layout.h"
 #include "platform/os/zip_front.h"
 #include "tests/support/standin_process/standin_process.h"
 
@@ -212,6 +215,37 @@ TEST_P(DemoSong, HasItsRecordingsAtBothSpeeds)
     }
 }
 
+// The notation the staves need: the demo songs' eighths come in pairs within a beat, each pair
+// under one beam and none with a flag, and every dotted note carries its dot.
+TEST_P(DemoSong, BeamsItsEighthsAndDotsItsDottedNotes)
+{
+    const std::unique_ptr<Kova> kova = Kova::load(kSongs + "/" + GetParam() + ".kova");
+    ASSERT_NE(kova, nullptr);
+    std::size_t eighths = 0;
+    std::size_t dotted = 0;
+    std::size_t beams = 0;
+    std::size_t flags = 0;
+    std::size_t dots = 0;
+    for (const Kova::RootList list : {Kova::RootList::Treble, Kova::RootList::Bass}) {
+        for (const StaffKV::Cell* head : cellsOf(kova->getRoots(list), 21)) {
+            const std::set<int> parts = head->getDurationParts();
+            eighths += parts == std::set<int>{4};
+            dotted += parts.size() == 2 && *parts.rbegin() == *parts.begin() + 1;
+        }
+        beams += cellsOf(kova->getRoots(list), 23).size();
+        flags += cellsOf(kova->getRoots(list), 22).size();
+        dots += cellsOf(kova->getRoots(list), 20).size();
+    }
+    EXPECT_EQ(beams * 2, eighths);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(dots, dotted);
+    if (std::string(GetParam()) == "lullaby") {
+        EXPECT_EQ(dotted, 15u);
+    } else {
+        EXPECT_GT(eighths, 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Songs, DemoSong, ::testing::Values("morning", "lullaby", "march"));
 
 TEST(ScoreText, RefusesMalformedScoresNamingTheLine)
@@ -231,6 +265,8 @@ TEST(ScoreText, RefusesMalformedScoresNamingTheLine)
              Case{"right: c4 1 |\nmeter 3/4", "meter comes before the notes"},
              Case{"left: c3 1 |", "no right hand"},
              Case{"volume 3", "unknown word"},
+             Case{"right: c4 2~ d4 2 |", "a tie in the right part leads to no note"},
+             Case{"right: r 2~ c4 2 |", "a rest is not tied"},
          }) {
         try {
             parseScore(c.text);
@@ -238,6 +274,58 @@ TEST(ScoreText, RefusesMalformedScoresNamingTheLine)
         } catch (const ScoreError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
+    }
+}
+
+// A small score through the song maker: the MIDI file sounds a tied note once, and the staff
+// file holds the beams, flags, dots, rests and ties its notation needs, with the pictures'
+// numbers the staff drawing reads.
+TEST(ScoreStaff, WritesTheCellsTheNotationNeeds)
+{
+    const Score score = parseScore("meter 2/4\n"
+                                   "right: c5'1 8 d5 8 e5 8. f5 16 | g5 4~ g5 8 r 8 | c5 2 |\n"
+                                   "left: c3 2 | r 4. g3 8 | c3 4 r 4 |\n");
+    const std::vector<std::uint8_t> midi = midiFileOfScore(score);
+    const MidiSong song = parseMidiFile(midi);
+    const NoteMap right = song.notesOfTrack("piano1R");
+    ASSERT_EQ(right.size(), 6u);  // the tied Gs sound as one
+    const auto tied =
+        std::find_if(right.begin(), right.end(), [](const NoteInfo& note) { return note.pitch == 79; });
+    ASSERT_NE(tied, right.end());
+    EXPECT_EQ(tied->endUs - tied->startUs, song.tempoAt(0) * 3 / 2);
+
+    const std::string path = ::testing::TempDir() + "notation.kova";
+    const kovawriter::Bytes bytes = staffFileOfScore(score);
+    ASSERT_TRUE(kovawriter::writeFile(path, bytes));
+    const std::unique_ptr<Kova> kova = Kova::load(path);
+    ASSERT_NE(kova, nullptr);
+    struct Staff {
+        Kova::RootList list;
+        std::size_t beams;
+        std::vector<int> flags;  // sub ids
+        std::vector<int> rests;  // first bytes, as digits
+        std::size_t dots;
+        std::vector<int> tieMarks;  // sub ids, in head order
+        std::size_t tieArcs;
+    };
+    for (const Staff& staff : {Staff{Kova::RootList::Treble, 3, {0}, {4}, 1, {0, 1}, 1},
+                               Staff{Kova::RootList::Bass, 0, {0}, {3, 3}, 1, {}, 0}}) {
+        const Kova::Roots& roots = kova->getRoots(staff.list);
+        EXPECT_EQ(cellsOf(roots, 23).size(), staff.beams);
+        std::vector<int> flags;
+        for (const StaffKV::Cell* flag : cellsOf(roots, 22))
+            flags.push_back(flag->getSubId());
+        EXPECT_EQ(flags, staff.flags);
+        std::vector<int> rests;
+        for (const StaffKV::Cell* rest : cellsOf(roots, 19))
+            rests.push_back(rest->getBytes().at(0) - '0');
+        EXPECT_EQ(rests, staff.rests);
+        EXPECT_EQ(cellsOf(roots, 20).size(), staff.dots);
+        std::vector<int> marks;
+        for (const StaffKV::Cell* mark : cellsOf(roots, 27))
+            marks.push_back(mark->getSubId());
+        EXPECT_EQ(marks, staff.tieMarks);
+        EXPECT_EQ(cellsOf(roots, 18).size(), staff.tieArcs);
     }
 }
 
