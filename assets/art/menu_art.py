@@ -29,17 +29,21 @@ picture("res/public/message_bg.png",
 
 def home_bg(ctx, w, h):
     sky(ctx, w, h, seed=21)
-    # a little stage of piano keys along the hills
+    # a little stage of piano keys along the hills, on a dark key bed so no grass shows
+    # between them
     keys = 22
     key_w = w / keys
     top = h * 0.86
+    ctx.rectangle(0, top - 8, w, h - top + 8)
+    set_colour(ctx, INK)
+    ctx.fill()
     for i in range(keys):
         rounded_rect(ctx, i * key_w + 2, top, key_w - 4, h - top + 20, 10)
-        set_colour(ctx, WHITE)
+        ctx.set_source(vertical_gradient(top, h, WHITE, rgb("#E9ECF4")))
         ctx.fill()
     for i in range(keys):
         if i % 7 in (0, 1, 3, 4, 5):
-            rounded_rect(ctx, (i + 1) * key_w - key_w * 0.3, top, key_w * 0.6, (h - top) * 0.6, 6)
+            rounded_rect(ctx, (i + 1) * key_w - key_w * 0.3, top - 8, key_w * 0.6, (h - top) * 0.6 + 8, 6)
             set_colour(ctx, INK)
             ctx.fill()
 

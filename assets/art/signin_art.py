@@ -10,6 +10,7 @@ from kit import (BERRY, BLUE, CORAL, CREAM, GOLD, GREY, INK, INK_SOFT, MINT, PAP
                  SUN, WHITE, candy, caption, circle, darker, lighter, panel, rgb, rounded_rect,
                  set_colour, star_path, vertical_gradient)
 from scenery import eighth_note, notebook, sky
+import svg
 
 LOGIN = "passport/image/login/"
 
@@ -198,48 +199,16 @@ picture(LOGIN + "checkBoxOn.png", check_box(True))
 # ---- the child's picture, cards and the child page
 
 
-def child_face(ctx, cx, cy, r, hair=rgb("#6B4A3A"), bow=None, skin=rgb("#FFD9B8"), backdrop=None):
-    """A smiling child: the default picture of a new child and the sex choices."""
+def child_face(ctx, cx, cy, r, bow=None, backdrop=None):
+    """A smiling child in a round window (svg/child.svg; with a bow, the girl of
+    svg/child_girl.svg): the default picture of a new child and the sex choices."""
     if backdrop is not None:
         circle(ctx, cx, cy, r, backdrop)
     ctx.save()
     ctx.new_sub_path()
     ctx.arc(cx, cy, r, 0, 2 * math.pi)
     ctx.clip()
-    # shoulders
-    circle(ctx, cx, cy + r * 1.25, r * 0.75, lighter(BLUE, 0.1) if bow is None else lighter(PINK, 0.1))
-    # hair back
-    if bow is not None:
-        rounded_rect(ctx, cx - r * 0.62, cy - r * 0.55, r * 1.24, r * 1.15, r * 0.5)
-        set_colour(ctx, hair)
-        ctx.fill()
-    circle(ctx, cx, cy - r * 0.02, r * 0.5, skin)
-    # hair top
-    ctx.new_sub_path()
-    ctx.arc(cx, cy - r * 0.1, r * 0.53, math.pi * 1.02, math.pi * 1.98)
-    ctx.curve_to(cx + r * 0.3, cy - r * 0.25, cx - r * 0.1, cy - r * 0.4, cx - r * 0.52, cy - r * 0.1)
-    ctx.close_path()
-    set_colour(ctx, hair)
-    ctx.fill()
-    # eyes, cheeks, smile
-    for side in (-1, 1):
-        circle(ctx, cx + side * r * 0.19, cy + r * 0.02, r * 0.055, INK)
-        circle(ctx, cx + side * r * 0.3, cy + r * 0.16, r * 0.07, (1, 0.55, 0.6, 0.45))
-    ctx.new_sub_path()
-    ctx.arc(cx, cy + r * 0.14, r * 0.14, 0.15 * math.pi, 0.85 * math.pi)
-    ctx.set_line_width(r * 0.045)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    set_colour(ctx, INK)
-    ctx.stroke()
-    if bow is not None:
-        for side in (-1, 1):
-            ctx.move_to(cx + r * 0.32, cy - r * 0.42)
-            ctx.line_to(cx + r * 0.32 + side * r * 0.2, cy - r * 0.55)
-            ctx.line_to(cx + r * 0.32 + side * r * 0.2, cy - r * 0.29)
-            ctx.close_path()
-            set_colour(ctx, bow)
-            ctx.fill()
-        circle(ctx, cx + r * 0.32, cy - r * 0.42, r * 0.06, darker(bow, 0.2))
+    svg.draw(ctx, "child" if bow is None else "child_girl", cx - r, cy - r * 0.92, 2 * r, 2 * r)
     ctx.restore()
 
 

@@ -19,12 +19,14 @@ def back_button():
 
 def home_page(english):
     folder = "res/image/GVHomePageLayer/"
-    title = sprite("Sprite_title", (960, 760), folder + words(english, "title.png", "title_en.png"),
-                   (900, 300), frames=[{"frame": 0, "scale": 1}, {"frame": 5, "scale": 1.03},
+    # The title alone across the top; the logo stays a small badge at its left, the mascot
+    # sings on the rays' centre and Start stands clear of the keys along the bottom.
+    title = sprite("Sprite_title", (960, 900), folder + words(english, "title.png", "title_en.png"),
+                   (820, 230), frames=[{"frame": 0, "scale": 1}, {"frame": 5, "scale": 1.03},
                                        {"frame": 9, "scale": 1}])
     main = panel("Panel_main", (0, 0), SCREEN, [
         title,
-        button("Button_start", (960, 220), (460, 160), folder + "start.png",
+        button("Button_start", (960, 262), (420, 140), folder + "start.png",
                folder + "start_touch.png", words(english, "开始", "Start"), 64, WHITE),
         back_button(),
     ], backgroundImage=folder + "homepage_bg.png")

@@ -136,6 +136,22 @@ bool sameSkyCorner(const Picture& one, const Picture& other)
     return true;
 }
 
+// The home page and both games end in a keyboard of white keys along the screen's bottom edge;
+// the lists, the mode choice and the child pages end in grass, and the loading layer dims the
+// keys to grey. So a picture with the white keys is one of those screens, not dimmed.
+bool showsKeyboard(const Picture& picture)
+{
+    std::size_t white = 0;
+    std::size_t all = 0;
+    for (int y = kScreenHeight - 16; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x, ++all) {
+            const std::size_t at = (static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)) * 4;
+            white += picture[at] > 225 && picture[at + 1] > 225 && picture[at + 2] > 225;
+        }
+    }
+    return white * 2 > all;
+}
+
 // A window not drawn yet shows one colour.
 bool isBlank(const Picture& picture)
 {
@@ -341,7 +357,18 @@ protected:
     {
         const std::size_t songsRead = logged(".mid");
         click(openSongButton(button));
-        return loggedOnce("the game to read the song", ".mid", songsRead);
+        const auto read = loggedOnce("the game to read the song", ".mid", songsRead);
+        if (!read)
+            return read;
+        return waitUntil("the game's keyboard", [&] { return showsKeyboard(picture()); });
+    }
+
+    // Start on the home page. Its turning rays change more than a quarter of the screen between
+    // two pictures, so the step waits for the keyboard strip to go before the mode choice counts.
+    void leaveHomePage()
+    {
+        click("csb/GVHomePageLayer.csb", "Button_start");
+        ASSERT_TRUE(waitUntil("the mode choice", [&] { return !showsKeyboard(picture()); }));
     }
 
     // Starts the song with Enter and plays on the screen's keys, one every 0.3 s, until the game
@@ -426,8 +453,10 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
                           stage::Vec2(KVPUserSelect::kFirstCardX, KVPUserSelect::kCardY) +
                               layouts_.centre("passport/UserAccount.csb", "background")));
     ASSERT_TRUE(loggedOnce("the child chosen", "/kovaro-passport/user/selectChild", 0));
+    // The chosen child's card stays under the loading layer until the home page comes.
+    ASSERT_TRUE(waitUntil("the home page", [&] { return showsKeyboard(picture()); }));
     ASSERT_TRUE(settles("home"));
-    click("csb/GVHomePageLayer.csb", "Button_start");
+    leaveHomePage();
     ASSERT_TRUE(settles("mode_choice"));
     hands_->press(XHands::Key::Enter);
     ASSERT_TRUE(loggedOnce("the child's progress", "start=", 0));
@@ -467,8 +496,9 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
 
     // A course page, ended from the page over the course port.
     click("csb/GVSIngleGameOverLayer.csb", "Button_gohome");
+    ASSERT_TRUE(waitUntil("the home page", [&] { return showsKeyboard(picture()); }));
     ASSERT_TRUE(settles("home_again"));
-    click("csb/GVHomePageLayer.csb", "Button_start");
+    leaveHomePage();
     ASSERT_TRUE(settles("mode_choice_again"));
     progress = logged("start=");
     hands_->press(XHands::Key::Enter);
