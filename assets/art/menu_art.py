@@ -145,9 +145,22 @@ picture(COURSE + "list_bg.png",
 
 
 def tab(state):
+    """A tab; the chosen one is sun-coloured, ringed in white and points down at its list."""
     def draw(ctx, w, h):
-        colour = BERRY if state == "normal" else SUN
-        candy(ctx, 0, 0, w, h, colour, "normal" if state == "normal" else "pressed", h * 0.4)
+        face = h * 0.86
+        if state == "normal":
+            candy(ctx, 6, 0, w - 12, face, BERRY, "normal", face * 0.4)
+            return
+        ctx.move_to(w / 2 - h * 0.16, face - 6)
+        ctx.line_to(w / 2, h - 1)
+        ctx.line_to(w / 2 + h * 0.16, face - 6)
+        ctx.close_path()
+        set_colour(ctx, WHITE)
+        ctx.fill()
+        rounded_rect(ctx, 1, 0, w - 2, face + 2, face * 0.42)
+        set_colour(ctx, WHITE)
+        ctx.fill()
+        candy(ctx, 6, 4, w - 12, face - 6, SUN, "normal", face * 0.38)
     return draw
 
 
@@ -169,9 +182,18 @@ picture(COURSE + "title_music_en.png", list_title("Songs", "round"))
 
 
 def book_button(state):
+    """A book of the list: light paper, so the list's brown title reads on it; the chosen book
+    (the list's green title) is mint and ringed. The book sits right, clear of the title."""
     def draw(ctx, w, h):
-        sink = candy(ctx, 0, 0, w, h, BLUE if state == "normal" else SUN, state, h * 0.35)
-        icons.book(ctx, h * 0.55, h * 0.45 + sink, h * 0.6, WHITE)
+        chosen = state != "normal"
+        face = lighter(MINT, 0.72) if chosen else rgb("#FFF3DC")
+        if chosen:
+            rounded_rect(ctx, 0, 0, w, h, h * 0.38)
+            set_colour(ctx, MINT)
+            ctx.fill()
+        inset = 5 if chosen else 0
+        candy(ctx, inset, inset, w - 2 * inset, h - 2 * inset, face, "normal", h * 0.33)
+        icons.book(ctx, w - h * 0.62, h * 0.46, h * 0.56, MINT if chosen else BLUE)
     return draw
 
 

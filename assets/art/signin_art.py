@@ -8,7 +8,7 @@ import icons
 from catalogue import picture
 from kit import (BERRY, BLUE, CORAL, CREAM, GOLD, GREY, INK, INK_SOFT, MINT, PAPER_EDGE, PINK, SKY,
                  SUN, WHITE, candy, caption, circle, darker, lighter, panel, rgb, rounded_rect,
-                 set_colour, star_path, vertical_gradient)
+                 set_colour, star_path, text_width, vertical_gradient)
 from scenery import eighth_note, notebook, sky
 import svg
 
@@ -100,7 +100,7 @@ picture(LOGIN + "logo.png", lambda ctx, w, h: logo(ctx, 0, 0, w, h))
 button_pair(LOGIN + "loginUp.png", LOGIN + "loginDown.png", SUN)
 button_pair(LOGIN + "buttonUp.png", LOGIN + "buttonDown.png", MINT)
 button_pair(LOGIN + "modeUp.png", LOGIN + "modeDown.png", BERRY, icons.person)
-button_pair(LOGIN + "backUp.png", LOGIN + "backDown.png", CORAL, icons.arrow_left)
+round_button_pair(LOGIN + "backUp.png", LOGIN + "backDown.png", CORAL, icons.arrow_left)
 button_pair(LOGIN + "addUser/messageUp.png", LOGIN + "addUser/messageDown.png", BLUE)
 button_pair("passport/image/dialog/confirmUp.png", "passport/image/dialog/confirmDown.png", SUN)
 button_pair(LOGIN + "userSelect/checkUp.png", LOGIN + "userSelect/checkDown.png", BLUE)
@@ -287,18 +287,40 @@ def child_card(add, state="normal"):
             circle(ctx, cx, cy, w * 0.24, lighter(SUN, 0.5) if state == "normal" else lighter(SUN, 0.3))
             icons.plus(ctx, cx, cy, w * 0.34, SUN_DEEP)
         else:
-            rounded_rect(ctx, 10, 10, w - 20, h * 0.36, 40)
-            ctx.set_source(vertical_gradient(10, h * 0.36, lighter(SKY, 0.2), lighter(SKY, 0.55)))
+            # a thin sky strip with notes over the white face where the round picture sits
+            ctx.save()
+            rounded_rect(ctx, 10, 10, w - 20, h - 28, 40)
+            ctx.clip()
+            ctx.rectangle(10, 10, w - 20, h * 0.09)
+            ctx.set_source(vertical_gradient(10, h * 0.09, lighter(SKY, 0.2), lighter(SKY, 0.55)))
             ctx.fill()
-            for i, x in enumerate((0.2, 0.5, 0.8)):
-                eighth_note(ctx, w * x, h * 0.2, w * 0.08, (1, 1, 1, 0.55), -0.3)
+            ctx.restore()
+            for x in (0.2, 0.5, 0.8):
+                eighth_note(ctx, w * x, h * 0.075, w * 0.05, (1, 1, 1, 0.7), -0.3)
     return draw
+
+
+def head_window(ctx, w, h):
+    """The card's white face with a round window: whatever picture lies below shows round,
+    framed by a ring, as the forms show it."""
+    r = min(w, h) / 2 * 0.9
+    ctx.rectangle(0, 0, w, h)
+    ctx.new_sub_path()
+    ctx.arc_negative(w / 2, h / 2, r, 0, -2 * math.pi)
+    set_colour(ctx, WHITE)
+    ctx.fill()
+    ctx.new_sub_path()
+    ctx.arc(w / 2, h / 2, r, 0, 2 * math.pi)
+    ctx.set_line_width(r * 0.07)
+    set_colour(ctx, SUN)
+    ctx.stroke()
 
 
 SUN_DEEP = darker(SUN, 0.1)
 picture(LOGIN + "userSelect/card.png", child_card(False))
 picture(LOGIN + "userSelect/addCard.png", child_card(True))
 picture(LOGIN + "userSelect/addCardDown.png", child_card(True, "pressed"))
+picture(LOGIN + "userSelect/headWindow.png", head_window)
 
 
 def head_ground(ctx, w, h):
@@ -352,15 +374,18 @@ picture(LOGIN + "getInfo/point.png", chart_point, (40, 40))
 
 
 def hint(text):
-    """A one-line hint as a picture, wider than its panel so the page scrolls it."""
+    """The password rule as the field's placeholder: the screens' font and hint grey, from
+    the picture's left edge, no wider than the page's hint panel so that it stands still."""
     def draw(ctx, w, h):
-        caption(ctx, text, w / 2, h / 2, h * 0.62, INK_SOFT)
+        size = h * 0.75
+        width = text_width(text, size, "cjk")
+        caption(ctx, text, width / 2, h / 2, size, rgb("#AAA096"), kind="cjk", max_width=w)
     return draw
 
 
-PASSWORD_HINT = "8 to 24 letters and digits, at least one of each"
-picture(LOGIN + "userRegisterEn/point.png", hint(PASSWORD_HINT), (620, 40))
-picture(LOGIN + "forgetPasswordEn/point.png", hint(PASSWORD_HINT), (620, 40))
+PASSWORD_HINT = "8-24 letters and digits"
+picture(LOGIN + "userRegisterEn/point.png", hint(PASSWORD_HINT), (350, 40))
+picture(LOGIN + "forgetPasswordEn/point.png", hint(PASSWORD_HINT), (350, 40))
 
 # ---- the get-code countdown: a disabled button face, its word, and the digits
 

@@ -79,6 +79,12 @@ public:
         const stage::Node* node = find(file, name);
         return node != nullptr ? node->convertToWorldSpace(point) : stage::Vec2(-1, -1);
     }
+    // The named node's own size, in its own units.
+    stage::Size size(const std::string& file, const std::string& name) const
+    {
+        const stage::Node* node = find(file, name);
+        return node != nullptr ? node->getContentSize() : stage::Size();
+    }
     // The lower-left corner and the size of the named node, in the same space.
     stage::Rect box(const std::string& file, const std::string& name) const
     {
@@ -145,7 +151,8 @@ bool showsKeyboard(const Picture& picture)
     std::size_t all = 0;
     for (int y = kScreenHeight - 16; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x, ++all) {
-            const std::size_t at = (static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)) * 4;
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)) * 4;
             white += picture[at] > 225 && picture[at + 1] > 225 && picture[at + 2] > 225;
         }
     }
@@ -324,19 +331,20 @@ protected:
     }
 
     // The first song of the course list, at the top of its list; collapsed it is one bar, open
-    // its buttons show below the bar.
-    // (The list centres its items.)
+    // its buttons show below the bar. The list centres its items and may show them scaled.
     stage::Vec2 firstSong() const
     {
-        const stage::Rect list = layouts_.box("csb/GVCourseMusicLayer.csb", "ListView_music");
-        return {list.getMidX(), list.getMaxY() - SongItem::kCollapsedHeight / 2};
+        const stage::Size list = layouts_.size("csb/GVCourseMusicLayer.csb", "ListView_music");
+        return layouts_.inside("csb/GVCourseMusicLayer.csb", "ListView_music",
+                               {list.width / 2, list.height - SongItem::kCollapsedHeight / 2});
     }
     stage::Vec2 openSongButton(const std::string& name) const
     {
-        const stage::Rect list = layouts_.box("csb/GVCourseMusicLayer.csb", "ListView_music");
+        const stage::Size list = layouts_.size("csb/GVCourseMusicLayer.csb", "ListView_music");
         const stage::Vec2 inItem = layouts_.centre("csb/item/GVCourseMusicItem.csb", name);
-        return {list.getMidX() - SongItem::kWidth / 2 + inItem.x,
-                list.getMaxY() - SongItem::kExpandedHeight + inItem.y};
+        return layouts_.inside("csb/GVCourseMusicLayer.csb", "ListView_music",
+                               {list.width / 2 - SongItem::kWidth / 2 + inItem.x,
+                                list.height - SongItem::kExpandedHeight + inItem.y});
     }
     // The song's files below the install folder's res/Song, once downloaded.
     bool songDownloaded() const
