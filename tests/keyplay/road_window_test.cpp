@@ -142,14 +142,15 @@ bool sameSkyCorner(const Picture& one, const Picture& other)
     return true;
 }
 
-// The home page and both games end in a keyboard of white keys along the screen's bottom edge;
-// the lists, the mode choice and the child pages end in grass, and the loading layer dims the
-// keys to grey. So a picture with the white keys is one of those screens, not dimmed.
+// The home page and both games show a keyboard of white keys just above the screen's bottom
+// edge (the games under a dark strip along the edge itself); the lists, the mode choice and the
+// child pages show grass there, and the loading layer dims the keys to grey. So a picture with
+// the white keys is one of those screens, not dimmed.
 bool showsKeyboard(const Picture& picture)
 {
     std::size_t white = 0;
     std::size_t all = 0;
-    for (int y = kScreenHeight - 16; y < kScreenHeight; ++y) {
+    for (int y = kScreenHeight - 36; y < kScreenHeight - 20; ++y) {
         for (int x = 0; x < kScreenWidth; ++x, ++all) {
             const std::size_t at =
                 (static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)) * 4;
