@@ -324,10 +324,8 @@ picture(LOGIN + "userSelect/headWindow.png", head_window)
 
 
 def head_ground(ctx, w, h):
+    """The child's card, white all over: its picture's round window is white around the circle."""
     panel(ctx, 20, 20, w - 40, h - 40, 70, WHITE, lighter(BLUE, 0.35), 10, shadow=20)
-    rounded_rect(ctx, 20, 20, w - 40, h * 0.42, 70)
-    ctx.set_source(vertical_gradient(20, h * 0.42, lighter(SKY, 0.1), lighter(SKY, 0.6)))
-    ctx.fill()
 
 
 picture(LOGIN + "getInfo/headground.png", head_ground)

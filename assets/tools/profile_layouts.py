@@ -109,7 +109,7 @@ def child_form(english, editing):
     ])
     children = [
         title_text(2000, w("编辑资料", "Edit profile") if editing else w("添加孩子", "Add a child")),
-        button("headBtn", (1220, 1540), (side, side), ADD + "headFrame.png", ADD + "headFrame.png",
+        button("headBtn", (1220, 1510), (side, side), ADD + "headFrame.png", ADD + "headFrame.png",
                children=head_children, scale=0.44),
         info,
     ]
@@ -170,9 +170,12 @@ def ability_names(english, centre, radius):
 def child_card(english):
     w = lambda zh, en: words(english, zh, en)
     folder = LOGIN + "getInfo/"
-    # A picture of 280 pixels is shown at 1.71 (479 units) in the card's top.
+    # A picture of 280 pixels is shown at 1.71 (479 units) in the card's top. The board is
+    # tall enough for the title and back button to stand above the picture's card.
+    height = 1750
     head_ground = image("headground", (700, 820), folder + "headground.png", (1000, 1100), [
         sprite("headprotrait", (500, 820), LOGIN + "userSelect/defaultHead.png", (200, 200)),
+        sprite("headWindow", (500, 820), LOGIN + "userSelect/headWindow.png", (500, 500)),
         image("nameground", (500, 510), folder + "nameground.png", (500, 90), [
             panel("PanelName", (155, 5), (190, 80), clipping=True)]),
         image("classground", (500, 400), folder + "nameground.png", (500, 90), [
@@ -183,14 +186,14 @@ def child_card(english):
         ]),
     ])
     notebook = board(folder + "notebook.png", [
-        title_text(1650, w("孩子信息", "Child information")),
-        back_button(1650, [ring("tab1", BACK_SIZE)]),
+        title_text(height, w("孩子信息", "Child information")),
+        back_button(height, [ring("tab1", BACK_SIZE)]),
         head_ground,
         sprite("sixpowerBackground", (1750, 820), folder + "sixpower.png", (800, 800)),
         *ability_names(english, (1750, 820), 470),
         button("edit", (1750, 220), (500, 140), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
                w("编辑", "Edit"), 60, WHITE, [ring("tab2", (500, 140))]),
-    ], size=(2440, 1650))
+    ], size=(2440, height))
     return root(SCREEN, [backdrop([notebook])])
 
 

@@ -9,16 +9,19 @@ COUNTRY = LOGIN + "login/"
 BOARD_SIZE = (2440, 1900)  # drawn at 0.485, centred by the pages
 TITLE_SIZE = 100  # a board's title reads larger than its field labels (60)
 BACK_SIZE = (170, 170)  # the boards' back buttons are round, as on every other page
+# The board pictures leave room above the paper for the binder rings: a title this far below
+# the picture's top stands on the paper below the rings and the seam.
+TITLE_DROP = 240
 
 
 def title_text(board_height, string):
     """A board's title, below the binder rings on its top edge."""
-    return text("title", (1220, board_height - 200), string, TITLE_SIZE, BROWN)
+    return text("title", (1220, board_height - TITLE_DROP), string, TITLE_SIZE, BROWN)
 
 
 def back_button(board_height, children=()):
     """The board's round back button in its top left corner, clear of the binder rings."""
-    return button("back", (230, board_height - 200), BACK_SIZE, LOGIN + "backUp.png",
+    return button("back", (230, board_height - TITLE_DROP), BACK_SIZE, LOGIN + "backUp.png",
                   LOGIN + "backDown.png", children=children)
 
 
@@ -155,9 +158,9 @@ def code_button(english, y, tab):
 def register_page(english, overseas):
     w = lambda zh, en: words(english, zh, en)
     # Rows from the top; without the e-mail row (China server) the other rows move up.
-    ys = [1540, 1340, 1140, 940, 740] if overseas else [1520, 1520, 1300, 1080, 860]
-    agree_y = 560 if overseas else 660
-    buttons_y = 330 if overseas else 420
+    ys = [1500, 1310, 1120, 930, 740] if overseas else [1480, 1480, 1270, 1060, 850]
+    agree_y = 580 if overseas else 660
+    buttons_y = 380 if overseas else 440
     hint_x = 760
     account_hint = w("用户名(可选)", "User name (optional)") if overseas else \
         w("手机号或邮箱", "Phone number or e-mail")
