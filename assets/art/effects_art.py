@@ -8,11 +8,12 @@ import os
 import cairo
 
 from catalogue import picture, writer
-from kit import (BERRY, BLUE, CORAL, GOLD, INK, MINT, PINK, SUN, WHITE, caption, circle, darker,
+from kit import (BERRY, BLUE, GOLD, INK, MINT, PINK, SUN, WHITE, caption, circle,
                  lighter, rounded_rect, set_colour, star_path, surface)
 from game_art import combo_bar
 from scenery import eighth_note
 from signin_art import logo
+import svg
 
 PARTICLES = "res/animation/lizi_animation/gamelayer/"
 FRAMES = "res/animation/zhenDonghua/"
@@ -250,41 +251,15 @@ class Rig:
 
 
 def piano_mascot():
-    """A little upright piano with a face that bounces and sings notes."""
+    """A little upright piano that bounces and sings notes (svg/mascot.svg). The page puts the
+    armature right of and below the sun rays' centre, so the body's bone sits back on it."""
     rig = Rig("KOVAbrand")
-
-    def body(ctx, w, h):
-        rounded_rect(ctx, 6, 6, w - 12, h - 12, 40)
-        set_colour(ctx, darker(CORAL, 0.05))
-        ctx.fill()
-        rounded_rect(ctx, 24, 24, w - 48, h * 0.45, 28)
-        set_colour(ctx, lighter(CORAL, 0.25))
-        ctx.fill()
-        for side in (-1, 1):
-            circle(ctx, w / 2 + side * w * 0.16, h * 0.3, w * 0.07, WHITE)
-            circle(ctx, w / 2 + side * w * 0.16, h * 0.31, w * 0.04, INK)
-            circle(ctx, w / 2 + side * w * 0.28, h * 0.4, w * 0.05, (1, 0.6, 0.65, 0.7))
-        ctx.new_sub_path()
-        ctx.arc(w / 2, h * 0.38, w * 0.08, 0.1 * math.pi, 0.9 * math.pi)
-        ctx.set_line_width(6)
-        set_colour(ctx, INK)
-        ctx.stroke()
-        kw = (w - 60) / 7
-        for i in range(7):
-            rounded_rect(ctx, 30 + i * kw + 2, h * 0.62, kw - 4, h * 0.3, 8)
-            set_colour(ctx, WHITE)
-            ctx.fill()
-        for i in (0, 1, 3, 4, 5):
-            rounded_rect(ctx, 30 + (i + 1) * kw - kw * 0.28, h * 0.62, kw * 0.56, h * 0.17, 5)
-            set_colour(ctx, INK)
-            ctx.fill()
-
-    rig.part("body", (260, 240), body)
+    rig.part("body", (300, 346), svg.art("mascot"))
     rig.part("note", (120, 110), lambda ctx, w, h: eighth_note(ctx, w * 0.3, h * 0.8, h * 0.75, PINK, -0.2))
     rig.part("note2", (120, 110), lambda ctx, w, h: eighth_note(ctx, w * 0.3, h * 0.8, h * 0.75, BLUE, -0.2))
-    rig.bone("body", "body", 0, 0, 1)
-    rig.bone("note", "note", 120, 150, 2, "body")
-    rig.bone("note2", "note2", -130, 120, 2, "body")
+    rig.bone("body", "body", -220, 100, 1)
+    rig.bone("note", "note", 150, 150, 2, "body")
+    rig.bone("note2", "note2", -150, 120, 2, "body")
     rig.keys("body", [{"frame": 0, "y": 0, "scale": [1, 1]}, {"frame": 12, "y": 16, "scale": [1.04, 0.96]},
                       {"frame": 24, "y": 0, "scale": [1, 1]}, {"frame": 36, "y": 16, "scale": [1.04, 0.96]},
                       {"frame": 48, "y": 0, "scale": [1, 1]}])
@@ -297,46 +272,40 @@ def piano_mascot():
 
 
 def bird():
-    """A small bird carrying a note, flapping in the corner."""
+    """A small bird carrying a note, flapping in the corner (svg/bird.svg, svg/bird_wing.svg).
+    The wing sits on the bird's back, behind its eye, and flaps from there."""
     rig = Rig("vuvure")
-
-    def body(ctx, w, h):
-        circle(ctx, w / 2, h / 2, w * 0.4, SUN)
-        circle(ctx, w * 0.62, h * 0.4, w * 0.08, WHITE)
-        circle(ctx, w * 0.64, h * 0.41, w * 0.045, INK)
-        ctx.move_to(w * 0.86, h * 0.46)
-        ctx.line_to(w * 1.0, h * 0.52)
-        ctx.line_to(w * 0.86, h * 0.58)
-        ctx.close_path()
-        set_colour(ctx, CORAL)
-        ctx.fill()
-
-    def wing(ctx, w, h):
-        ctx.save()
-        ctx.translate(w / 2, h / 2)
-        ctx.scale(w / 2, h / 2)
-        ctx.arc(0, 0, 0.95, 0, 2 * math.pi)
-        ctx.restore()
-        set_colour(ctx, darker(SUN, 0.12))
-        ctx.fill()
-
-    rig.part("body", (120, 120), body)
-    rig.part("wing", (80, 44), wing)
+    rig.part("body", (120, 120), svg.art("bird"))
+    rig.part("wing", (60, 33), svg.art("bird_wing"))
     rig.part("note", (60, 80), lambda ctx, w, h: eighth_note(ctx, w * 0.4, h * 0.8, h * 0.75, BERRY, -0.2))
     rig.bone("body", "body", 0, 0, 1)
-    rig.bone("wing", "wing", -10, 10, 2, "body")
-    rig.bone("note", "note", 10, -70, 0, "body")
+    rig.bone("wing", "wing", -26, -6, 2, "body")
+    rig.bone("note", "note", 0, -70, 0, "body")
     rig.keys("body", [{"frame": 0, "y": 0}, {"frame": 12, "y": 14}, {"frame": 24, "y": 0}])
-    rig.keys("wing", [{"frame": 0, "rotation": -30}, {"frame": 6, "rotation": 25}, {"frame": 12, "rotation": -30},
-                      {"frame": 18, "rotation": 25}, {"frame": 24, "rotation": -30}])
+    rig.keys("wing", [{"frame": 0, "rotation": -20}, {"frame": 6, "rotation": 15}, {"frame": 12, "rotation": -20},
+                      {"frame": 18, "rotation": 15}, {"frame": 24, "rotation": -20}])
     rig.keys("note", [{"frame": 0, "rotation": -8}, {"frame": 12, "rotation": 8}, {"frame": 24, "rotation": -8}])
     return rig, 24
+
+
+def logo_badge(ctx, w, h):
+    """Our mark stacked: the key badge over the word, small beside the page's title."""
+    badge_box = h * 0.8
+    ctx.save()
+    ctx.rectangle(0, 0, w, badge_box)
+    ctx.clip()
+    # the mark's badge alone: drawn ten badges wide, its word lands far right of the clip
+    wide = badge_box * 10
+    logo(ctx, (w - badge_box * 0.78) / 2 - wide * 0.04, 0, wide, badge_box)
+    ctx.restore()
+    caption(ctx, "Keyplay", w / 2, h * 0.88, h * 0.2, WHITE, INK, h * 0.018, kind="round", max_width=w * 0.95,
+            shadow=(0, 0, 0, 0.15))
 
 
 def brand_logo():
     """Our logo, breathing."""
     rig = Rig("KOVAbrandlogo")
-    rig.part("logo", (700, 260), lambda ctx, w, h: logo(ctx, 0, 0, w, h))
+    rig.part("logo", (300, 300), logo_badge)
     rig.bone("logo", "logo", 0, 0, 1)
     rig.keys("logo", [{"frame": 0, "scale": [1, 1], "rotation": -2}, {"frame": 24, "scale": [1.05, 1.05], "rotation": 2},
                       {"frame": 48, "scale": [1, 1], "rotation": -2}])

@@ -15,7 +15,8 @@ UPDATE = "res/image/update/"
 
 def window_bg(ctx, w, h):
     sky(ctx, w, h, seed=71, notes=False)
-    logo(ctx, w / 2 - 220, 36, 440, 160)
+    # small enough that every panel's texts stand below it
+    logo(ctx, w / 2 - 165, 22, 330, 120)
 
 
 picture(UPDATE + "bg.png", window_bg)

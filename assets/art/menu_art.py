@@ -29,17 +29,21 @@ picture("res/public/message_bg.png",
 
 def home_bg(ctx, w, h):
     sky(ctx, w, h, seed=21)
-    # a little stage of piano keys along the hills
+    # a little stage of piano keys along the hills, on a dark key bed so no grass shows
+    # between them
     keys = 22
     key_w = w / keys
     top = h * 0.86
+    ctx.rectangle(0, top - 8, w, h - top + 8)
+    set_colour(ctx, INK)
+    ctx.fill()
     for i in range(keys):
         rounded_rect(ctx, i * key_w + 2, top, key_w - 4, h - top + 20, 10)
-        set_colour(ctx, WHITE)
+        ctx.set_source(vertical_gradient(top, h, WHITE, rgb("#E9ECF4")))
         ctx.fill()
     for i in range(keys):
         if i % 7 in (0, 1, 3, 4, 5):
-            rounded_rect(ctx, (i + 1) * key_w - key_w * 0.3, top, key_w * 0.6, (h - top) * 0.6, 6)
+            rounded_rect(ctx, (i + 1) * key_w - key_w * 0.3, top - 8, key_w * 0.6, (h - top) * 0.6 + 8, 6)
             set_colour(ctx, INK)
             ctx.fill()
 
@@ -141,9 +145,22 @@ picture(COURSE + "list_bg.png",
 
 
 def tab(state):
+    """A tab; the chosen one is sun-coloured, ringed in white and points down at its list."""
     def draw(ctx, w, h):
-        colour = BERRY if state == "normal" else SUN
-        candy(ctx, 0, 0, w, h, colour, "normal" if state == "normal" else "pressed", h * 0.4)
+        face = h * 0.86
+        if state == "normal":
+            candy(ctx, 6, 0, w - 12, face, BERRY, "normal", face * 0.4)
+            return
+        ctx.move_to(w / 2 - h * 0.16, face - 6)
+        ctx.line_to(w / 2, h - 1)
+        ctx.line_to(w / 2 + h * 0.16, face - 6)
+        ctx.close_path()
+        set_colour(ctx, WHITE)
+        ctx.fill()
+        rounded_rect(ctx, 1, 0, w - 2, face + 2, face * 0.42)
+        set_colour(ctx, WHITE)
+        ctx.fill()
+        candy(ctx, 6, 4, w - 12, face - 6, SUN, "normal", face * 0.38)
     return draw
 
 
@@ -165,9 +182,18 @@ picture(COURSE + "title_music_en.png", list_title("Songs", "round"))
 
 
 def book_button(state):
+    """A book of the list: light paper, so the list's brown title reads on it; the chosen book
+    (the list's green title) is mint and ringed. The book sits right, clear of the title."""
     def draw(ctx, w, h):
-        sink = candy(ctx, 0, 0, w, h, BLUE if state == "normal" else SUN, state, h * 0.35)
-        icons.book(ctx, h * 0.55, h * 0.45 + sink, h * 0.6, WHITE)
+        chosen = state != "normal"
+        face = lighter(MINT, 0.72) if chosen else rgb("#FFF3DC")
+        if chosen:
+            rounded_rect(ctx, 0, 0, w, h, h * 0.38)
+            set_colour(ctx, MINT)
+            ctx.fill()
+        inset = 5 if chosen else 0
+        candy(ctx, inset, inset, w - 2 * inset, h - 2 * inset, face, "normal", h * 0.33)
+        icons.book(ctx, w - h * 0.62, h * 0.46, h * 0.56, MINT if chosen else BLUE)
     return draw
 
 

@@ -8,8 +8,9 @@ import icons
 from catalogue import picture
 from kit import (BERRY, BLUE, CORAL, CREAM, GOLD, GREY, INK, INK_SOFT, MINT, PAPER_EDGE, PINK, SKY,
                  SUN, WHITE, candy, caption, circle, darker, lighter, panel, rgb, rounded_rect,
-                 set_colour, star_path, vertical_gradient)
+                 set_colour, star_path, text_width, vertical_gradient)
 from scenery import eighth_note, notebook, sky
+import svg
 
 LOGIN = "passport/image/login/"
 
@@ -99,7 +100,7 @@ picture(LOGIN + "logo.png", lambda ctx, w, h: logo(ctx, 0, 0, w, h))
 button_pair(LOGIN + "loginUp.png", LOGIN + "loginDown.png", SUN)
 button_pair(LOGIN + "buttonUp.png", LOGIN + "buttonDown.png", MINT)
 button_pair(LOGIN + "modeUp.png", LOGIN + "modeDown.png", BERRY, icons.person)
-button_pair(LOGIN + "backUp.png", LOGIN + "backDown.png", CORAL, icons.arrow_left)
+round_button_pair(LOGIN + "backUp.png", LOGIN + "backDown.png", CORAL, icons.arrow_left)
 button_pair(LOGIN + "addUser/messageUp.png", LOGIN + "addUser/messageDown.png", BLUE)
 button_pair("passport/image/dialog/confirmUp.png", "passport/image/dialog/confirmDown.png", SUN)
 button_pair(LOGIN + "userSelect/checkUp.png", LOGIN + "userSelect/checkDown.png", BLUE)
@@ -198,48 +199,16 @@ picture(LOGIN + "checkBoxOn.png", check_box(True))
 # ---- the child's picture, cards and the child page
 
 
-def child_face(ctx, cx, cy, r, hair=rgb("#6B4A3A"), bow=None, skin=rgb("#FFD9B8"), backdrop=None):
-    """A smiling child: the default picture of a new child and the sex choices."""
+def child_face(ctx, cx, cy, r, bow=None, backdrop=None):
+    """A smiling child in a round window (svg/child.svg; with a bow, the girl of
+    svg/child_girl.svg): the default picture of a new child and the sex choices."""
     if backdrop is not None:
         circle(ctx, cx, cy, r, backdrop)
     ctx.save()
     ctx.new_sub_path()
     ctx.arc(cx, cy, r, 0, 2 * math.pi)
     ctx.clip()
-    # shoulders
-    circle(ctx, cx, cy + r * 1.25, r * 0.75, lighter(BLUE, 0.1) if bow is None else lighter(PINK, 0.1))
-    # hair back
-    if bow is not None:
-        rounded_rect(ctx, cx - r * 0.62, cy - r * 0.55, r * 1.24, r * 1.15, r * 0.5)
-        set_colour(ctx, hair)
-        ctx.fill()
-    circle(ctx, cx, cy - r * 0.02, r * 0.5, skin)
-    # hair top
-    ctx.new_sub_path()
-    ctx.arc(cx, cy - r * 0.1, r * 0.53, math.pi * 1.02, math.pi * 1.98)
-    ctx.curve_to(cx + r * 0.3, cy - r * 0.25, cx - r * 0.1, cy - r * 0.4, cx - r * 0.52, cy - r * 0.1)
-    ctx.close_path()
-    set_colour(ctx, hair)
-    ctx.fill()
-    # eyes, cheeks, smile
-    for side in (-1, 1):
-        circle(ctx, cx + side * r * 0.19, cy + r * 0.02, r * 0.055, INK)
-        circle(ctx, cx + side * r * 0.3, cy + r * 0.16, r * 0.07, (1, 0.55, 0.6, 0.45))
-    ctx.new_sub_path()
-    ctx.arc(cx, cy + r * 0.14, r * 0.14, 0.15 * math.pi, 0.85 * math.pi)
-    ctx.set_line_width(r * 0.045)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    set_colour(ctx, INK)
-    ctx.stroke()
-    if bow is not None:
-        for side in (-1, 1):
-            ctx.move_to(cx + r * 0.32, cy - r * 0.42)
-            ctx.line_to(cx + r * 0.32 + side * r * 0.2, cy - r * 0.55)
-            ctx.line_to(cx + r * 0.32 + side * r * 0.2, cy - r * 0.29)
-            ctx.close_path()
-            set_colour(ctx, bow)
-            ctx.fill()
-        circle(ctx, cx + r * 0.32, cy - r * 0.42, r * 0.06, darker(bow, 0.2))
+    svg.draw(ctx, "child" if bow is None else "child_girl", cx - r, cy - r * 0.92, 2 * r, 2 * r)
     ctx.restore()
 
 
@@ -318,25 +287,45 @@ def child_card(add, state="normal"):
             circle(ctx, cx, cy, w * 0.24, lighter(SUN, 0.5) if state == "normal" else lighter(SUN, 0.3))
             icons.plus(ctx, cx, cy, w * 0.34, SUN_DEEP)
         else:
-            rounded_rect(ctx, 10, 10, w - 20, h * 0.36, 40)
-            ctx.set_source(vertical_gradient(10, h * 0.36, lighter(SKY, 0.2), lighter(SKY, 0.55)))
+            # a thin sky strip with notes over the white face where the round picture sits
+            ctx.save()
+            rounded_rect(ctx, 10, 10, w - 20, h - 28, 40)
+            ctx.clip()
+            ctx.rectangle(10, 10, w - 20, h * 0.09)
+            ctx.set_source(vertical_gradient(10, h * 0.09, lighter(SKY, 0.2), lighter(SKY, 0.55)))
             ctx.fill()
-            for i, x in enumerate((0.2, 0.5, 0.8)):
-                eighth_note(ctx, w * x, h * 0.2, w * 0.08, (1, 1, 1, 0.55), -0.3)
+            ctx.restore()
+            for x in (0.2, 0.5, 0.8):
+                eighth_note(ctx, w * x, h * 0.075, w * 0.05, (1, 1, 1, 0.7), -0.3)
     return draw
+
+
+def head_window(ctx, w, h):
+    """The card's white face with a round window: whatever picture lies below shows round,
+    framed by a ring, as the forms show it."""
+    r = min(w, h) / 2 * 0.9
+    ctx.rectangle(0, 0, w, h)
+    ctx.new_sub_path()
+    ctx.arc_negative(w / 2, h / 2, r, 0, -2 * math.pi)
+    set_colour(ctx, WHITE)
+    ctx.fill()
+    ctx.new_sub_path()
+    ctx.arc(w / 2, h / 2, r, 0, 2 * math.pi)
+    ctx.set_line_width(r * 0.07)
+    set_colour(ctx, SUN)
+    ctx.stroke()
 
 
 SUN_DEEP = darker(SUN, 0.1)
 picture(LOGIN + "userSelect/card.png", child_card(False))
 picture(LOGIN + "userSelect/addCard.png", child_card(True))
 picture(LOGIN + "userSelect/addCardDown.png", child_card(True, "pressed"))
+picture(LOGIN + "userSelect/headWindow.png", head_window)
 
 
 def head_ground(ctx, w, h):
+    """The child's card, white all over: its picture's round window is white around the circle."""
     panel(ctx, 20, 20, w - 40, h - 40, 70, WHITE, lighter(BLUE, 0.35), 10, shadow=20)
-    rounded_rect(ctx, 20, 20, w - 40, h * 0.42, 70)
-    ctx.set_source(vertical_gradient(20, h * 0.42, lighter(SKY, 0.1), lighter(SKY, 0.6)))
-    ctx.fill()
 
 
 picture(LOGIN + "getInfo/headground.png", head_ground)
@@ -383,15 +372,18 @@ picture(LOGIN + "getInfo/point.png", chart_point, (40, 40))
 
 
 def hint(text):
-    """A one-line hint as a picture, wider than its panel so the page scrolls it."""
+    """The password rule as the field's placeholder: the screens' font and hint grey, from
+    the picture's left edge, no wider than the page's hint panel so that it stands still."""
     def draw(ctx, w, h):
-        caption(ctx, text, w / 2, h / 2, h * 0.62, INK_SOFT)
+        size = h * 0.75
+        width = text_width(text, size, "cjk")
+        caption(ctx, text, width / 2, h / 2, size, rgb("#AAA096"), kind="cjk", max_width=w)
     return draw
 
 
-PASSWORD_HINT = "8 to 24 letters and digits, at least one of each"
-picture(LOGIN + "userRegisterEn/point.png", hint(PASSWORD_HINT), (620, 40))
-picture(LOGIN + "forgetPasswordEn/point.png", hint(PASSWORD_HINT), (620, 40))
+PASSWORD_HINT = "8-24 letters and digits"
+picture(LOGIN + "userRegisterEn/point.png", hint(PASSWORD_HINT), (350, 40))
+picture(LOGIN + "forgetPasswordEn/point.png", hint(PASSWORD_HINT), (350, 40))
 
 # ---- the get-code countdown: a disabled button face, its word, and the digits
 

@@ -51,22 +51,22 @@ def update_screen():
         ]),
         stage("Panel_main", [
             panel("Panel_1", (0, 0), WINDOW, [
-                label("Text_update", (350, 360), "发现新版本，是否更新？", 28),
-                label("Text_install", (350, 360), "更新已下载，是否安装？", 28, visible=False),
-                *versions(290),
+                label("Text_update", (350, 340), "发现新版本，是否更新？", 28),
+                label("Text_install", (350, 340), "更新已下载，是否安装？", 28, visible=False),
+                *versions(280),
             ]),
             action("Button_update", (350, 120), "立即更新"),
             action("Button_install", (350, 120), "立即安装", visible=False),
         ]),
         stage("Panel_updating", [
             panel("Panel_1", (0, 0), WINDOW, [
-                label("Text_Updateing", (350, 410), "正在更新…", 28),
-                label("Text_Installing", (350, 410), "正在安装…", 28, visible=False),
-                sprite("Sprite_barBack", (350, 350), FOLDER + "bar_back.png", (500, 20)),
-                node("Text_updatePercent", (350, 310)),
-                *versions(260),
-                label("Text_2", (350, 190), "下载完成后将自动安装"),
-                label("Text_3", (350, 190), "安装时请不要关闭电脑", visible=False),
+                label("Text_Updateing", (350, 350), "正在更新…", 28),
+                label("Text_Installing", (350, 350), "正在安装…", 28, visible=False),
+                sprite("Sprite_barBack", (350, 312), FOLDER + "bar_back.png", (500, 20)),
+                node("Text_updatePercent", (350, 274)),
+                *versions(232),
+                label("Text_2", (350, 152), "下载完成后将自动安装"),
+                label("Text_3", (350, 152), "安装时请不要关闭电脑", visible=False),
             ]),
             button("Button_confirm", (220, 90), (180, 64), FOLDER + "btn_pause_normal.png",
                    FOLDER + "btn_pause_press.png"),
@@ -75,8 +75,8 @@ def update_screen():
         ]),
         stage("Panel_end", [
             panel("Panel_1", (0, 0), WINDOW, [
-                label("Text_end", (350, 360), "更新完成", 28),
-                *versions(290),
+                label("Text_end", (350, 340), "更新完成", 28),
+                *versions(280),
             ]),
             action("Button_confirm", (350, 120), "完成"),
         ]),

@@ -6,6 +6,7 @@ from layout_kit import WHITE, button, image, list_view, panel, root, sprite, tex
 SCREEN = (1920, 1080)
 PUBLIC = "res/public/"
 BROWN = [171, 68, 0]
+MUSIC_LIST_SCALE = 1.5
 
 
 def words(english, chinese, english_text):
@@ -19,12 +20,14 @@ def back_button():
 
 def home_page(english):
     folder = "res/image/GVHomePageLayer/"
-    title = sprite("Sprite_title", (960, 760), folder + words(english, "title.png", "title_en.png"),
-                   (900, 300), frames=[{"frame": 0, "scale": 1}, {"frame": 5, "scale": 1.03},
+    # The title alone across the top; the logo stays a small badge at its left, the mascot
+    # sings on the rays' centre and Start stands clear of the keys along the bottom.
+    title = sprite("Sprite_title", (960, 900), folder + words(english, "title.png", "title_en.png"),
+                   (820, 230), frames=[{"frame": 0, "scale": 1}, {"frame": 5, "scale": 1.03},
                                        {"frame": 9, "scale": 1}])
     main = panel("Panel_main", (0, 0), SCREEN, [
         title,
-        button("Button_start", (960, 220), (460, 160), folder + "start.png",
+        button("Button_start", (960, 262), (420, 140), folder + "start.png",
                folder + "start_touch.png", words(english, "开始", "Start"), 64, WHITE),
         back_button(),
     ], backgroundImage=folder + "homepage_bg.png")
@@ -50,17 +53,19 @@ def song_lists(english, with_titles):
         return button(name, (x, 990), (300, 110), folder + "tab.png", folder + "tab_touch.png",
                       title, 48, WHITE)
 
+    # The songs and lessons fill the board right of the books: their items are laid out in
+    # item units (a song bar 701 wide) and the list shows them half as large again.
     board_children = [
         panel("Panel_list", (60, 40), (300, 760), [
             list_view("ListView_book", (0, 0), (300, 760), scrollBar=False)]),
-        list_view("ListView_music", (480, 40), (1000, 700)),
+        list_view("ListView_music", (420, 40), (880, 466), scale=MUSIC_LIST_SCALE),
     ]
     if with_titles:
         board_children += [
-            sprite("Sprite_title_course", (980, 800), folder + w("title_course.png",
+            sprite("Sprite_title_course", (1080, 800), folder + w("title_course.png",
                                                                   "title_course_en.png"),
                    (500, 70)),
-            sprite("Sprite_title_music", (980, 800), folder + w("title_music.png",
+            sprite("Sprite_title_music", (1080, 800), folder + w("title_music.png",
                                                                  "title_music_en.png"),
                    (500, 70), visible=False),
         ]
@@ -78,8 +83,8 @@ def lesson_item():
     folder = "res/image/item/"
     size = (828, 73)
     return root(size, [panel("Panel_main", (0, 0), size, [
-        text("Text_num", (40, 36), "第1课", 36, BROWN, anchor=[0, 0.5]),
-        text("Text_progress", (788, 36), "未完成", 36, BROWN, anchor=[1, 0.5]),
+        text("Text_num", (40, 36), "第1课", 26, BROWN, anchor=[0, 0.5]),
+        text("Text_progress", (788, 36), "未完成", 26, BROWN, anchor=[1, 0.5]),
     ], backgroundImage=folder + "lesson_bg.png")])
 
 
@@ -105,12 +110,12 @@ def song_item(english, course):
 
     def wide(name, x, title):
         return button(name, (x, -35), (190, 60), folder + "song_button.png",
-                      folder + "song_button_touch.png", title, 32, WHITE)
+                      folder + "song_button_touch.png", title, 24, WHITE)
 
     top = [
         image("Image_nameBar", (350.5, 30), folder + "song_bar.png", bar),
         panel("Panel_name", (20, 0), (300, 60), [
-            text("musicName", (0, 30), "", 32, BROWN, anchor=[0, 0.5])], clipping=True),
+            text("musicName", (0, 30), "", 24, BROWN, anchor=[0, 0.5])], clipping=True),
         button("Button_download", (660, 30), (60, 60), "res/other/xiazai.png",
                "res/other/xiazaizhong.png"),
         wide("Button_listen", 130, w("试听", "Listen")),
@@ -118,7 +123,7 @@ def song_item(english, course):
         wide("Button_diff", 590, w("五线谱", "Staff")),
     ]
     if course:
-        top.append(text("comepelete", (540, 30), w("未完成", "Unfinished"), 30, BROWN))
+        top.append(text("comepelete", (540, 30), w("未完成", "Unfinished"), 24, BROWN))
     else:
         stars = [image("Image_%d" % number, (25 + (number - 1) * 50, 25),
                        PUBLIC + "startLevel/selectMusci_empty_Star.png", (44, 44))

@@ -5,33 +5,39 @@ import math
 
 from layout_kit import (BROWN, WHITE, button, checkbox, hint, image, panel, region, ring,
                         root, scroll_view, sprite, text)
-from signin_layouts import LOGIN, SCREEN, backdrop, board, words
+from signin_layouts import (BACK_SIZE, LOGIN, SCREEN, back_button, backdrop, board, title_text,
+                            words)
 
 ADD = LOGIN + "addUser/"
 
 
 def user_select(english):
     w = lambda zh, en: words(english, zh, en)
+    # The view is four cards wide (the page's pitch of 464, a 40-unit margin at each end) and
+    # centred on the board, so three children and the add card fill it evenly.
+    height = 1500
     notebook = board(LOGIN + "userSelect/notebook.png", [
-        text("title", (1220, 1380), w("选择孩子", "Choose a child"), 80, BROWN),
-        button("back", (220, 1380), (260, 110), LOGIN + "backUp.png", LOGIN + "backDown.png",
-               children=[ring("tab0", (260, 110))]),
-        scroll_view("userView", (150, 330), (2140, 770), "horizontal", bounce=True),
-    ], size=(2440, 1500))
+        title_text(height, w("选择孩子", "Choose a child")),
+        back_button(height, [ring("tab0", BACK_SIZE)]),
+        scroll_view("userView", ((2440 - 4 * 464) / 2, 300), (4 * 464, 770), "horizontal",
+                    bounce=True),
+    ], size=(2440, height))
     return root(SCREEN, [backdrop([notebook])])
 
 
 def user_card(english):
     """One child's card; the page places its origin in the scroll view. Pictures come at 280
     pixels and the page shows them at 1.92, so the card's face is laid out at twice its size
-    and shown at half: a picture fills the card's top. The name's ground is shown at its own
-    size again, so names keep their size."""
+    and shown at half: a picture fills the card's top, seen through a round window as the
+    forms show pictures. The name's ground is shown at 1.6 its size, so a child reads the
+    name (the page's 40 becomes 64 units) while the page's 180-unit name panel stays."""
     folder = LOGIN + "userSelect/"
     background = image("background", (0, 40), folder + "card.png", (840, 1200), [
         sprite("head", (420, 790), folder + "defaultHead.png", (300, 300)),
-        image("nameground", (420, 260), folder + "nameground.png", (360, 80), [
-            panel("Panel", (90, 0), (180, 80), clipping=True),
-        ], scale=2.0),
+        sprite("headWindow", (420, 790), folder + "headWindow.png", (560, 560)),
+        image("nameground", (420, 250), folder + "nameground.png", (240, 80), [
+            panel("Panel", (30, 0), (180, 80), clipping=True),
+        ], scale=3.2),
         ring("tab1", (840, 1200), margin=40),
     ], scale=0.5)
     check = button("check", (0, -320), (300, 100), folder + "checkUp.png", folder + "checkDown.png",
@@ -42,8 +48,8 @@ def user_card(english):
 def add_card():
     folder = LOGIN + "userSelect/"
     return root((420, 770), [
-        button("button", (0, 40), (420, 600), folder + "addCard.png", folder + "addCardDown.png"),
-        ring("tab1", (420, 600)),
+        button("button", (0, 40), (420, 600), folder + "addCard.png", folder + "addCardDown.png",
+               children=[ring("tab1", (420, 600))]),
     ])
 
 
@@ -102,9 +108,8 @@ def child_form(english, editing):
         ]),
     ])
     children = [
-        text("title", (1220, 1800), w("编辑资料", "Edit profile") if editing
-             else w("添加孩子", "Add a child"), 80, BROWN),
-        button("headBtn", (1220, 1540), (side, side), ADD + "headFrame.png", ADD + "headFrame.png",
+        title_text(2000, w("编辑资料", "Edit profile") if editing else w("添加孩子", "Add a child")),
+        button("headBtn", (1220, 1510), (side, side), ADD + "headFrame.png", ADD + "headFrame.png",
                children=head_children, scale=0.44),
         info,
     ]
@@ -137,7 +142,7 @@ def picture_editor(english):
     w = lambda zh, en: words(english, zh, en)
     folder = LOGIN + "uploadHeadPortrait/"
     notebook = board(folder + "notebook.png", [
-        text("title", (1220, 1800), w("裁剪头像", "Crop the picture"), 80, BROWN),
+        title_text(2000, w("裁剪头像", "Crop the picture")),
         panel("blackgroundsmall", (1220, 1000), (1400, 1300), anchor=[0.5, 0.5],
               backgroundColor=[0, 0, 0], backgroundOpacity=255),
         button("back", (820, 180), (560, 150), LOGIN + "buttonUp.png", LOGIN + "buttonDown.png",
@@ -165,9 +170,12 @@ def ability_names(english, centre, radius):
 def child_card(english):
     w = lambda zh, en: words(english, zh, en)
     folder = LOGIN + "getInfo/"
-    # A picture of 280 pixels is shown at 1.71 (479 units) in the card's top.
+    # A picture of 280 pixels is shown at 1.71 (479 units) in the card's top. The board is
+    # tall enough for the title and back button to stand above the picture's card.
+    height = 1750
     head_ground = image("headground", (700, 820), folder + "headground.png", (1000, 1100), [
         sprite("headprotrait", (500, 820), LOGIN + "userSelect/defaultHead.png", (200, 200)),
+        sprite("headWindow", (500, 820), LOGIN + "userSelect/headWindow.png", (500, 500)),
         image("nameground", (500, 510), folder + "nameground.png", (500, 90), [
             panel("PanelName", (155, 5), (190, 80), clipping=True)]),
         image("classground", (500, 400), folder + "nameground.png", (500, 90), [
@@ -178,15 +186,14 @@ def child_card(english):
         ]),
     ])
     notebook = board(folder + "notebook.png", [
-        text("title", (1220, 1500), w("孩子信息", "Child information"), 80, BROWN),
-        button("back", (220, 1500), (260, 110), LOGIN + "backUp.png", LOGIN + "backDown.png",
-               children=[ring("tab1", (260, 110))]),
+        title_text(height, w("孩子信息", "Child information")),
+        back_button(height, [ring("tab1", BACK_SIZE)]),
         head_ground,
         sprite("sixpowerBackground", (1750, 820), folder + "sixpower.png", (800, 800)),
         *ability_names(english, (1750, 820), 470),
         button("edit", (1750, 220), (500, 140), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
                w("编辑", "Edit"), 60, WHITE, [ring("tab2", (500, 140))]),
-    ], size=(2440, 1650))
+    ], size=(2440, height))
     return root(SCREEN, [backdrop([notebook])])
 
 

@@ -7,6 +7,22 @@ SCREEN = (1920, 1080)
 LOGIN = "passport/image/login/"
 COUNTRY = LOGIN + "login/"
 BOARD_SIZE = (2440, 1900)  # drawn at 0.485, centred by the pages
+TITLE_SIZE = 100  # a board's title reads larger than its field labels (60)
+BACK_SIZE = (170, 170)  # the boards' back buttons are round, as on every other page
+# The board pictures leave room above the paper for the binder rings: a title this far below
+# the picture's top stands on the paper below the rings and the seam.
+TITLE_DROP = 240
+
+
+def title_text(board_height, string):
+    """A board's title, below the binder rings on its top edge."""
+    return text("title", (1220, board_height - TITLE_DROP), string, TITLE_SIZE, BROWN)
+
+
+def back_button(board_height, children=()):
+    """The board's round back button in its top left corner, clear of the binder rings."""
+    return button("back", (230, board_height - TITLE_DROP), BACK_SIZE, LOGIN + "backUp.png",
+                  LOGIN + "backDown.png", children=children)
 
 
 def backdrop(children):
@@ -120,9 +136,17 @@ def form_row(name, y, label, label_text, mark, tab, width=1800, x=1220, visible=
 
 
 def password_rule_panel(english):
-    """English pages scroll the password rule picture through "panelPoint", shown at twice
-    its size so that the rule reads as large as the hints."""
-    return [panel("panelPoint", (420, 0), (350, 40), clipping=True, scale=2.0)] if english else []
+    """English pages show the password rule picture in "panelPoint", at twice its size so
+    that the rule reads as large as the hints; it starts where the hints start (the page puts
+    it 30 units into the panel) and, being no wider than the panel, stands still."""
+    return [panel("panelPoint", (-60, 0), (380, 40), clipping=True, scale=2.0)] if english else []
+
+
+def password_hint(english, x, y, chinese):
+    """The password field's placeholder: the rule itself, as text in Chinese and as the rule
+    picture in English (the picture is the placeholder, so no second word stands beside it)."""
+    return hint("point2", (x, y), words(english, chinese, ""), 60, password_rule_panel(english),
+                areaSize=[500, 80])
 
 
 def code_button(english, y, tab):
@@ -134,21 +158,21 @@ def code_button(english, y, tab):
 def register_page(english, overseas):
     w = lambda zh, en: words(english, zh, en)
     # Rows from the top; without the e-mail row (China server) the other rows move up.
-    ys = [1580, 1400, 1220, 1040, 860] if overseas else [1560, 1560, 1360, 1160, 960]
-    agree_y = 620 if overseas else 700
+    ys = [1500, 1310, 1120, 930, 740] if overseas else [1480, 1480, 1270, 1060, 850]
+    agree_y = 580 if overseas else 660
+    buttons_y = 380 if overseas else 440
     hint_x = 760
     account_hint = w("用户名(可选)", "User name (optional)") if overseas else \
         w("手机号或邮箱", "Phone number or e-mail")
     points = [
         hint("point0", (hint_x, ys[0]), w("请输入邮箱", "Your e-mail"), 60, visible=overseas),
         hint("point1", (hint_x, ys[1]), account_hint, 60),
-        hint("point2", (hint_x, ys[2]), w("8-24位字母和数字", "Password"), 60,
-             password_rule_panel(english), areaSize=[500, 80]),
+        password_hint(english, hint_x, ys[2], "8-24位字母和数字"),
         hint("point3", (hint_x, ys[3]), w("再次输入密码", "Password again"), 60),
         hint("point4", (hint_x, ys[4]), w("验证码", "Code"), 60),
     ]
     notebook = board(LOGIN + "userRegister/notebook.png", [
-        text("title", (1220, 1780), w("注册账号", "Create an account"), 80, BROWN),
+        title_text(BOARD_SIZE[1], w("注册账号", "Create an account")),
         form_row("line0", ys[0], "Mail", w("邮箱", "E-mail"), "lineWrong0", "tab0",
                  visible=overseas),
         form_row("line1", ys[1], "Account", w("账号", "Account"), "lineWrong1", "tab1"),
@@ -166,10 +190,10 @@ def register_page(english, overseas):
                    font_size=50, title_color=[40, 110, 200]),
             ring("tab8", (1400, 110)),
         ]),
-        button("existingAcount", (820, 300), (600, 150), LOGIN + "buttonUp.png",
+        button("existingAcount", (820, buttons_y), (600, 150), LOGIN + "buttonUp.png",
                LOGIN + "buttonDown.png", w("已有账号", "Sign in"), 60, WHITE,
                [ring("tab6", (600, 150))]),
-        button("register", (1620, 300), (600, 150), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
+        button("register", (1620, buttons_y), (600, 150), LOGIN + "loginUp.png", LOGIN + "loginDown.png",
                w("注册", "Register"), 60, WHITE, [ring("tab7", (600, 150))]),
     ])
     return root(SCREEN, [backdrop([notebook])])
@@ -178,21 +202,23 @@ def register_page(english, overseas):
 def agreement_page():
     folder = LOGIN + "agreement/"
     notebook = board(folder + "notebook.png", [
-        text("title", (1220, 1780), "用户协议  User Agreement", 70, BROWN),
-        button("back", (220, 1780), (260, 110), LOGIN + "backUp.png", LOGIN + "backDown.png"),
-        scroll_view("wordScrollView", (120, 150), (2200, 1510), "vertical"),
+        title_text(BOARD_SIZE[1], "用户协议  User Agreement"),
+        back_button(BOARD_SIZE[1]),
+        scroll_view("wordScrollView", (120, 150), (2200, 1440), "vertical"),
     ])
     return root(SCREEN, [backdrop([notebook])])
 
 
 def forget_password_page(english, overseas):
     w = lambda zh, en: words(english, zh, en)
-    ys = [1500, 1300, 1100, 900]
+    # A board as tall as its four rows and buttons need, so no empty band stands above them.
+    size = (BOARD_SIZE[0], 1500)
+    ys = [1100, 900, 700, 500]
     hint_x = 840  # clear of the longest label, "New password"
     account_hint = w("请输入邮箱", "Your e-mail") if overseas else \
         w("手机号或邮箱", "Phone number or e-mail")
     notebook = board(LOGIN + "forgetPassword/notebook.png", [
-        text("title", (1220, 1740), w("重置密码", "Reset password"), 80, BROWN),
+        title_text(size[1], w("重置密码", "Reset password")),
         form_row("line1", ys[0], "Account", w("账号", "Account"), "lineWrong1", "tab1"),
         form_row("line2", ys[1], "CreatePassword", w("新密码", "New password"), "lineWrong2",
                  "tab2"),
@@ -201,17 +227,16 @@ def forget_password_page(english, overseas):
         form_row("line4", ys[3], "Verify", w("验证码", "Code"), "lineWrong4", "tab4",
                  width=1150, x=895),
         hint("point1", (hint_x, ys[0]), account_hint, 60),
-        hint("point2", (hint_x, ys[1]), w("8-24位字母和数字", "Password"), 60,
-             password_rule_panel(english), areaSize=[500, 80]),
+        password_hint(english, hint_x, ys[1], "8-24位字母和数字"),
         hint("point3", (hint_x, ys[2]), w("再次输入新密码", "Password again"), 60),
         hint("point4", (hint_x, ys[3]), w("验证码", "Code"), 60),
         code_button(english, ys[3], "tab5"),
-        button("back", (820, 400), (600, 150), LOGIN + "buttonUp.png", LOGIN + "buttonDown.png",
+        button("back", (820, 260), (600, 150), LOGIN + "buttonUp.png", LOGIN + "buttonDown.png",
                w("返回", "Back"), 60, WHITE, [ring("tab6", (600, 150))]),
-        button("resetPassword", (1620, 400), (600, 150), LOGIN + "loginUp.png",
+        button("resetPassword", (1620, 260), (600, 150), LOGIN + "loginUp.png",
                LOGIN + "loginDown.png", w("重置密码", "Reset"), 60, WHITE,
                [ring("tab7", (600, 150))]),
-    ])
+    ], size=size)
     return root(SCREEN, [backdrop([notebook])])
 
 

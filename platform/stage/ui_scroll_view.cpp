@@ -287,7 +287,10 @@ void ScrollView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch*
             if (dragging_) {
                 if (sender != this)
                     sender->setHighlighted(false);
-                dragBy(touch->getDelta());
+                // The container moves in this view's units, which a scaled view does not share
+                // with the screen.
+                dragBy(convertToNodeSpace(touch->getLocation()) -
+                       convertToNodeSpace(touch->getPreviousLocation()));
             }
             break;
         }

@@ -79,6 +79,12 @@ public:
         const stage::Node* node = find(file, name);
         return node != nullptr ? node->convertToWorldSpace(point) : stage::Vec2(-1, -1);
     }
+    // The named node's own size, in its own units.
+    stage::Size size(const std::string& file, const std::string& name) const
+    {
+        const stage::Node* node = find(file, name);
+        return node != nullptr ? node->getContentSize() : stage::Size();
+    }
     // The lower-left corner and the size of the named node, in the same space.
     stage::Rect box(const std::string& file, const std::string& name) const
     {
@@ -134,6 +140,24 @@ bool sameSkyCorner(const Picture& one, const Picture& other)
         }
     }
     return true;
+}
+
+// The home page and both games show a keyboard of white keys just above the screen's bottom
+// edge (the games under a dark strip along the edge itself); the lists, the mode choice and the
+// child pages show grass there, and the loading layer dims the keys to grey. So a picture with
+// the white keys is one of those screens, not dimmed.
+bool showsKeyboard(const Picture& picture)
+{
+    std::size_t white = 0;
+    std::size_t all = 0;
+    for (int y = kScreenHeight - 36; y < kScreenHeight - 20; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x, ++all) {
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)) * 4;
+            white += picture[at] > 225 && picture[at + 1] > 225 && picture[at + 2] > 225;
+        }
+    }
+    return white * 2 > all;
 }
 
 // A window not drawn yet shows one colour.
@@ -308,19 +332,20 @@ protected:
     }
 
     // The first song of the course list, at the top of its list; collapsed it is one bar, open
-    // its buttons show below the bar.
-    // (The list centres its items.)
+    // its buttons show below the bar. The list centres its items and may show them scaled.
     stage::Vec2 firstSong() const
     {
-        const stage::Rect list = layouts_.box("csb/GVCourseMusicLayer.csb", "ListView_music");
-        return {list.getMidX(), list.getMaxY() - SongItem::kCollapsedHeight / 2};
+        const stage::Size list = layouts_.size("csb/GVCourseMusicLayer.csb", "ListView_music");
+        return layouts_.inside("csb/GVCourseMusicLayer.csb", "ListView_music",
+                               {list.width / 2, list.height - SongItem::kCollapsedHeight / 2});
     }
     stage::Vec2 openSongButton(const std::string& name) const
     {
-        const stage::Rect list = layouts_.box("csb/GVCourseMusicLayer.csb", "ListView_music");
+        const stage::Size list = layouts_.size("csb/GVCourseMusicLayer.csb", "ListView_music");
         const stage::Vec2 inItem = layouts_.centre("csb/item/GVCourseMusicItem.csb", name);
-        return {list.getMidX() - SongItem::kWidth / 2 + inItem.x,
-                list.getMaxY() - SongItem::kExpandedHeight + inItem.y};
+        return layouts_.inside("csb/GVCourseMusicLayer.csb", "ListView_music",
+                               {list.width / 2 - SongItem::kWidth / 2 + inItem.x,
+                                list.height - SongItem::kExpandedHeight + inItem.y});
     }
     // The song's files below the install folder's res/Song, once downloaded.
     bool songDownloaded() const
@@ -341,7 +366,18 @@ protected:
     {
         const std::size_t songsRead = logged(".mid");
         click(openSongButton(button));
-        return loggedOnce("the game to read the song", ".mid", songsRead);
+        const auto read = loggedOnce("the game to read the song", ".mid", songsRead);
+        if (!read)
+            return read;
+        return waitUntil("the game's keyboard", [&] { return showsKeyboard(picture()); });
+    }
+
+    // Start on the home page. Its turning rays change more than a quarter of the screen between
+    // two pictures, so the step waits for the keyboard strip to go before the mode choice counts.
+    void leaveHomePage()
+    {
+        click("csb/GVHomePageLayer.csb", "Button_start");
+        ASSERT_TRUE(waitUntil("the mode choice", [&] { return !showsKeyboard(picture()); }));
     }
 
     // Starts the song with Enter and plays on the screen's keys, one every 0.3 s, until the game
@@ -426,8 +462,10 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
                           stage::Vec2(KVPUserSelect::kFirstCardX, KVPUserSelect::kCardY) +
                               layouts_.centre("passport/UserAccount.csb", "background")));
     ASSERT_TRUE(loggedOnce("the child chosen", "/kovaro-passport/user/selectChild", 0));
+    // The chosen child's card stays under the loading layer until the home page comes.
+    ASSERT_TRUE(waitUntil("the home page", [&] { return showsKeyboard(picture()); }));
     ASSERT_TRUE(settles("home"));
-    click("csb/GVHomePageLayer.csb", "Button_start");
+    leaveHomePage();
     ASSERT_TRUE(settles("mode_choice"));
     hands_->press(XHands::Key::Enter);
     ASSERT_TRUE(loggedOnce("the child's progress", "start=", 0));
@@ -467,8 +505,9 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
 
     // A course page, ended from the page over the course port.
     click("csb/GVSIngleGameOverLayer.csb", "Button_gohome");
+    ASSERT_TRUE(waitUntil("the home page", [&] { return showsKeyboard(picture()); }));
     ASSERT_TRUE(settles("home_again"));
-    click("csb/GVHomePageLayer.csb", "Button_start");
+    leaveHomePage();
     ASSERT_TRUE(settles("mode_choice_again"));
     progress = logged("start=");
     hands_->press(XHands::Key::Enter);

@@ -17,6 +17,7 @@
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite_frame_cache.h"
 #include "platform/stage/test_driver.h"
+#include "platform/stage/ui_layout.h"
 #include "tests/assets/layout_checker.h"
 #include "tests/shots/shot.h"
 
@@ -79,6 +80,13 @@ TEST_P(LayoutShot, DrawsTheLayoutAtItsOwnSize)
     if ((left < 0 || bottom < 0) && right - left <= size.width + 1 && top - bottom <= size.height + 1) {
         root->setPosition((size.width - (left + right)) / 2, (size.height - (bottom + top)) / 2);
     }
+    // Items, cards and overlays have no ground of their own: they are drawn on the paper of
+    // the boards and lists that hold them.
+    stage::ui::Layout* paper = stage::ui::Layout::create();
+    paper->setContentSize(size);
+    paper->setBackGroundColorType(stage::ui::Layout::BackGroundColorType::SOLID);
+    paper->setBackGroundColor(stage::Color3B(255, 249, 236));
+    scene->addChild(paper);
     scene->addChild(root);
     driver.runScene(scene);
     EXPECT_THAT(shots::take(shotName(layout)), ::testing::IsEmpty()) << "pictures drawn as placeholders";

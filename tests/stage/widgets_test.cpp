@@ -395,4 +395,16 @@ TEST_F(WidgetTest, HorizontalScrollViewScrollsSidewaysOnly)
     EXPECT_FLOAT_EQ(view->getScrolledPercentHorizontal(), 100);
 }
 
+TEST_F(WidgetTest, ScaledScrollViewMovesItsContentWithTheFinger)
+{
+    ScrollView* view = placed(ScrollView::create(), "cards", Rect(0, 0, 250, 200));
+    layer->addChild(view);
+    view->setScale(2);
+    view->setDirection(ScrollView::Direction::HORIZONTAL);
+    view->setInnerContainerSize(Size(750, 200));
+    ASSERT_TRUE(driver.drag("cards", Vec2(-200, 0)));
+    // 200 points on the screen are 100 in the view's own units.
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(-100, 0));
+}
+
 }  // namespace
