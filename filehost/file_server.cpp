@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -26,6 +25,8 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+
+#include "platform/os/log.h"
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -174,7 +175,7 @@ asio::awaitable<void> FileServer::acceptConnections(tcp::acceptor& acceptor, con
         }
         if (error) {
             // Usually out of file handles: give the open connections time to end.
-            std::cerr << "Cannot accept a connection: " << error.message() << '\n';
+            os::logLine("Cannot accept a connection: " + error.message());
             asio::steady_timer pause(acceptor.get_executor(), kAcceptRetryDelay);
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
@@ -242,8 +243,8 @@ asio::awaitable<void> FileServer::serveConnection(ConnectionStream stream) const
                     co_await (*handler)(response, request);
                 } catch (const std::exception& failure) {
                     // The answer may be half written: ending the connection is the only clear signal left.
-                    std::cerr << "Answering " << request.method << " " << request.path
-                              << " failed: " << failure.what() << '\n';
+                    os::logLine("Answering " + request.method + " " + request.path +
+                                " failed: " + failure.what());
                     response.closeConnection();
                 }
             } else {

@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "filehost/file_server.h"
 #include "filehost/internal/open_file.h"
 #include "filehost/routes.h"
+#include "platform/os/log.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void raiseOpenFileLimit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-            std::cerr << "KV_Filehost: cannot raise the limit of open files\n";
+            os::logLine("KV_Filehost: cannot raise the limit of open files");
         }
     }
 }
@@ -33,8 +33,8 @@ int main()
 {
     raiseOpenFileLimit();
     if (!OpenFile::isOpenBeneathSupported()) {
-        std::cerr << "KV_Filehost: this system cannot open files beneath a folder (openat2), which keeps "
-                     "requests inside \"web\"\n";
+        os::logLine("KV_Filehost: this system cannot open files beneath a folder (openat2), which keeps "
+                    "requests inside \"web\"");
         return 1;
     }
     FileServer server({.port = 8124,
@@ -50,7 +50,7 @@ int main()
     std::this_thread::sleep_for(std::chrono::seconds(1));
     serverThread.join();
     if (failure) {
-        std::cerr << "KV_Filehost: " << *failure << '\n';
+        os::logLine("KV_Filehost: " + *failure);
         return 1;
     }
     return 0;

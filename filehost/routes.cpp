@@ -1,9 +1,9 @@
 #include "filehost/routes.h"
 
+#include "platform/os/log.h"
 #include "platform/os/text_tools.h"
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -67,7 +67,7 @@ boost::asio::awaitable<void> sendFileContent(Response& response, const OpenFile&
             break;
         }
         if (!co_await response.flush({chunk.data(), *got})) {
-            std::cerr << "Connection interrupted, closing file\n";
+            os::logLine("Connection interrupted, closing file");
             co_return;
         }
         offset += *got;

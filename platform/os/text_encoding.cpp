@@ -149,6 +149,11 @@ private:
 
 }  // namespace
 
+std::size_t utf8CharacterLength(std::string_view text, std::size_t position)
+{
+    return decodeUtf8(text, position).length;
+}
+
 std::wstring utf8ToWide(std::string_view text)
 {
     return decodeAll(upToFirstZero(text));

@@ -14,6 +14,10 @@ namespace os {
 // U+10FFFF) becomes one U+FFFD.
 std::wstring utf8ToWide(std::string_view text);
 
+// Bytes of the character at position (before the text's end), the steps utf8ToWide takes: 1 to
+// 4 for a well-formed character, the maximal ill-formed subpart's length (at least 1) else.
+std::size_t utf8CharacterLength(std::string_view text, std::size_t position);
+
 // Wide to UTF-8. The input ends at its first zero character. A surrogate or a value above
 // U+10FFFF becomes U+FFFD.
 std::string wideToUtf8(std::wstring_view text);

@@ -9,7 +9,12 @@ std::string_view trimmed(std::string_view text, std::string_view blanks)
     const auto first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return trimmedEnd(text.substr(first), blanks);
+}
+
+std::string_view trimmedEnd(std::string_view text, std::string_view blanks)
+{
+    return text.substr(0, text.find_last_not_of(blanks) + 1);
 }
 
 std::string htmlEscaped(std::string_view text)

@@ -10,6 +10,8 @@ namespace os {
 
 // The text without the leading and trailing characters found in blanks.
 std::string_view trimmed(std::string_view text, std::string_view blanks = " \t");
+// The text without the trailing ones only.
+std::string_view trimmedEnd(std::string_view text, std::string_view blanks = " \t");
 
 // The text with &, <, >, " and ' replaced by their HTML character references.
 std::string htmlEscaped(std::string_view text);

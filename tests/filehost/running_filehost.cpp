@@ -3,12 +3,10 @@
 #include "platform/os/whole_file.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/filehost/http_client.h"
+#include "tests/support/child_process/tied_child.h"
 #include "tests/support/polling/wait_for_exit.h"
 
 namespace fs = std::filesystem;
@@ -27,20 +26,9 @@ RunningFilehost::RunningFilehost()
     fs::create_directory(web());
 
     EXPECT_FALSE(isListening()) << "something else already listens on port " << kFilehostPort;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    const std::string program = KV_FILEHOST_PROGRAM;
-    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    const int failure = posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failure != 0) {
-        pid_ = -1;
-        ADD_FAILURE() << "cannot start " << program;
-        return;
-    }
+    pid_ = startTiedChild(
+        KV_FILEHOST_PROGRAM, {},
+        {.workingFolder = folder_.string(), .standardError = (folder_ / "stderr.txt").string()});
     EXPECT_TRUE(
         waitUntil("KV_Filehost.exe to listen or end", [this] { return isListening() || !isRunning(); }));
     EXPECT_TRUE(isRunning()) << "KV_Filehost.exe ended: " << errorOutput();

@@ -1,5 +1,6 @@
 // KV_Filehost.exe started for a test in a fresh temporary folder with a "web" folder, ended
-// (SIGTERM) and cleaned away when the object goes. Its standard error goes to a file.
+// (SIGTERM) and cleaned away when the object goes, and ended with the test process however that
+// ends. Its standard error goes to a file.
 #pragma once
 
 #include <sys/types.h>

@@ -3,10 +3,8 @@
 // mouse and key events injected through XTest. Where to click comes from the layout files the
 // game loads; each step waits for something the game shows or does (its log, its files, the
 // window's picture settling) and leaves a picture of the screen in build/shots/road/.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +26,7 @@
 #include "signin/page_conventions.h"
 #include "play/game_layer.h"
 #include "play/staff_layer.h"
+#include "tests/support/child_process/tied_child.h"
 #include "tests/support/pid_namespace/own_pid_namespace.h"
 #include "tests/support/polling/wait_for_exit.h"
 #include "tests/support/polling/wait_until.h"
@@ -231,16 +230,8 @@ protected:
         ::setenv("KV_SYNTH_AUDIO", "null", 1);
         ::setenv("KV_BROWSER_MODE", "headless", 1);
         ::setenv("KV_BROWSER_END_DELAY_MS", "0", 1);
-        game_ = ::fork();
-        if (game_ == 0) {
-            const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(output, STDOUT_FILENO);
-            ::dup2(output, STDERR_FILENO);
-            if (::chdir(folder.c_str()) == 0)
-                ::execl((folder + "KV_Keyplay.exe").c_str(), "KV_Keyplay.exe", "UpdateSuccess",
-                        static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        game_ = startTiedChild(folder + "KV_Keyplay.exe", {"UpdateSuccess"},
+                               {.workingFolder = folder, .standardOutput = log, .standardError = log});
     }
     std::string gameLog() const { return os::readWholeFile(install_.path() + "game.log").value_or(""); }
     // How often the game's log holds the text.

@@ -2,7 +2,8 @@
 // happens in a PID namespace of its own, so that ending programs by name reaches only the
 // fakes and never a KV_Browser.exe or KV_Filehost.exe of anyone else on the machine.
 #include "platform/os/process.h"
-#include "tests/support/polling/wait_until.h"
+#include "tests/support/child_process/tied_child.h"
+#include "tests/support/polling/wait_for_exit.h"
 #include "tests/support/socket_peer/socket_peer.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
@@ -56,6 +57,7 @@ protected:
     {
         if (namespaceRunner) {
             ::kill(*namespaceRunner, SIGKILL);
+            EXPECT_TRUE(waitForExit(*namespaceRunner, "unshare to end after SIGKILL"));
         }
         if (savedDisplay) {
             ::setenv("DISPLAY", savedDisplay->c_str(), 1);
@@ -88,12 +90,12 @@ TEST_F(CourseStarterProgram, RestartsTheBrowserAndClosesTheCourseOnTheEndMessage
         GTEST_SKIP() << "no PID namespaces here: the program would end other people's programs by name";
     }
     const std::string address = "http://127.0.0.1:8124/course ware/book 1?token=a b&x=\"$HOME\";`id`";
-    // --kill-child: ending unshare ends the namespace, so a failed run leaves nothing listening.
-    namespaceRunner = os::startDetached("unshare",
-                                        {"--pid", "--fork", "--mount-proc", "--kill-child", "sh", "-c",
-                                         kRunScript, "sh", folder.path(), "\"" + address + "\""},
-                                        folder.path());
-    ASSERT_TRUE(namespaceRunner);
+    // --kill-child: ending unshare, which ends with the test, ends the namespace, so a failed
+    // run leaves nothing listening.
+    namespaceRunner = startTiedChild("unshare",
+                                     {"--pid", "--fork", "--mount-proc", "--kill-child", "sh", "-c",
+                                      kRunScript, "sh", folder.path(), "\"" + address + "\""},
+                                     {.workingFolder = folder.path()});
 
     ASSERT_TRUE(waitForFile(folder.path() + "KV_Browser.exe.args"));
     ASSERT_TRUE(waitForFile(folder.path() + "KV_Filehost.exe.args"));

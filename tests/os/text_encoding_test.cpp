@@ -45,6 +45,32 @@ TEST(Utf8ToWide, ReplacesEachIllFormedSubsequenceOnce)
     }
 }
 
+TEST(Utf8CharacterLength, StepsThroughATextAsUtf8ToWideDecodesIt)
+{
+    // Every character, well-formed or not, is one step; a broken one never swallows the
+    // character after it.
+    const std::string texts[] = {
+        "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x8E\xB9",
+        "a\x80z",
+        "a\xE4\xB8z",
+        "\xE4\xB8",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xFF\xFE",
+        "\xF0\x9F\x8E",
+    };
+    for (const std::string& text : texts) {
+        std::size_t steps = 0;
+        for (std::size_t position = 0; position < text.size();
+             position += os::utf8CharacterLength(text, position)) {
+            ++steps;
+        }
+        EXPECT_EQ(steps, os::utf8ToWide(text).size()) << text;
+    }
+    EXPECT_EQ(os::utf8CharacterLength("a\xE4\xB8z", 1), 2u);
+}
+
 TEST(WideToUtf8, EncodesChineseCharactersInThreeBytesEach)
 {
     EXPECT_EQ(os::wideToUtf8(L"\u4E2D\u6587"), "\xE4\xB8\xAD\xE6\x96\x87");

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <openssl/sha.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include "standin/course_pages.h"
 #include "platform/os/base64.h"
+#include "tests/support/child_process/tied_child.h"
 #include "tests/support/standin_process/standin_process.h"
 #include "tests/support/polling/wait_for_exit.h"
 
@@ -112,16 +112,7 @@ int runBrowser(const std::string& url, const std::string& caFile)
         if (std::string(*entry).rfind("KV_", 0) != 0)
             environment.emplace_back(*entry);
     }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = KV_BROWSER_EXE;
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, KV_BROWSER_EXE, nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
+    const pid_t pid = startTiedChild(KV_BROWSER_EXE, {url}, {.environment = environment});
     int status = 0;
     if (!waitForExit(pid, "KV_Browser.exe to end", &status))
         return -1;

@@ -1,12 +1,10 @@
+#include "tests/support/child_process/tied_child.h"
 #include "tests/support/polling/wait_for_exit.h"
 #include "tests/support/update_bench/engine_fixture.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-
-extern char** environ;
 
 using ::testing::ElementsAre;
 
@@ -34,10 +32,7 @@ TEST_F(UpdateEngineFlow, TheProgramStartsTheMainProgramWhenUpToDate)
     FakeLauncher launcher(FakeLauncher::standard(kTestProgram, kDecline), kLauncherStatusPort);
     ASSERT_EQ(launcher.port(), kLauncherStatusPort);
 
-    std::string argument = "ignored argument";
-    char* const argv[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const pid_t child = startTiedChild(program, {"ignored argument"});
     int status = 0;
     ASSERT_TRUE(waitForExit(child, "KV_Upgrader.exe to end", &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;

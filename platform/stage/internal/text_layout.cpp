@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/os/text_encoding.h"
+#include "platform/os/text_tools.h"
 #include "platform/stage/file_utils.h"
 #include "platform/stage/log.h"
 
@@ -23,34 +25,10 @@ int measure(TTF_Font* font, const std::string& text)
     return width;
 }
 
-std::size_t codePointLength(unsigned char lead)
-{
-    if (lead >= 0xf0)
-        return 4;
-    if (lead >= 0xe0)
-        return 3;
-    if (lead >= 0xc0)
-        return 2;
-    return 1;
-}
-
 // Ideographs, kana, hangul and full-width forms may break on either side.
 bool isWide(const std::string& codePoint)
 {
     return codePoint.size() >= 3;
-}
-
-std::string trimRight(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-std::string trimLeft(const std::string& text)
-{
-    const std::size_t start = text.find_first_not_of(' ');
-    return start == std::string::npos ? "" : text.substr(start);
 }
 
 void wrapParagraph(TTF_Font* font, const std::string& paragraph, float maxWidth,
@@ -59,18 +37,17 @@ void wrapParagraph(TTF_Font* font, const std::string& paragraph, float maxWidth,
     std::string current;
     std::size_t lastBreak = 0;  // bytes of current before which a break may go; 0 = none
     for (std::size_t index = 0; index < paragraph.size();) {
-        const std::size_t length =
-            std::min(codePointLength(static_cast<unsigned char>(paragraph[index])), paragraph.size() - index);
-        const std::string codePoint = paragraph.substr(index, length);
-        index += length;
+        const std::string codePoint = paragraph.substr(index, os::utf8CharacterLength(paragraph, index));
+        index += codePoint.size();
         if (isWide(codePoint) && !current.empty())
             lastBreak = current.size();
         if (!current.empty() && codePoint != " " && float(measure(font, current + codePoint)) > maxWidth) {
+            // What follows the last break holds no space: a space moves the break behind it.
             if (lastBreak > 0) {
-                lines.push_back(trimRight(current.substr(0, lastBreak)));
-                current = trimLeft(current.substr(lastBreak));
+                lines.emplace_back(os::trimmedEnd(std::string_view(current).substr(0, lastBreak), " "));
+                current.erase(0, lastBreak);
             } else {
-                lines.push_back(trimRight(current));
+                lines.emplace_back(os::trimmedEnd(current, " "));
                 current.clear();
             }
             lastBreak = 0;
@@ -79,7 +56,7 @@ void wrapParagraph(TTF_Font* font, const std::string& paragraph, float maxWidth,
         if (codePoint == " " || isWide(codePoint))
             lastBreak = current.size();
     }
-    lines.push_back(trimRight(current));
+    lines.emplace_back(os::trimmedEnd(current, " "));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Waits, with a limit, for a child process the test started to end. A child still running at
-// the limit is ended with SIGKILL, so a failing test leaves nothing behind, and the failure
-// says what was waited for.
+// the limit is left as it is: the test fails saying what it waited for, and the child, started
+// tied to the test (tests/support/child_process), ends with the test process.
 #pragma once
 
 #include "tests/support/polling/wait_until.h"
 
-#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
@@ -18,13 +17,8 @@ inline ::testing::AssertionResult waitForExit(pid_t child, std::string_view what
     int ended = 0;
     const auto result = waitUntil(
         what, [&] { return ::waitpid(child, &ended, WNOHANG) == child; }, limit);
-    if (result) {
-        if (status != nullptr) {
-            *status = ended;
-        }
-        return result;
+    if (result && status != nullptr) {
+        *status = ended;
     }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return ::testing::AssertionFailure() << result.message() << "; ended it with SIGKILL";
+    return result;
 }

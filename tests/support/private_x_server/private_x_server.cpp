@@ -1,12 +1,12 @@
 #include "tests/support/private_x_server/private_x_server.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "tests/support/child_process/tied_child.h"
 #include "tests/support/polling/wait_for_exit.h"
 
 PrivateXServer::PrivateXServer(const std::string& screen)
@@ -22,17 +22,10 @@ PrivateXServer::PrivateXServer(const std::string& screen)
     if (!installed_ || ::pipe(fds) != 0) {
         return;
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::close(fds[0]);
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, STDERR_FILENO);
-        ::dup2(devNull, STDOUT_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                "-nolisten", "tcp", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    // The pipe's ends are inherited: Xvfb writes to the one it is told of.
+    pid_ = startTiedChild(program,
+                          {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                          {.standardOutput = "/dev/null", .standardError = "/dev/null"});
     ::close(fds[1]);
     // Xvfb writes the display number it took once it accepts clients.
     std::string number;

@@ -4,7 +4,6 @@
 
 #include <curl/curl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +16,8 @@
 #include <thread>
 
 #include "shell/md5.h"
+#include "tests/support/child_process/tied_child.h"
 #include "tests/support/polling/wait_for_exit.h"
-
-extern char** environ;
 
 namespace {
 
@@ -91,8 +89,7 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
     }
     const std::string portsFile = dataFolder_ + "-ports.json";
     std::filesystem::remove(portsFile);
-    std::vector<std::string> arguments = {KV_STANDIN_EXE,
-                                          "--data",
+    std::vector<std::string> arguments = {"--data",
                                           dataFolder_,
                                           "--content",
                                           contentFolder_,
@@ -107,13 +104,7 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
                                           "--course-socket",
                                           "127.0.0.1:55561"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, KV_STANDIN_EXE, nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot start " KV_STANDIN_EXE);
-    }
+    pid_ = startTiedChild(KV_STANDIN_EXE, arguments);
     bool endedAtStart = false;
     // Generous: with the demo songs it packs every song's zip before it serves.
     const auto started = waitUntil(
@@ -128,7 +119,7 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
         throw std::runtime_error("KV_Standin.exe ended at start");
     }
     if (!started) {
-        stop();
+        // The test fails; the server, left as it is, ends with the test process.
         throw std::runtime_error(started.message());
     }
     settings_ = parseJson(readFile(portsFile));

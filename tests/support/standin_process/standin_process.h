@@ -1,6 +1,6 @@
 // Runs KV_Standin.exe for a test: a fresh data folder, free ports, the served addresses read
-// from its ports file; ended with SIGTERM when the object goes. Requests go through libcurl,
-// as the game's own clients send them.
+// from its ports file; ended with SIGTERM when the object goes, and with the test process
+// however that ends. Requests go through libcurl, as the game's own clients send them.
 #pragma once
 
 #include <sys/types.h>
