@@ -51,7 +51,7 @@ int channelOf(const MidiEvent& event)
 }  // namespace
 
 GameBase::GameBase(const SongRecord& song)
-    : songRecord_(song)
+    : m_songRecord(song)
 {
 }
 

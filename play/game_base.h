@@ -120,8 +120,8 @@ public:
     int currentSpeed() const { return m_currentSpeed; }
     std::int64_t now() const { return m_now; }
     const MidiSong* song() const { return m_song.get(); }
-    const SongRecord& songRecord() const { return songRecord_; }
-    bool isOver() const { return over_; }
+    const SongRecord& songRecord() const { return m_songRecord; }
+    bool isOver() const { return m_over; }
     int accompanimentId() const { return m_accompanimentId; }
     int clickTrackId() const { return m_clickTrackId; }
 
@@ -188,18 +188,18 @@ protected:
     // Restarts the particle systems among the nodes.
     static void burstParticles(const std::vector<stage::Node*>& nodes);
 
-    SongRecord songRecord_;
-    bool over_ = false;
-    bool keyTouched_ = false;
-    int holdTicks_ = 0;
-    int lowestKey_ = 0;
-    std::vector<stage::ui::Widget*> keys_;  // owned by the scene graph
-    stage::ui::Text* speedText_ = nullptr;
-    stage::ui::Text* timeText_ = nullptr;
-    stage::Sprite* progressBar_ = nullptr;
-    stage::Size progressSize_;
-    stage::Node* clockShort_ = nullptr;
-    stage::Node* clockLong_ = nullptr;
+    SongRecord m_songRecord;
+    bool m_over = false;
+    bool m_keyTouched = false;
+    int m_holdTicks = 0;
+    int m_lowestKey = 0;
+    std::vector<stage::ui::Widget*> m_keys;  // owned by the scene graph
+    stage::ui::Text* m_speedText = nullptr;
+    stage::ui::Text* m_timeText = nullptr;
+    stage::Sprite* m_progressBar = nullptr;
+    stage::Size m_progressSize;
+    stage::Node* m_clockShort = nullptr;
+    stage::Node* m_clockLong = nullptr;
 
     // Opens the first output and input devices; a missing device leaves its port null.
     void openMidiDevices();

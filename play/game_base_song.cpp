@@ -23,9 +23,9 @@ constexpr std::int64_t kNoBarStart = -99999;
 
 std::string GameBase::loadSongFiles(int& failureCode)
 {
-    stage::log("%s", songRecord_.midiPath.c_str());
+    stage::log("%s", m_songRecord.midiPath.c_str());
     try {
-        m_song = std::make_unique<MidiSong>(loadMidiFile(songRecord_.midiPath));
+        m_song = std::make_unique<MidiSong>(loadMidiFile(m_songRecord.midiPath));
     } catch (const MidiError& error) {
         failureCode = kMidiFileFailure + static_cast<int>(error.code());
         return "the MIDI file cannot be read (MidiError " + std::to_string(static_cast<int>(error.code())) +
@@ -49,7 +49,7 @@ std::string GameBase::loadSongFiles(int& failureCode)
     m_song->setLoop(0, m_song->end());
     m_metronome = std::make_unique<Metronome>(m_latencyOffset, *m_song);
     m_metronome->init(*m_song);
-    m_kova = Kova::load(songRecord_.kovaPath);
+    m_kova = Kova::load(m_songRecord.kovaPath);
     if (!m_kova) {
         failureCode = kStaffFileMissing;
         return "the staff file cannot be read";
@@ -64,7 +64,7 @@ std::string GameBase::loadSongFiles(int& failureCode)
 
 bool GameBase::refuseSong(int failureCode, const std::string& reason)
 {
-    stage::log("%s cannot be played: %s", songRecord_.songName.c_str(), reason.c_str());
+    stage::log("%s cannot be played: %s", m_songRecord.songName.c_str(), reason.c_str());
     if (stage::Scene* running = stage::Director::getInstance()->getRunningScene())
         running->addChild(KVPDialogBoard::create(-1, failureCode), 1000);
     stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
@@ -102,8 +102,8 @@ void GameBase::pauseSong()
 
 void GameBase::chooseSpeedRecordings()
 {
-    m_accompanimentPath = m_normalSpeedAudio ? songRecord_.mp3Path : songRecord_.slowPath;
-    m_clickTrackPath = m_normalSpeedAudio ? songRecord_.tPath : songRecord_.slowTPath;
+    m_accompanimentPath = m_normalSpeedAudio ? m_songRecord.mp3Path : m_songRecord.slowPath;
+    m_clickTrackPath = m_normalSpeedAudio ? m_songRecord.tPath : m_songRecord.slowTPath;
     m_currentSpeed = m_normalSpeedAudio ? m_baseSpeed : 60;
 }
 
@@ -142,9 +142,9 @@ std::int64_t GameBase::advanceSongClock(std::int64_t step, float dt)
 
 void GameBase::finishGame()
 {
-    if (over_)
+    if (m_over)
         return;
-    over_ = true;
+    m_over = true;
     unscheduleUpdate();
     if (!m_midiMode) {
         stage::AudioEngine::stop(m_accompanimentId);
@@ -157,7 +157,7 @@ void GameBase::finishGame()
         computeRates(static_cast<unsigned>(index));
     if (m_trackScores.empty())
         return;
-    m_trackScores.front().song = songRecord_;
+    m_trackScores.front().song = m_songRecord;
     stage::Scene* scene = stage::Scene::create();
     if (GVSIngleGameOverLayer* result = GVSIngleGameOverLayer::create(m_trackScores.front()))
         scene->addChild(result);

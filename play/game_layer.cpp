@@ -51,7 +51,7 @@ bool GameLayer::init()
     if (stage::Node* root = addScreenLayout("res/csb/GameLayer"))
         findWidgets(root);
     initAnimations();
-    initPianoKeys(panelKey_, kLowestKey, kHighestKey);
+    initPianoKeys(m_panelKey, kLowestKey, kHighestKey);
     int failureCode = 0;
     if (const std::string failure = loadSong(failureCode); !failure.empty())
         return refuseSong(failureCode, failure);
@@ -71,45 +71,45 @@ bool GameLayer::init()
 void GameLayer::findWidgets(stage::Node* root)
 {
     stage::Node* panel = nodeIn(root, "Panel_1");
-    panelKey_ = nodeIn(panel, "Panel_key");
-    panelNote_ = nodeIn(panel, "Panel_note");
+    m_panelKey = nodeIn(panel, "Panel_key");
+    m_panelNote = nodeIn(panel, "Panel_note");
     stage::Node* background = nodeIn(panel, "background_1");
-    lineBlink_ = nodeIn(background, "Sprite_heng");
-    startAnimation_ = nodeIn(background, "Sprite_animation");
+    m_lineBlink = nodeIn(background, "Sprite_heng");
+    m_startAnimation = nodeIn(background, "Sprite_animation");
     stage::Node* topBar = nodeIn(panel, "Panel_button");
-    pausePanel_ = nodeIn(panel, "Panel_midiAndAudio");
-    midiSpeedBoard_ = nodeIn(pausePanel_, "new_Sprite_midibg");
-    audioSpeedBoard_ = nodeIn(pausePanel_, "new_Sprite_audiobg");
-    pausePlayButton_ = widgetIn(pausePanel_, "Button_play");
-    playButton_ = widgetIn(topBar, "Button_play");
-    restartButton_ = widgetIn(pausePanel_, "Button_restart");
-    overButton_ = widgetIn(pausePanel_, "Button_over");
-    midiModeButton_ = widgetIn(pausePanel_, "Button_changeMidi");
-    audioModeButton_ = widgetIn(pausePanel_, "Button_changeAudio");
-    loopButton_ = widgetIn(pausePanel_, "Button_loop");
-    fingersButton_ = widgetIn(pausePanel_, "Button_showNum");
-    muteButton_ = dynamic_cast<stage::ui::Button*>(widgetIn(pausePanel_, "Button_muteObbligato"));
-    muteSprite_ = nodeIn(pausePanel_, "Sprite_muteObbligato");
-    leftAutoButton_ = widgetIn(topBar, "Button_leftAuto");
-    rightAutoButton_ = widgetIn(topBar, "Button_rightAuto");
-    metronomeButton_ = widgetIn(topBar, "Button_metronome");
-    slowButton_ = widgetIn(midiSpeedBoard_, "Button_slow");
-    resetSpeedButton_ = widgetIn(midiSpeedBoard_, "Button_reset");
-    fastButton_ = widgetIn(midiSpeedBoard_, "Button_acc");
-    speedText_ = dynamic_cast<stage::ui::Text*>(widgetIn(midiSpeedBoard_, "Text_speed"));
+    m_pausePanel = nodeIn(panel, "Panel_midiAndAudio");
+    m_midiSpeedBoard = nodeIn(m_pausePanel, "new_Sprite_midibg");
+    m_audioSpeedBoard = nodeIn(m_pausePanel, "new_Sprite_audiobg");
+    m_pausePlayButton = widgetIn(m_pausePanel, "Button_play");
+    m_playButton = widgetIn(topBar, "Button_play");
+    m_restartButton = widgetIn(m_pausePanel, "Button_restart");
+    m_overButton = widgetIn(m_pausePanel, "Button_over");
+    m_midiModeButton = widgetIn(m_pausePanel, "Button_changeMidi");
+    m_audioModeButton = widgetIn(m_pausePanel, "Button_changeAudio");
+    m_loopButton = widgetIn(m_pausePanel, "Button_loop");
+    m_fingersButton = widgetIn(m_pausePanel, "Button_showNum");
+    m_muteButton = dynamic_cast<stage::ui::Button*>(widgetIn(m_pausePanel, "Button_muteObbligato"));
+    m_muteSprite = nodeIn(m_pausePanel, "Sprite_muteObbligato");
+    m_leftAutoButton = widgetIn(topBar, "Button_leftAuto");
+    m_rightAutoButton = widgetIn(topBar, "Button_rightAuto");
+    m_metronomeButton = widgetIn(topBar, "Button_metronome");
+    m_slowButton = widgetIn(m_midiSpeedBoard, "Button_slow");
+    m_resetSpeedButton = widgetIn(m_midiSpeedBoard, "Button_reset");
+    m_fastButton = widgetIn(m_midiSpeedBoard, "Button_acc");
+    m_speedText = dynamic_cast<stage::ui::Text*>(widgetIn(m_midiSpeedBoard, "Text_speed"));
     findClock(topBar);
-    slowSpeedButton_ = widgetIn(audioSpeedBoard_, "Button_slowSpeed");
-    normalSpeedButton_ = widgetIn(audioSpeedBoard_, "Button_normalSpeed");
-    scoreBoard_ = nodeIn(panel, "game_bg");
-    scoreText_ = dynamic_cast<stage::ui::Text*>(widgetIn(scoreBoard_, "Text_grade"));
-    comboLeft_ = nodeIn(panel, "Panel_combo_left");
-    comboRight_ = nodeIn(panel, "Panel_combo_right");
+    m_slowSpeedButton = widgetIn(m_audioSpeedBoard, "Button_slowSpeed");
+    m_normalSpeedButton = widgetIn(m_audioSpeedBoard, "Button_normalSpeed");
+    m_scoreBoard = nodeIn(panel, "game_bg");
+    m_scoreText = dynamic_cast<stage::ui::Text*>(widgetIn(m_scoreBoard, "Text_grade"));
+    m_comboLeft = nodeIn(panel, "Panel_combo_left");
+    m_comboRight = nodeIn(panel, "Panel_combo_right");
     for (const char* name :
          {"Particle_combo_left", "Particle_combo_right", "Particle_move_left", "Particle_move_right"})
-        comboParticles_.push_back(nodeIn(panel, name));
+        m_comboParticles.push_back(nodeIn(panel, name));
     for (const char* name : {"Sprite_combow_left", "Sprite_combow_right"})
-        comboGlows_.push_back(nodeIn(panel, name));
-    setHighlighted(fingersButton_, true);
+        m_comboGlows.push_back(nodeIn(panel, name));
+    setHighlighted(m_fingersButton, true);
 }
 
 void GameLayer::onEnterTransitionDidFinish()
@@ -118,7 +118,7 @@ void GameLayer::onEnterTransitionDidFinish()
     stage::Animation* water = stage::AnimationCache::getInstance()->getAnimation("combo_water");
     if (!water)
         return;
-    for (stage::Node* bar : {nodeIn(comboLeft_, "Combo_left"), nodeIn(comboRight_, "Combo_right")}) {
+    for (stage::Node* bar : {nodeIn(m_comboLeft, "Combo_left"), nodeIn(m_comboRight, "Combo_right")}) {
         if (bar)
             bar->runAction(stage::RepeatForever::create(stage::Animate::create(water)));
     }
@@ -165,27 +165,27 @@ void GameLayer::initAnimations()
         node->setVisible(false);
         node->setTag(99);
         node->setPosition(0, 0);
-        if (panelNote_)
-            panelNote_->addChild(node, kEffectsOrder);
-        particleNodes_.push_back(node);
+        if (m_panelNote)
+            m_panelNote->addChild(node, kEffectsOrder);
+        m_particleNodes.push_back(node);
     }
 }
 
 void GameLayer::playSoundKeyAnimation()
 {
     stage::Animation* soundKey = stage::AnimationCache::getInstance()->getAnimation("soundkey");
-    if (!startAnimation_ || !soundKey)
+    if (!m_startAnimation || !soundKey)
         return;
-    startAnimation_->setVisible(true);
-    startAnimation_->runAction(stage::Sequence::create(
+    m_startAnimation->setVisible(true);
+    m_startAnimation->runAction(stage::Sequence::create(
         {stage::Animate::create(soundKey), stage::CallFunc::create([this] {
-             startAnimation_->setVisible(false);
-             if (!lineBlink_)
+             m_startAnimation->setVisible(false);
+             if (!m_lineBlink)
                  return;
-             lineBlink_->stopAllActions();
-             lineBlink_->setOpacity(255);
-             lineBlink_->setVisible(true);
-             lineBlink_->runAction(stage::RepeatForever::create(
+             m_lineBlink->stopAllActions();
+             m_lineBlink->setOpacity(255);
+             m_lineBlink->setVisible(true);
+             m_lineBlink->runAction(stage::RepeatForever::create(
                  stage::Sequence::create({stage::FadeTo::create(2, 0), stage::FadeTo::create(2, 255)})));
          })}));
 }
@@ -218,14 +218,14 @@ void GameLayer::initButtons()
             action();
         });
     };
-    onEnded(pausePlayButton_, [this] {
+    onEnded(m_pausePlayButton, [this] {
         togglePlay();
         refreshButtons();
     });
-    if (playButton_) {
-        playButton_->addTouchEventListener([this](stage::Ref*, Phase phase) {
+    if (m_playButton) {
+        m_playButton->addTouchEventListener([this](stage::Ref*, Phase phase) {
             if (phase == Phase::CANCELED) {
-                setHighlighted(playButton_, !m_paused);
+                setHighlighted(m_playButton, !m_paused);
             } else if (phase == Phase::ENDED) {
                 playClick();
                 togglePlay();
@@ -233,31 +233,31 @@ void GameLayer::initButtons()
             }
         });
     }
-    onEnded(restartButton_, [this] { restart(); });
-    onEnded(overButton_, [this] {
+    onEnded(m_restartButton, [this] { restart(); });
+    onEnded(m_overButton, [this] {
         unscheduleUpdate();
         gameOver();
     });
-    onEnded(midiModeButton_, [this] { changeSoundMode(); });
-    onEnded(audioModeButton_, [this] { changeSoundMode(); });
-    onEnded(loopButton_, [this] {
+    onEnded(m_midiModeButton, [this] { changeSoundMode(); });
+    onEnded(m_audioModeButton, [this] { changeSoundMode(); });
+    onEnded(m_loopButton, [this] {
         m_loop = !m_loop;
         refreshButtons();
     });
-    onEnded(resetSpeedButton_, [this] {
+    onEnded(m_resetSpeedButton, [this] {
         m_currentSpeed = m_baseSpeed;
-        setText(speedText_, std::to_string(m_currentSpeed));
+        setText(m_speedText, std::to_string(m_currentSpeed));
         showTime();
     });
-    onEnded(fingersButton_, [this] {
+    onEnded(m_fingersButton, [this] {
         m_showFingers = !m_showFingers;
-        for (const auto& note : waiting_) {
+        for (const auto& note : m_waiting) {
             if (note->fingerSprite())
                 note->fingerSprite()->setVisible(m_showFingers);
         }
         refreshButtons();
     });
-    onEnded(metronomeButton_, [this] {
+    onEnded(m_metronomeButton, [this] {
         m_metronomeOn = !m_metronomeOn;
         if (!m_midiMode)
             stage::AudioEngine::setVolume(m_clickTrackId, m_metronomeOn ? 1.0f : 0.0f);
@@ -274,32 +274,32 @@ void GameLayer::initButtons()
             action();
         });
     };
-    midiOnly(muteButton_, [this] {
+    midiOnly(m_muteButton, [this] {
         m_voiceMode = m_voiceMode == VoiceAll    ? VoiceOnlyPlayTracks
             : m_voiceMode == VoiceOnlyPlayTracks ? VoiceAllButPlayTracks
                                                  : VoiceAll;
         refreshButtons();
     });
-    midiOnly(leftAutoButton_, [this] {
+    midiOnly(m_leftAutoButton, [this] {
         static constexpr int kSwap[] = {HandBoth, HandNeither, HandRight, HandLeft};
         m_handMode = kSwap[std::clamp(m_handMode, 0, 3)];
         refreshButtons();
     });
-    midiOnly(rightAutoButton_, [this] {
+    midiOnly(m_rightAutoButton, [this] {
         static constexpr int kSwap[] = {HandNeither, HandBoth, HandLeft, HandRight};
         m_handMode = kSwap[std::clamp(m_handMode, 0, 3)];
         refreshButtons();
     });
     for (const auto& [button, normal] :
-         {std::pair{slowSpeedButton_, false}, std::pair{normalSpeedButton_, true}}) {
+         {std::pair{m_slowSpeedButton, false}, std::pair{m_normalSpeedButton, true}}) {
         if (!button)
             continue;
         button->addTouchEventListener([this, normal = normal](stage::Ref*, Phase phase) {
             if (m_midiMode)
                 return;
             if (phase == Phase::CANCELED) {
-                setHighlighted(normalSpeedButton_, m_normalSpeedAudio);
-                setHighlighted(slowSpeedButton_, !m_normalSpeedAudio);
+                setHighlighted(m_normalSpeedButton, m_normalSpeedAudio);
+                setHighlighted(m_slowSpeedButton, !m_normalSpeedAudio);
             } else if (phase == Phase::ENDED) {
                 playClick();
                 m_normalSpeedAudio = normal;
@@ -307,19 +307,19 @@ void GameLayer::initButtons()
             }
         });
     }
-    for (const auto& [button, step] : {std::pair{slowButton_, -1}, std::pair{fastButton_, 1}}) {
+    for (const auto& [button, step] : {std::pair{m_slowButton, -1}, std::pair{m_fastButton, 1}}) {
         if (button)
             button->addTouchEventListener([this, button = button, step = step](stage::Ref*, Phase phase) {
                 holdSpeedButton(button, phase, step, ClickWhen::TouchBegins);
             });
     }
 
-    setText(speedText_, std::to_string(m_baseSpeed));
-    startSongNameMarquee(scoreBoard_);
+    setText(m_speedText, std::to_string(m_baseSpeed));
+    startSongNameMarquee(m_scoreBoard);
     showTime();
-    if (auto* bar = nodeIn(comboLeft_, "Combo_left"))
-        comboSize_ = bar->getContentSize();
-    for (stage::Node* glow : comboGlows_)
+    if (auto* bar = nodeIn(m_comboLeft, "Combo_left"))
+        m_comboSize = bar->getContentSize();
+    for (stage::Node* glow : m_comboGlows)
         glowForever(glow);
 }
 
@@ -335,7 +335,7 @@ void GameLayer::restart()
     resetPlay();
     m_playing = false;
     refreshButtons();
-    showNode(pausePanel_, false);
+    showNode(m_pausePanel, false);
     togglePlay();
     refreshButtons();
 }
@@ -348,11 +348,11 @@ void GameLayer::changeSoundMode()
     m_currentSpeed = m_baseSpeed;
     m_midiMode = !m_midiMode;
     for (stage::Node* midiOnly :
-         {static_cast<stage::Node*>(slowButton_), static_cast<stage::Node*>(resetSpeedButton_),
-          static_cast<stage::Node*>(fastButton_)})
+         {static_cast<stage::Node*>(m_slowButton), static_cast<stage::Node*>(m_resetSpeedButton),
+          static_cast<stage::Node*>(m_fastButton)})
         showNode(midiOnly, m_midiMode);
-    for (stage::Node* audioOnly : {static_cast<stage::Node*>(normalSpeedButton_),
-                                   static_cast<stage::Node*>(slowSpeedButton_), muteSprite_})
+    for (stage::Node* audioOnly : {static_cast<stage::Node*>(m_normalSpeedButton),
+                                   static_cast<stage::Node*>(m_slowSpeedButton), m_muteSprite})
         showNode(audioOnly, !m_midiMode);
     releasePlayNotes();
     releaseOtherNotes();
@@ -361,30 +361,30 @@ void GameLayer::changeSoundMode()
 
 void GameLayer::refreshButtons()
 {
-    setHighlighted(playButton_, m_playing && !m_paused);
-    setHighlighted(metronomeButton_, !m_metronomeOn);
-    showNode(midiSpeedBoard_, m_midiMode);
-    showNode(audioSpeedBoard_, !m_midiMode);
+    setHighlighted(m_playButton, m_playing && !m_paused);
+    setHighlighted(m_metronomeButton, !m_metronomeOn);
+    showNode(m_midiSpeedBoard, m_midiMode);
+    showNode(m_audioSpeedBoard, !m_midiMode);
     for (const auto& [button, current] :
-         {std::pair{midiModeButton_, m_midiMode}, std::pair{audioModeButton_, !m_midiMode}}) {
+         {std::pair{m_midiModeButton, m_midiMode}, std::pair{m_audioModeButton, !m_midiMode}}) {
         if (!button)
             continue;
         button->setEnabled(!current);
         button->setHighlighted(current);
     }
-    showNode(leftAutoButton_, m_midiMode);
-    showNode(rightAutoButton_, m_midiMode);
-    setHighlighted(leftAutoButton_, m_handMode == HandLeft || m_handMode == HandNeither);
-    setHighlighted(rightAutoButton_, m_handMode == HandRight || m_handMode == HandNeither);
-    setHighlighted(normalSpeedButton_, m_normalSpeedAudio);
-    setHighlighted(slowSpeedButton_, !m_normalSpeedAudio);
-    setHighlighted(loopButton_, m_loop);
-    if (muteButton_) {
+    showNode(m_leftAutoButton, m_midiMode);
+    showNode(m_rightAutoButton, m_midiMode);
+    setHighlighted(m_leftAutoButton, m_handMode == HandLeft || m_handMode == HandNeither);
+    setHighlighted(m_rightAutoButton, m_handMode == HandRight || m_handMode == HandNeither);
+    setHighlighted(m_normalSpeedButton, m_normalSpeedAudio);
+    setHighlighted(m_slowSpeedButton, !m_normalSpeedAudio);
+    setHighlighted(m_loopButton, m_loop);
+    if (m_muteButton) {
         const std::string picture = kPictures +
             (m_voiceMode == VoiceOnlyPlayTracks         ? "gamelayer_mute_touch.png"
                  : m_voiceMode == VoiceAllButPlayTracks ? "gamelayer_mutepiano_touch.png"
                                                         : "gamelayer_mute.png");
-        muteButton_->loadTextures(picture, picture);
+        m_muteButton->loadTextures(picture, picture);
     }
-    setHighlighted(fingersButton_, m_showFingers);
+    setHighlighted(m_fingersButton, m_showFingers);
 }

@@ -37,17 +37,17 @@ std::int64_t distance(std::int64_t a, std::int64_t b)
 
 void GameLayer::createNotes()
 {
-    for (const auto& note : waiting_) {
+    for (const auto& note : m_waiting) {
         freeParticle(*note);
         note->removeFromParent();
     }
-    for (const auto& note : held_)
+    for (const auto& note : m_held)
         freeParticle(*note);
-    waiting_.clear();
-    held_.clear();
+    m_waiting.clear();
+    m_held.clear();
     m_chordNotes.clear();
     for (const auto& [staff, hand] :
-         {std::pair{&bassStaff_, PianoNote::LeftHand}, std::pair{&trebleStaff_, PianoNote::RightHand}}) {
+         {std::pair{&m_bassStaff, PianoNote::LeftHand}, std::pair{&m_trebleStaff, PianoNote::RightHand}}) {
         for (const StaffNote& note : *staff) {
             m_chordNotes.insert(note.info);
             addNote(note.info.pitch, hand, note.finger, note.info.tempo, note.info.startUs, note.info.endUs);
@@ -60,7 +60,7 @@ void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std
 {
     if (pitch < kLowestKey || pitch > kHighestKey)
         return;
-    stage::ui::Widget* key = keys_.empty() ? nullptr : keys_[static_cast<std::size_t>(pitch - kLowestKey)];
+    stage::ui::Widget* key = m_keys.empty() ? nullptr : m_keys[static_cast<std::size_t>(pitch - kLowestKey)];
     auto note = stage::RefPtr<PianoNote>::adopt(new PianoNote());
     note->setStartTick(start);
     note->setEndTick(end);
@@ -76,10 +76,10 @@ void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std
     note->setPosition(key ? key->getPositionX() : 0, 3000);
     note->setState(PianoNote::Waiting);
     // A note equal to one already falling (same start and pitch) is that note.
-    if (!waiting_.insert(note).second)
+    if (!m_waiting.insert(note).second)
         return;
-    if (panelNote_)
-        panelNote_->addChild(note.get(), 0);
+    if (m_panelNote)
+        m_panelNote->addChild(note.get(), 0);
 }
 
 void GameLayer::createBarLines()
@@ -87,11 +87,11 @@ void GameLayer::createBarLines()
     const std::size_t count = m_song->barTimes().size();
     for (std::size_t index = 0; index + 1 < count; ++index) {
         stage::Sprite* line = stage::Sprite::create("res/image/GVgameLayerImage/gamelayer_noteline.png");
-        line->setPosition(panelNote_ ? panelNote_->getContentSize().width / 2 : 0, -1000);
+        line->setPosition(m_panelNote ? m_panelNote->getContentSize().width / 2 : 0, -1000);
         line->setVisible(false);
-        if (panelNote_)
-            panelNote_->addChild(line, 9);
-        barLines_.push_back(line);
+        if (m_panelNote)
+            m_panelNote->addChild(line, 9);
+        m_barLines.push_back(line);
     }
 }
 
@@ -100,17 +100,17 @@ void GameLayer::removeNote(NoteSet::iterator at)
     PianoNote& note = **at;
     freeParticle(note);
     note.removeFromParent();
-    waiting_.erase(at);
+    m_waiting.erase(at);
 }
 
 void GameLayer::moveNotes()
 {
     const std::int64_t now = m_now;
-    const float scale = laneScale_;
+    const float scale = m_laneScale;
     const std::vector<std::int64_t>& bars = m_song->barTimes();
-    for (std::size_t index = 0; index < barLines_.size(); ++index) {
+    for (std::size_t index = 0; index < m_barLines.size(); ++index) {
         const std::int64_t time = index < bars.size() ? bars[index] : -99999;
-        stage::Sprite* line = barLines_[index];
+        stage::Sprite* line = m_barLines[index];
         if (time > now)
             line->setVisible(true);
         line->setPositionY(static_cast<float>(time - now) * scale + kBaseLine - kBarLineOffset);
@@ -122,7 +122,7 @@ void GameLayer::moveNotes()
     const auto removedAt = [scale](const PianoNote& note) {
         return static_cast<float>(note.getEndTick()) - kFarHeadInset * scale;
     };
-    for (auto at = waiting_.begin(); at != waiting_.end();) {
+    for (auto at = m_waiting.begin(); at != m_waiting.end();) {
         PianoNote& note = **at;
         const float y = static_cast<float>(note.getStartTick() - now) * scale + kBaseLine;
         // Notes come in order of start: from the first above the screen on, all wait there
@@ -141,7 +141,7 @@ void GameLayer::moveNotes()
         }
         // Gone unplayed, or let go too early (still marked held, no longer in the held set): a
         // miss. A note whose key is still down is judged by its release, below.
-        const bool releasedTooEarly = note.state() == PianoNote::Held && !held_.contains(*at);
+        const bool releasedTooEarly = note.state() == PianoNote::Held && !m_held.contains(*at);
         if (note.state() == PianoNote::Waiting || releasedTooEarly) {
             note.setState(PianoNote::Missed);
             addResult(scoring::Miss);
@@ -153,7 +153,7 @@ void GameLayer::moveNotes()
     }
     // A long note still held when its release can no longer grade good is missed.
     const std::int64_t releaseWindow = scoring::goodWindow(speeds());
-    for (auto at = held_.begin(); at != held_.end();) {
+    for (auto at = m_held.begin(); at != m_held.end();) {
         PianoNote& note = **at;
         if (note.state() != PianoNote::Held || now <= note.getEndTick() + releaseWindow) {
             ++at;
@@ -162,7 +162,7 @@ void GameLayer::moveNotes()
         note.setState(PianoNote::Missed);
         addResult(scoring::Miss);
         freeParticle(note);
-        at = held_.erase(at);
+        at = m_held.erase(at);
     }
     collectMissedPositions(0);
 }
@@ -188,7 +188,7 @@ void GameLayer::autoPlayNote(PianoNote& note)
 
 void GameLayer::onMidiMessage(MidiEvent message)
 {
-    if (over_)
+    if (m_over)
         return;
     const MidiEventKind kind = message.kind();
     const int pitch = message.isNote() ? message.pitch() : 0;
@@ -202,7 +202,7 @@ void GameLayer::onMidiMessage(MidiEvent message)
     if (kind == MidiEventKind::NoteOn && message.velocity() > 0) {
         // The earliest waiting note of the pitch within the matching window of its start.
         PianoNote* match = nullptr;
-        for (const auto& candidate : waiting_) {
+        for (const auto& candidate : m_waiting) {
             if (candidate->getStartTick() - kMatchWindow > now)
                 break;
             if (candidate->state() == PianoNote::Waiting && candidate->getPitch() == pitch &&
@@ -224,7 +224,7 @@ void GameLayer::onMidiMessage(MidiEvent message)
             ++record.counters[kHeldNotes];
         } else {
             match->setState(PianoNote::Held);
-            held_.insert(stage::RefPtr<PianoNote>(match));
+            m_held.insert(stage::RefPtr<PianoNote>(match));
         }
         showNoteClick(*match, true, shortNote);
         addResult(static_cast<int>(gradeOffset(distance(now, match->getStartTick()))));
@@ -234,9 +234,9 @@ void GameLayer::onMidiMessage(MidiEvent message)
     }
     // A release: the held long note of the pitch is graded by how near its end it was let go.
     highlightKey(pitch, false, false);
-    const auto held = std::find_if(held_.begin(), held_.end(),
+    const auto held = std::find_if(m_held.begin(), m_held.end(),
                                    [pitch](const auto& note) { return note->getPitch() == pitch; });
-    if (held == held_.end())
+    if (held == m_held.end())
         return;
     PianoNote& note = **held;
     const scoring::Grade grade = gradeOffset(distance(now, note.getEndTick()));
@@ -247,7 +247,7 @@ void GameLayer::onMidiMessage(MidiEvent message)
         ++record.counters[grade == scoring::Perfect ? kHeldNotes : kHeldGoodNotes];
     }
     showNoteClick(note, false, false);
-    held_.erase(held);
+    m_held.erase(held);
 }
 
 // ---- Effects
@@ -262,9 +262,9 @@ void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
     const stage::Vec2 place(note.getPositionX(), kBaseLine);
     if (!shortNote && !note.clickEffect()) {
         const auto free =
-            std::find_if(particleNodes_.begin(), particleNodes_.end(),
+            std::find_if(m_particleNodes.begin(), m_particleNodes.end(),
                          [](const stage::Node* node) { return node->getTag() == kFreeParticle; });
-        if (free != particleNodes_.end()) {
+        if (free != m_particleNodes.end()) {
             (*free)->setTag(kUsedParticle);
             (*free)->setVisible(true);
             (*free)->setPosition(place);
@@ -273,13 +273,13 @@ void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
     }
     stage::Animation* click =
         stage::AnimationCache::getInstance()->getAnimation(right ? "PinkNoteClick" : "BlueNoteClick");
-    if (!click || !panelNote_)
+    if (!click || !m_panelNote)
         return;
     stage::Sprite* flash = stage::Sprite::create(
         right ? "res/animation/zhenDonghua/gamelayer_click/gamelayer_click1.png"
               : "res/animation/zhenDonghua/gamelayer_click_blue/gamelayer_click_blue1.png");
     flash->setPosition(place);
-    panelNote_->addChild(flash, kEffectsOrder);
+    m_panelNote->addChild(flash, kEffectsOrder);
     flash->runAction(stage::Sequence::create({stage::Animate::create(click), stage::RemoveSelf::create()}));
 }
 
@@ -298,26 +298,26 @@ void GameLayer::addResult(int kind)
 {
     ScoreRecord& record = m_trackScores.front();
     scoring::applyScore(record, static_cast<scoring::Kind>(kind));
-    layoutwidgets::setText(scoreText_, std::to_string(record.score));
+    layoutwidgets::setText(m_scoreText, std::to_string(record.score));
 }
 
 void GameLayer::updateCombo()
 {
     const int combo = largestCombo();
-    if (combo == 0 || combo < lastCombo_) {
-        comboArmed_ = false;
-        lastCombo_ = 0;
-        comboFill_ = 0;
+    if (combo == 0 || combo < m_lastCombo) {
+        m_comboArmed = false;
+        m_lastCombo = 0;
+        m_comboFill = 0;
         growComboBar(0);
         unschedule("combo");
         return;
     }
-    const int grown = combo - lastCombo_;
-    lastCombo_ = combo;
+    const int grown = combo - m_lastCombo;
+    m_lastCombo = combo;
     if (grown <= 0)
         return;
-    if (comboArmed_)
-        burstParticles({comboParticles_.begin(), comboParticles_.begin() + 2});
+    if (m_comboArmed)
+        burstParticles({m_comboParticles.begin(), m_comboParticles.begin() + 2});
     unschedule("combo");
     schedule([this](float) { growComboBar(0.05f); }, 0.01f, static_cast<unsigned>(20 * grown), 0, "combo");
 }
@@ -325,20 +325,20 @@ void GameLayer::updateCombo()
 // The bars are full at a combo of 20; from then on every combo step bursts the particles.
 void GameLayer::growComboBar(float amount)
 {
-    comboFill_ += amount;
-    if (comboFill_ >= 20 && !comboArmed_)
-        comboArmed_ = true;
-    const float ratio = comboFill_ / 20;
+    m_comboFill += amount;
+    if (m_comboFill >= 20 && !m_comboArmed)
+        m_comboArmed = true;
+    const float ratio = m_comboFill / 20;
     if (ratio > 1)
         return;
-    const float height = comboSize_.height * ratio;
+    const float height = m_comboSize.height * ratio;
     for (std::size_t side = 0; side < 2; ++side) {
-        stage::Node* panel = side == 0 ? comboLeft_ : comboRight_;
+        stage::Node* panel = side == 0 ? m_comboLeft : m_comboRight;
         if (!panel)
             continue;
-        panel->setContentSize(stage::Size(comboSize_.width, height));
-        if (side + 2 < comboParticles_.size() && comboParticles_[side + 2])
-            comboParticles_[side + 2]->setPositionY(panel->getPositionY() + height);
+        panel->setContentSize(stage::Size(m_comboSize.width, height));
+        if (side + 2 < m_comboParticles.size() && m_comboParticles[side + 2])
+            m_comboParticles[side + 2]->setPositionY(panel->getPositionY() + height);
     }
 }
 

@@ -37,12 +37,12 @@ bool StaffLayer::init()
 {
     if (!Layer::init())
         return false;
-    songRecord_.staffGame = 1;
+    m_songRecord.staffGame = 1;
     if (stage::Node* root = addScreenLayout("csb/StaffGameLayer"))
         findWidgets(root);
     // The staff game loads every sheet its glyphs need itself, whatever screen came before.
     CellDraw::loadGlyphSheets();
-    initPianoKeys(panelKey_, kLowestKey, kHighestKey);
+    initPianoKeys(m_panelKey, kLowestKey, kHighestKey);
     int failureCode = 0;
     if (const std::string failure = loadSong(failureCode); !failure.empty())
         return refuseSong(failureCode, failure);
@@ -65,19 +65,19 @@ bool StaffLayer::init()
 void StaffLayer::findWidgets(stage::Node* root)
 {
     stage::Node* panel = nodeIn(root, "Panel_1");
-    panelChannel_ = nodeIn(panel, "Panel_channel");
-    panelKey_ = nodeIn(panel, "Panel_key");
-    topBar_ = nodeIn(panel, "Panel_button");
-    pausePanel_ = nodeIn(panel, "Panel_midiAndAudio");
-    midiSpeedBoard_ = nodeIn(pausePanel_, "new_Sprite_midibg");
-    audioSpeedBoard_ = nodeIn(pausePanel_, "new_Sprite_audiobg");
-    speedText_ = dynamic_cast<stage::ui::Text*>(widgetIn(midiSpeedBoard_, "Text_speed"));
-    scoreBoard_ = nodeIn(panel, "game_bg");
-    findClock(topBar_);
+    m_panelChannel = nodeIn(panel, "Panel_channel");
+    m_panelKey = nodeIn(panel, "Panel_key");
+    m_topBar = nodeIn(panel, "Panel_button");
+    m_pausePanel = nodeIn(panel, "Panel_midiAndAudio");
+    m_midiSpeedBoard = nodeIn(m_pausePanel, "new_Sprite_midibg");
+    m_audioSpeedBoard = nodeIn(m_pausePanel, "new_Sprite_audiobg");
+    m_speedText = dynamic_cast<stage::ui::Text*>(widgetIn(m_midiSpeedBoard, "Text_speed"));
+    m_scoreBoard = nodeIn(panel, "game_bg");
+    findClock(m_topBar);
     for (const char* name : {"Particle_combo_left", "Particle_combo_right"})
-        comboParticles_.push_back(nodeIn(panel, name));
+        m_comboParticles.push_back(nodeIn(panel, name));
     for (const char* name : {"Sprite_combow_left", "Sprite_combow_right"})
-        comboGlows_.push_back(nodeIn(panel, name));
+        m_comboGlows.push_back(nodeIn(panel, name));
 }
 
 void StaffLayer::onExit()
@@ -94,7 +94,7 @@ void StaffLayer::initKeyboard()
         if (key == stage::EventKeyboard::KeyCode::KEY_ESCAPE) {
             gameOver();
         } else if (key == stage::EventKeyboard::KeyCode::KEY_ENTER) {
-            showNode(pausePanel_, false);
+            showNode(m_pausePanel, false);
             togglePlay();
         }
     };
@@ -117,11 +117,11 @@ void StaffLayer::initButtons()
             action();
         });
     };
-    onEnded(pausePanel_, "Button_play", true, [this] {
-        showNode(pausePanel_, false);
+    onEnded(m_pausePanel, "Button_play", true, [this] {
+        showNode(m_pausePanel, false);
         togglePlay();
     });
-    if (stage::ui::Widget* play = widgetIn(topBar_, "Button_play")) {
+    if (stage::ui::Widget* play = widgetIn(m_topBar, "Button_play")) {
         play->addTouchEventListener([this, play](stage::Ref*, Phase phase) {
             if (phase == Phase::CANCELED) {
                 play->setHighlighted(!m_paused);
@@ -130,25 +130,25 @@ void StaffLayer::initButtons()
                 // stands paused, never over a song that runs.
                 playClick();
                 togglePlay();
-                showNode(pausePanel_, m_paused);
+                showNode(m_pausePanel, m_paused);
             }
         });
     }
-    onEnded(pausePanel_, "Button_restart", false, [this] {
+    onEnded(m_pausePanel, "Button_restart", false, [this] {
         restart();
-        showNode(pausePanel_, false);
+        showNode(m_pausePanel, false);
         scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
         refreshButtons();
     });
-    onEnded(pausePanel_, "Button_over", true, [this] {
+    onEnded(m_pausePanel, "Button_over", true, [this] {
         unscheduleUpdate();
         gameOver();
     });
-    onEnded(pausePanel_, "Button_changeMidi", true, [this] { toggleSoundMode(); });
-    onEnded(pausePanel_, "Button_changeAudio", true, [this] { toggleSoundMode(); });
-    onEnded(pausePanel_, "Button_loop", true, [this] { onLoopTouch(); });
+    onEnded(m_pausePanel, "Button_changeMidi", true, [this] { toggleSoundMode(); });
+    onEnded(m_pausePanel, "Button_changeAudio", true, [this] { toggleSoundMode(); });
+    onEnded(m_pausePanel, "Button_loop", true, [this] { onLoopTouch(); });
     for (const auto& [name, step] : {std::pair{"Button_slow", -1}, std::pair{"Button_acc", 1}}) {
-        if (stage::ui::Widget* button = widgetIn(midiSpeedBoard_, name)) {
+        if (stage::ui::Widget* button = widgetIn(m_midiSpeedBoard, name)) {
             button->addTouchEventListener([this, button, step = step](stage::Ref*, Phase phase) {
                 if (m_midiMode)
                     holdSpeedButton(button, phase, step, ClickWhen::TouchEnds);
@@ -169,14 +169,14 @@ void StaffLayer::initButtons()
         }
     };
     const auto always = [] { return true; };
-    onlyWhen(midiSpeedBoard_, "Button_reset", always, [this] {
+    onlyWhen(m_midiSpeedBoard, "Button_reset", always, [this] {
         m_currentSpeed = m_baseSpeed;
         showTime();
     });
     onlyWhen(
-        topBar_, "Button_next", [this] { return currentBar_ < barCount_ - 1; }, [this] { stepBars(1); });
-    onlyWhen(topBar_, "Button_last", always, [this] { stepBars(-1); });
-    onEnded(topBar_, "Button_metronome", true, [this] {
+        m_topBar, "Button_next", [this] { return m_currentBar < m_barCount - 1; }, [this] { stepBars(1); });
+    onlyWhen(m_topBar, "Button_last", always, [this] { stepBars(-1); });
+    onEnded(m_topBar, "Button_metronome", true, [this] {
         m_metronomeOn = !m_metronomeOn;
         if (!m_midiMode)
             stage::AudioEngine::setVolume(m_clickTrackId, m_metronomeOn ? 1.0f : 0.0f);
@@ -184,15 +184,15 @@ void StaffLayer::initButtons()
     });
     for (const auto& [name, normal] :
          {std::pair{"Button_slowSpeed", false}, std::pair{"Button_normalSpeed", true}}) {
-        stage::ui::Widget* button = widgetIn(audioSpeedBoard_, name);
+        stage::ui::Widget* button = widgetIn(m_audioSpeedBoard, name);
         if (!button)
             continue;
         button->addTouchEventListener([this, normal = normal](stage::Ref*, Phase phase) {
             if (m_midiMode)
                 return;
             if (phase == Phase::CANCELED) {
-                setHighlighted(widgetIn(audioSpeedBoard_, "Button_normalSpeed"), m_normalSpeedAudio);
-                setHighlighted(widgetIn(audioSpeedBoard_, "Button_slowSpeed"), !m_normalSpeedAudio);
+                setHighlighted(widgetIn(m_audioSpeedBoard, "Button_normalSpeed"), m_normalSpeedAudio);
+                setHighlighted(widgetIn(m_audioSpeedBoard, "Button_slowSpeed"), !m_normalSpeedAudio);
             } else if (phase == Phase::ENDED) {
                 playClick();
                 m_normalSpeedAudio = normal;
@@ -203,18 +203,18 @@ void StaffLayer::initButtons()
     // Button_loopAB, Button_muteStaff, Button_muteObbligato, Button_leftAuto, Button_rightAuto and
     // Button_bantan have nothing to do in the staff game.
 
-    if (speedText_)
-        speedText_->setString(std::to_string(m_baseSpeed));
-    startSongNameMarquee(scoreBoard_);
+    if (m_speedText)
+        m_speedText->setString(std::to_string(m_baseSpeed));
+    startSongNameMarquee(m_scoreBoard);
     showTime();
-    for (stage::Node* glow : comboGlows_)
+    for (stage::Node* glow : m_comboGlows)
         glowForever(glow);
 }
 
 void StaffLayer::onLoopTouch()
 {
     m_loop = !m_loop;
-    loopCopy_ = m_loop;
+    m_loopCopy = m_loop;
     if (m_loop) {
         const auto& bars = m_song->barTimes();
         m_song->setLoop(bars.empty() ? -99999 : bars.front(), m_song->end());
@@ -227,9 +227,9 @@ void StaffLayer::onLoopTouch()
 void StaffLayer::stepBars(int step)
 {
     if (step > 0) {
-        stepForward(currentBar_, currentBar_ + 1);
+        stepForward(m_currentBar, m_currentBar + 1);
     } else {
-        stepBack(currentBar_, currentBar_ - 1);
+        stepBack(m_currentBar, m_currentBar - 1);
     }
     refillPending();
     moveCursor(static_cast<float>(m_song->cursor() + m_latencyOffset));
@@ -239,22 +239,22 @@ void StaffLayer::stepBars(int step)
 
 void StaffLayer::refreshButtons()
 {
-    const auto button = [this](const char* name) { return widgetIn(topBar_, name); };
+    const auto button = [this](const char* name) { return widgetIn(m_topBar, name); };
     setHighlighted(button("Button_play"), m_playing && !m_paused);
     setHighlighted(button("Button_metronome"), !m_metronomeOn);
-    if (stage::ui::Widget* midi = widgetIn(pausePanel_, "Button_changeMidi"))
+    if (stage::ui::Widget* midi = widgetIn(m_pausePanel, "Button_changeMidi"))
         midi->setEnabled(!m_midiMode);
-    if (stage::ui::Widget* audio = widgetIn(pausePanel_, "Button_changeAudio"))
+    if (stage::ui::Widget* audio = widgetIn(m_pausePanel, "Button_changeAudio"))
         audio->setEnabled(m_midiMode);
     // The pause board offers the speed controls of the mode in force (the layout hides both).
-    showNode(midiSpeedBoard_, m_midiMode);
-    showNode(audioSpeedBoard_, !m_midiMode);
+    showNode(m_midiSpeedBoard, m_midiMode);
+    showNode(m_audioSpeedBoard, !m_midiMode);
     setHighlighted(button("Button_leftAuto"), m_handMode == HandLeft || m_handMode == HandNeither);
     setHighlighted(button("Button_rightAuto"), m_handMode == HandRight || m_handMode == HandNeither);
-    setHighlighted(widgetIn(audioSpeedBoard_, "Button_normalSpeed"), m_normalSpeedAudio);
-    setHighlighted(widgetIn(audioSpeedBoard_, "Button_slowSpeed"), !m_normalSpeedAudio);
-    setHighlighted(widgetIn(pausePanel_, "Button_loop"), m_loop);
-    setHighlighted(widgetIn(pausePanel_, "Button_muteObbligato"),
+    setHighlighted(widgetIn(m_audioSpeedBoard, "Button_normalSpeed"), m_normalSpeedAudio);
+    setHighlighted(widgetIn(m_audioSpeedBoard, "Button_slowSpeed"), !m_normalSpeedAudio);
+    setHighlighted(widgetIn(m_pausePanel, "Button_loop"), m_loop);
+    setHighlighted(widgetIn(m_pausePanel, "Button_muteObbligato"),
                    m_voiceMode == VoiceAllButPlayTracks || m_voiceMode == VoiceOnlyPlayTracks);
     setHighlighted(button("Button_muteStaff"), false);
     if (auto* loopAB = dynamic_cast<stage::ui::Button*>(button("Button_loopAB")))
@@ -268,32 +268,32 @@ void StaffLayer::updateCombo()
 {
     int combo = largestCombo();
     if (combo == 0)
-        comboFlag_ = false;
-    if (lastCombo_ > combo) {
-        lastCombo_ = 0;
-        comboTimer_ = 0;
+        m_comboFlag = false;
+    if (m_lastCombo > combo) {
+        m_lastCombo = 0;
+        m_comboTimer = 0;
         unschedule("combo");
-        comboFlag_ = false;
+        m_comboFlag = false;
         combo = 0;
     }
     if (combo <= 0) {
-        lastCombo_ = 0;
-        comboTimer_ = 0;
+        m_lastCombo = 0;
+        m_comboTimer = 0;
         unschedule("combo");
         return;
     }
-    const int grown = combo - lastCombo_;
-    lastCombo_ = combo;
+    const int grown = combo - m_lastCombo;
+    m_lastCombo = combo;
     if (grown <= 0)
         return;
-    if (comboFlag_)
-        burstParticles(comboParticles_);
+    if (m_comboFlag)
+        burstParticles(m_comboParticles);
     unschedule("combo");
     schedule(
         [this](float) {
-            comboTimer_ += 0.05f;
-            if (comboTimer_ >= 20)
-                comboFlag_ = true;
+            m_comboTimer += 0.05f;
+            if (m_comboTimer >= 20)
+                m_comboFlag = true;
         },
         0.01f, static_cast<unsigned>(grown / 0.05f), 0, "combo");
 }

@@ -60,19 +60,19 @@ public:
     static stage::Vec2 markPosition(const StaffKV::Cell& head, bool bass);
 
     // State the tests read.
-    int currentBar() const { return currentBar_; }
-    int barCount() const { return barCount_; }
-    const StaffPianoPhrase* topPhrase() const { return topPhrase_; }
-    const StaffPianoPhrase* bottomPhrase() const { return bottomPhrase_; }
-    const stage::Sprite* cursor() const { return cursor_; }
-    const stage::Sprite* ball() const { return ball_; }
-    const std::vector<stage::Sprite*>& correctMarks() const { return correctMarks_; }
-    const NoteMap& pendingNotes() const { return pending_; }
-    const NoteMap& staffNotes() const { return staffNotes_; }
-    std::size_t heldCount() const { return held_.size(); }
+    int currentBar() const { return m_currentBar; }
+    int barCount() const { return m_barCount; }
+    const StaffPianoPhrase* topPhrase() const { return m_topPhrase; }
+    const StaffPianoPhrase* bottomPhrase() const { return m_bottomPhrase; }
+    const stage::Sprite* cursor() const { return m_cursor; }
+    const stage::Sprite* ball() const { return m_ball; }
+    const std::vector<stage::Sprite*>& correctMarks() const { return m_correctMarks; }
+    const NoteMap& pendingNotes() const { return m_pending; }
+    const NoteMap& staffNotes() const { return m_staffNotes; }
+    std::size_t heldCount() const { return m_held.size(); }
     const ScoreRecord& result() const { return m_trackScores.front(); }
     const StaffScore& staffScore() const { return *m_staffScore; }
-    std::int64_t beatLength() const { return beatLength_; }
+    std::int64_t beatLength() const { return m_beatLength; }
 
 private:
     explicit StaffLayer(const SongRecord& song)
@@ -136,43 +136,43 @@ private:
     void addResult(int kind);
 
     // Widgets of the layout (owned by the scene graph).
-    stage::Node* panelChannel_ = nullptr;
-    stage::Node* panelKey_ = nullptr;
-    stage::Node* pausePanel_ = nullptr;
-    stage::Node* midiSpeedBoard_ = nullptr;
-    stage::Node* audioSpeedBoard_ = nullptr;
-    stage::Node* topBar_ = nullptr;
-    stage::Node* scoreBoard_ = nullptr;
-    std::vector<stage::Node*> comboParticles_;  // left, right
-    std::vector<stage::Node*> comboGlows_;
+    stage::Node* m_panelChannel = nullptr;
+    stage::Node* m_panelKey = nullptr;
+    stage::Node* m_pausePanel = nullptr;
+    stage::Node* m_midiSpeedBoard = nullptr;
+    stage::Node* m_audioSpeedBoard = nullptr;
+    stage::Node* m_topBar = nullptr;
+    stage::Node* m_scoreBoard = nullptr;
+    std::vector<stage::Node*> m_comboParticles;  // left, right
+    std::vector<stage::Node*> m_comboGlows;
 
     // Rows
-    int barCount_ = 0;
-    int currentBar_ = 0;
-    std::int64_t beatLength_ = 0;
-    bool loopCopy_ = false;
-    std::vector<int> topBars_;
-    std::vector<int> bottomBars_;
-    std::vector<PhraseSlot> topSlots_;
-    std::vector<PhraseSlot> bottomSlots_;
-    StaffPianoPhrase* shownTop_ = nullptr;  // all phrases are the staff score's and the panel's
-    StaffPianoPhrase* shownBottom_ = nullptr;
-    StaffPianoPhrase* topPhrase_ = nullptr;
-    StaffPianoPhrase* bottomPhrase_ = nullptr;
-    stage::Sprite* rowMarkers_[2] = {nullptr, nullptr};
-    stage::Sprite* cursor_ = nullptr;
-    stage::Sprite* ball_ = nullptr;
+    int m_barCount = 0;
+    int m_currentBar = 0;
+    std::int64_t m_beatLength = 0;
+    bool m_loopCopy = false;
+    std::vector<int> m_topBars;
+    std::vector<int> m_bottomBars;
+    std::vector<PhraseSlot> m_topSlots;
+    std::vector<PhraseSlot> m_bottomSlots;
+    StaffPianoPhrase* m_shownTop = nullptr;  // all phrases are the staff score's and the panel's
+    StaffPianoPhrase* m_shownBottom = nullptr;
+    StaffPianoPhrase* m_topPhrase = nullptr;
+    StaffPianoPhrase* m_bottomPhrase = nullptr;
+    stage::Sprite* m_rowMarkers[2] = {nullptr, nullptr};
+    stage::Sprite* m_cursor = nullptr;
+    stage::Sprite* m_ball = nullptr;
 
     // Notes
-    NoteMap staffNotes_;
-    NoteMap pending_;
-    NoteMap tieSet_;
-    std::set<HeldNote> held_;
-    std::set<HeldNote> tieHold_;
-    std::vector<stage::Sprite*> correctMarks_;
+    NoteMap m_staffNotes;
+    NoteMap m_pending;
+    NoteMap m_tieSet;
+    std::set<HeldNote> m_held;
+    std::set<HeldNote> m_tieHold;
+    std::vector<stage::Sprite*> m_correctMarks;
 
     // Combo effect
-    bool comboFlag_ = false;
-    int lastCombo_ = 0;
-    float comboTimer_ = 0;
+    bool m_comboFlag = false;
+    int m_lastCombo = 0;
+    float m_comboTimer = 0;
 };
