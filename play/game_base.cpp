@@ -123,14 +123,14 @@ void GameBase::playDueEvents(std::int64_t elapsed)
         const std::string_view track = due.trackName.str();
         if (m_midiMode && (event.isMeta(MidiMeta::Tempo) || consumeTimeSignature(event)))
             continue;
-        if ((track == kTrackPiano1L && (m_handMode == HandLeft || m_handMode == HandBoth)) ||
-            (track == kTrackPiano1R && (m_handMode == HandRight || m_handMode == HandBoth)))
+        if ((track == kTrackPiano1L && (m_handMode == HandMode::Left || m_handMode == HandMode::Both)) ||
+            (track == kTrackPiano1R && (m_handMode == HandMode::Right || m_handMode == HandMode::Both)))
             continue;
         if (!m_playing || m_paused || !m_midiMode)
             continue;
         const bool soundingNote = event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0;
         const bool playTrack = m_song->isPlayTrackSelected(track);
-        if (m_voiceMode == VoiceOnlyPlayTracks) {
+        if (m_voiceMode == VoiceMode::OnlyPlayTracks) {
             if (!(soundingNote && !playTrack)) {
                 send(event);
                 trackSoundingNote(event, track);
@@ -138,7 +138,7 @@ void GameBase::playDueEvents(std::int64_t elapsed)
             releaseOtherNotes();
             continue;
         }
-        if (m_voiceMode == VoiceAllButPlayTracks && soundingNote && playTrack)
+        if (m_voiceMode == VoiceMode::AllButPlayTracks && soundingNote && playTrack)
             continue;
         send(event);
         trackSoundingNote(event, track);

@@ -51,11 +51,14 @@ public:
     using Phase = stage::ui::Widget::TouchEventType;
 
     // Which tracks sound in MIDI mode.
-    enum VoiceMode : int { VoiceAllButPlayTracks = 0, VoiceOnlyPlayTracks = 1, VoiceAll = 2 };
-    // Message codes (shown with KVPDialogBoard code -1) of a song that cannot be played.
-    enum LoadFailure : int { kMidiFileFailure = 3100, kStaffFileMissing = 3200, kStaffRefused = 3201 };
+    enum class VoiceMode : int { AllButPlayTracks = 0, OnlyPlayTracks = 1, All = 2 };
     // Which hands the player plays; the others are played automatically.
-    enum HandMode : int { HandLeft = 0, HandRight = 1, HandNeither = 2, HandBoth = 3 };
+    enum class HandMode : int { Left = 0, Right = 1, Neither = 2, Both = 3 };
+    // Message codes (shown with KVPDialogBoard code -1) of a song that cannot be played; a MIDI
+    // file that cannot be read shows 3100 plus its MidiError code.
+    static constexpr int kMidiFileFailure = 3100;
+    static constexpr int kStaffFileMissing = 3200;
+    static constexpr int kStaffRefused = 3201;
 
     ~GameBase() override;
 
@@ -217,8 +220,8 @@ protected:
     bool m_audioStarted = false;
     bool m_loop = false;
     bool m_metronomeOn = true;
-    int m_voiceMode = VoiceAll;
-    int m_handMode = HandBoth;
+    VoiceMode m_voiceMode = VoiceMode::All;
+    HandMode m_handMode = HandMode::Both;
     bool m_normalSpeedAudio = true;
     bool m_showFingers = true;
     bool m_midiMode = false;

@@ -275,19 +275,21 @@ void GameLayer::initButtons()
         });
     };
     midiOnly(m_muteButton, [this] {
-        m_voiceMode = m_voiceMode == VoiceAll    ? VoiceOnlyPlayTracks
-            : m_voiceMode == VoiceOnlyPlayTracks ? VoiceAllButPlayTracks
-                                                 : VoiceAll;
+        m_voiceMode = m_voiceMode == VoiceMode::All    ? VoiceMode::OnlyPlayTracks
+            : m_voiceMode == VoiceMode::OnlyPlayTracks ? VoiceMode::AllButPlayTracks
+                                                       : VoiceMode::All;
         refreshButtons();
     });
     midiOnly(m_leftAutoButton, [this] {
-        static constexpr int kSwap[] = {HandBoth, HandNeither, HandRight, HandLeft};
-        m_handMode = kSwap[std::clamp(m_handMode, 0, 3)];
+        static constexpr HandMode kSwap[] = {HandMode::Both, HandMode::Neither, HandMode::Right,
+                                             HandMode::Left};
+        m_handMode = kSwap[static_cast<int>(m_handMode)];
         refreshButtons();
     });
     midiOnly(m_rightAutoButton, [this] {
-        static constexpr int kSwap[] = {HandNeither, HandBoth, HandLeft, HandRight};
-        m_handMode = kSwap[std::clamp(m_handMode, 0, 3)];
+        static constexpr HandMode kSwap[] = {HandMode::Neither, HandMode::Both, HandMode::Left,
+                                             HandMode::Right};
+        m_handMode = kSwap[static_cast<int>(m_handMode)];
         refreshButtons();
     });
     for (const auto& [button, normal] :
@@ -374,16 +376,16 @@ void GameLayer::refreshButtons()
     }
     showNode(m_leftAutoButton, m_midiMode);
     showNode(m_rightAutoButton, m_midiMode);
-    setHighlighted(m_leftAutoButton, m_handMode == HandLeft || m_handMode == HandNeither);
-    setHighlighted(m_rightAutoButton, m_handMode == HandRight || m_handMode == HandNeither);
+    setHighlighted(m_leftAutoButton, m_handMode == HandMode::Left || m_handMode == HandMode::Neither);
+    setHighlighted(m_rightAutoButton, m_handMode == HandMode::Right || m_handMode == HandMode::Neither);
     setHighlighted(m_normalSpeedButton, m_normalSpeedAudio);
     setHighlighted(m_slowSpeedButton, !m_normalSpeedAudio);
     setHighlighted(m_loopButton, m_loop);
     if (m_muteButton) {
         const std::string picture = kPictures +
-            (m_voiceMode == VoiceOnlyPlayTracks         ? "gamelayer_mute_touch.png"
-                 : m_voiceMode == VoiceAllButPlayTracks ? "gamelayer_mutepiano_touch.png"
-                                                        : "gamelayer_mute.png");
+            (m_voiceMode == VoiceMode::OnlyPlayTracks         ? "gamelayer_mute_touch.png"
+                 : m_voiceMode == VoiceMode::AllButPlayTracks ? "gamelayer_mutepiano_touch.png"
+                                                              : "gamelayer_mute.png");
         m_muteButton->loadTextures(picture, picture);
     }
     setHighlighted(m_fingersButton, m_showFingers);

@@ -95,12 +95,13 @@ private:
     void collectStaffNotes();
 
     // Notes (game_layer_notes.cpp)
-    void addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start, std::int64_t end);
+    void addNote(int pitch, PianoNote::Hand hand, int finger, std::int64_t tempo, std::int64_t start,
+                 std::int64_t end);
     void createBarLines();
     void autoPlayNote(PianoNote& note);
     void showNoteClick(PianoNote& note, bool show, bool shortNote);
     void freeParticle(PianoNote& note);
-    void addResult(int kind);
+    void addResult(scoring::Kind kind);
     void growComboBar(float amount);
     void removeNote(NoteSet::iterator note);
 

@@ -97,7 +97,7 @@ void GameLayer::resetPlay()
     m_comboFill = 0;
     m_paused = true;
     m_showFingers = true;
-    m_handMode = HandBoth;
+    m_handMode = HandMode::Both;
     m_audioFinished = false;
     growComboBar(0);
 }

@@ -46,8 +46,8 @@ void GameLayer::createNotes()
     m_waiting.clear();
     m_held.clear();
     m_chordNotes.clear();
-    for (const auto& [staff, hand] :
-         {std::pair{&m_bassStaff, PianoNote::LeftHand}, std::pair{&m_trebleStaff, PianoNote::RightHand}}) {
+    for (const auto& [staff, hand] : {std::pair{&m_bassStaff, PianoNote::Hand::Left},
+                                      std::pair{&m_trebleStaff, PianoNote::Hand::Right}}) {
         for (const StaffNote& note : *staff) {
             m_chordNotes.insert(note.info);
             addNote(note.info.pitch, hand, note.finger, note.info.tempo, note.info.startUs, note.info.endUs);
@@ -55,7 +55,7 @@ void GameLayer::createNotes()
     }
 }
 
-void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start,
+void GameLayer::addNote(int pitch, PianoNote::Hand hand, int finger, std::int64_t tempo, std::int64_t start,
                         std::int64_t end)
 {
     if (pitch < kLowestKey || pitch > kHighestKey)
@@ -74,7 +74,7 @@ void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std
     if (!note->init())
         return;
     note->setPosition(key ? key->getPositionX() : 0, 3000);
-    note->setState(PianoNote::Waiting);
+    note->setState(PianoNote::State::Waiting);
     // A note equal to one already falling (same start and pitch) is that note.
     if (!m_waiting.insert(note).second)
         return;
@@ -131,9 +131,9 @@ void GameLayer::moveNotes()
             break;
         note.setPositionY(y);
         autoPlayNote(note);
-        if (note.getStartTick() <= now - kMatchWindow && note.state() == PianoNote::Waiting) {
-            note.setState(PianoNote::Missed);
-            addResult(scoring::Miss);
+        if (note.getStartTick() <= now - kMatchWindow && note.state() == PianoNote::State::Waiting) {
+            note.setState(PianoNote::State::Missed);
+            addResult(scoring::Kind::Miss);
         }
         if (static_cast<float>(now) < removedAt(note)) {
             ++at;
@@ -141,10 +141,10 @@ void GameLayer::moveNotes()
         }
         // Gone unplayed, or let go too early (still marked held, no longer in the held set): a
         // miss. A note whose key is still down is judged by its release, below.
-        const bool releasedTooEarly = note.state() == PianoNote::Held && !m_held.contains(*at);
-        if (note.state() == PianoNote::Waiting || releasedTooEarly) {
-            note.setState(PianoNote::Missed);
-            addResult(scoring::Miss);
+        const bool releasedTooEarly = note.state() == PianoNote::State::Held && !m_held.contains(*at);
+        if (note.state() == PianoNote::State::Waiting || releasedTooEarly) {
+            note.setState(PianoNote::State::Missed);
+            addResult(scoring::Kind::Miss);
         }
         highlightKey(note.getPitch(), false, false);
         const auto next = std::next(at);
@@ -155,12 +155,12 @@ void GameLayer::moveNotes()
     const std::int64_t releaseWindow = scoring::goodWindow(speeds());
     for (auto at = m_held.begin(); at != m_held.end();) {
         PianoNote& note = **at;
-        if (note.state() != PianoNote::Held || now <= note.getEndTick() + releaseWindow) {
+        if (note.state() != PianoNote::State::Held || now <= note.getEndTick() + releaseWindow) {
             ++at;
             continue;
         }
-        note.setState(PianoNote::Missed);
-        addResult(scoring::Miss);
+        note.setState(PianoNote::State::Missed);
+        addResult(scoring::Kind::Miss);
         freeParticle(note);
         at = m_held.erase(at);
     }
@@ -170,18 +170,19 @@ void GameLayer::moveNotes()
 // The hands the player does not play are played on time, as perfect notes.
 void GameLayer::autoPlayNote(PianoNote& note)
 {
-    if (note.state() == PianoNote::Automatic || note.getStartTick() > m_now)
+    if (note.state() == PianoNote::State::Automatic || note.getStartTick() > m_now)
         return;
-    const bool automatic =
-        (note.getHand() == PianoNote::LeftHand && (m_handMode == HandRight || m_handMode == HandNeither)) ||
-        (note.getHand() == PianoNote::RightHand && (m_handMode == HandLeft || m_handMode == HandNeither));
+    const bool automatic = (note.getHand() == PianoNote::Hand::Left &&
+                            (m_handMode == HandMode::Right || m_handMode == HandMode::Neither)) ||
+        (note.getHand() == PianoNote::Hand::Right &&
+         (m_handMode == HandMode::Left || m_handMode == HandMode::Neither));
     if (!automatic)
         return;
-    note.setState(PianoNote::Automatic);
+    note.setState(PianoNote::State::Automatic);
     const bool shortNote = !note.isLong();
     highlightKey(note.getPitch(), true, shortNote);
     showNoteClick(note, true, shortNote);
-    addResult(scoring::PerfectHit);
+    addResult(scoring::Kind::PerfectHit);
 }
 
 // ---- Key matching
@@ -205,29 +206,29 @@ void GameLayer::onMidiMessage(MidiEvent message)
         for (const auto& candidate : m_waiting) {
             if (candidate->getStartTick() - kMatchWindow > now)
                 break;
-            if (candidate->state() == PianoNote::Waiting && candidate->getPitch() == pitch &&
+            if (candidate->state() == PianoNote::State::Waiting && candidate->getPitch() == pitch &&
                 candidate->getStartTick() + kMatchWindow >= now) {
                 match = candidate.get();
                 break;
             }
         }
         if (!match) {
-            addResult(scoring::BadHit);
+            addResult(scoring::Kind::BadHit);
             countPositionPress(now, false);
             return;
         }
         const bool shortNote = !match->isLong();
         if (shortNote) {
-            match->setState(PianoNote::Done);
+            match->setState(PianoNote::State::Done);
             match->setVisible(false);
             countShortNoteHit(match->getStartTick());
             ++record.counters[kHeldNotes];
         } else {
-            match->setState(PianoNote::Held);
+            match->setState(PianoNote::State::Held);
             m_held.insert(stage::RefPtr<PianoNote>(match));
         }
         showNoteClick(*match, true, shortNote);
-        addResult(static_cast<int>(gradeOffset(distance(now, match->getStartTick()))));
+        addResult(scoring::hitOf(gradeOffset(distance(now, match->getStartTick()))));
         record.timings.push_back({0, 0, 0, message.velocity(), 0, 0});
         countPositionPress(match->getStartTick(), true);
         return;
@@ -240,11 +241,11 @@ void GameLayer::onMidiMessage(MidiEvent message)
         return;
     PianoNote& note = **held;
     const scoring::Grade grade = gradeOffset(distance(now, note.getEndTick()));
-    if (grade != scoring::Bad) {
+    if (grade != scoring::Grade::Bad) {
         note.setVisible(false);
-        note.setState(PianoNote::Done);
+        note.setState(PianoNote::State::Done);
         countShortNoteHit(note.getStartTick());
-        ++record.counters[grade == scoring::Perfect ? kHeldNotes : kHeldGoodNotes];
+        ++record.counters[grade == scoring::Grade::Perfect ? kHeldNotes : kHeldGoodNotes];
     }
     showNoteClick(note, false, false);
     m_held.erase(held);
@@ -258,7 +259,7 @@ void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
         freeParticle(note);
         return;
     }
-    const bool right = note.getHand() == PianoNote::RightHand;
+    const bool right = note.getHand() == PianoNote::Hand::Right;
     const stage::Vec2 place(note.getPositionX(), kBaseLine);
     if (!shortNote && !note.clickEffect()) {
         const auto free =
@@ -294,10 +295,10 @@ void GameLayer::freeParticle(PianoNote& note)
     note.setClickEffect(nullptr);
 }
 
-void GameLayer::addResult(int kind)
+void GameLayer::addResult(scoring::Kind kind)
 {
     ScoreRecord& record = m_trackScores.front();
-    scoring::applyScore(record, static_cast<scoring::Kind>(kind));
+    scoring::applyScore(record, kind);
     layoutwidgets::setText(m_scoreText, std::to_string(record.score));
 }
 

@@ -249,13 +249,15 @@ void StaffLayer::refreshButtons()
     // The pause board offers the speed controls of the mode in force (the layout hides both).
     showNode(m_midiSpeedBoard, m_midiMode);
     showNode(m_audioSpeedBoard, !m_midiMode);
-    setHighlighted(button("Button_leftAuto"), m_handMode == HandLeft || m_handMode == HandNeither);
-    setHighlighted(button("Button_rightAuto"), m_handMode == HandRight || m_handMode == HandNeither);
+    setHighlighted(button("Button_leftAuto"),
+                   m_handMode == HandMode::Left || m_handMode == HandMode::Neither);
+    setHighlighted(button("Button_rightAuto"),
+                   m_handMode == HandMode::Right || m_handMode == HandMode::Neither);
     setHighlighted(widgetIn(m_audioSpeedBoard, "Button_normalSpeed"), m_normalSpeedAudio);
     setHighlighted(widgetIn(m_audioSpeedBoard, "Button_slowSpeed"), !m_normalSpeedAudio);
     setHighlighted(widgetIn(m_pausePanel, "Button_loop"), m_loop);
     setHighlighted(widgetIn(m_pausePanel, "Button_muteObbligato"),
-                   m_voiceMode == VoiceAllButPlayTracks || m_voiceMode == VoiceOnlyPlayTracks);
+                   m_voiceMode == VoiceMode::AllButPlayTracks || m_voiceMode == VoiceMode::OnlyPlayTracks);
     setHighlighted(button("Button_muteStaff"), false);
     if (auto* loopAB = dynamic_cast<stage::ui::Button*>(button("Button_loopAB")))
         loopAB->loadTextures("res/image/staffLayerNew/stafflayer_loopAandB.png",

@@ -133,7 +133,7 @@ private:
     void press(int pitch, int velocity);
     void release(int pitch);
     void showMark(int pitch, std::int64_t time, bool wrong, stage::Vec2 position);
-    void addResult(int kind);
+    void addResult(scoring::Kind kind);
 
     // Widgets of the layout (owned by the scene graph).
     stage::Node* m_panelChannel = nullptr;

@@ -51,7 +51,7 @@ void StaffLayer::press(int pitch, int velocity)
     }
     if (candidate == m_pending.end()) {
         showMark(pitch, now, true, stage::Vec2::ZERO);
-        addResult(scoring::BadHit);
+        addResult(scoring::Kind::BadHit);
         return;
     }
     const NoteInfo hit = *candidate;
@@ -74,7 +74,7 @@ void StaffLayer::press(int pitch, int velocity)
         ++record.counters[kHeldNotes];
     }
     showMark(hit.pitch, hit.startUs, false, markOf(hit));
-    addResult(gradeOffset(distance(now, hit.startUs)));
+    addResult(scoring::hitOf(gradeOffset(distance(now, hit.startUs))));
     record.timings.push_back({0, 0, 0, velocity, 0, 0});
     countPositionPress(hit.startUs, true);
     m_pending.erase(candidate);
@@ -89,9 +89,9 @@ void StaffLayer::release(int pitch)
     if (held == m_held.end())
         return;
     const scoring::Grade grade = gradeOffset(distance(m_now, held->end));
-    if (grade != scoring::Bad) {
+    if (grade != scoring::Grade::Bad) {
         countShortNoteHit(held->start);
-        ++m_trackScores.front().counters[grade == scoring::Perfect ? kHeldNotes : kHeldGoodNotes];
+        ++m_trackScores.front().counters[grade == scoring::Grade::Perfect ? kHeldNotes : kHeldGoodNotes];
     }
     m_held.erase(held);
 }
@@ -105,7 +105,7 @@ void StaffLayer::scanNotes()
             continue;
         }
         if (at->pending == 1)
-            addResult(scoring::Miss);
+            addResult(scoring::Kind::Miss);
         at = m_pending.erase(at);
     }
     const auto tied = std::find_if(m_tieHold.begin(), m_tieHold.end(),
@@ -118,9 +118,9 @@ void StaffLayer::scanNotes()
         collectMissedPositions(static_cast<unsigned>(index));
 }
 
-void StaffLayer::addResult(int kind)
+void StaffLayer::addResult(scoring::Kind kind)
 {
-    scoring::applyScore(m_trackScores.front(), static_cast<scoring::Kind>(kind));
+    scoring::applyScore(m_trackScores.front(), kind);
 }
 
 void StaffLayer::showMark(int pitch, std::int64_t time, bool wrong, stage::Vec2 position)

@@ -13,6 +13,8 @@
 namespace {
 
 using namespace scoring;
+using enum Grade;
+using enum Kind;
 
 TEST(ScoreRules, GradeWindowsScaleWithTheSpeed)
 {
