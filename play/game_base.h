@@ -104,10 +104,10 @@ public:
     void initScoreRecords();
     void resetScoreRecords();
     scoring::Grade gradeOffset(std::int64_t offset) const;
-    int updateMaxCombo(unsigned index, bool reset);
+    int updateMaxCombo(unsigned index, scoring::MaxCombo update);
     int largestCombo() const;
     void judgeChordPosition(std::int64_t time);
-    void countPositionPress(std::int64_t time, bool matched);
+    void countPositionPress(std::int64_t time, scoring::Press press);
     void countShortNoteHit(std::int64_t time);
     void collectMissedPositions(unsigned index);
     void computeRates(unsigned index);
@@ -179,8 +179,9 @@ protected:
     void startSongNameMarquee(stage::Node* board);
     // The on-screen keys "PianoKey1"... under the panel, tagged with their pitches.
     void initPianoKeys(stage::Node* panelKey, int lowest, int highest);
-    // Nothing once an on-screen key was touched; offLater: dark again after 0.5 s.
-    void highlightKey(int pitch, bool on, bool offLater);
+    // Nothing once an on-screen key was touched. A flash goes dark again after 0.5 s.
+    enum class KeyLight { Off, On, Flash };
+    void highlightKey(int pitch, KeyLight light);
     // A short press steps the speed once at its release; a press held past half a second
     // steps every 0.1 s from the sixth tick on; moving off the button stops it at once. The
     // falling-notes game clicks as the touch begins, the staff game as it ends.
@@ -208,8 +209,8 @@ protected:
     void openMidiDevices();
     // Sends one event when an output is open (channel kinds only).
     void send(const MidiEvent& event);
-    // A fresh copy of the template for the record at index.
-    ScoreRecord trackRecord(std::size_t index, bool started) const;
+    // A fresh copy of the template for the record at index, not started.
+    ScoreRecord trackRecord(std::size_t index) const;
 
     // Owned by the game. The staff score's phrases point into the staff file's cell trees: the
     // file is declared first so that it goes last.

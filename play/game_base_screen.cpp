@@ -171,7 +171,7 @@ void GameBase::initPianoKeys(stage::Node* panelKey, int lowest, int highest)
     }
 }
 
-void GameBase::highlightKey(int pitch, bool on, bool offLater)
+void GameBase::highlightKey(int pitch, KeyLight light)
 {
     const int index = pitch - m_lowestKey;
     if (m_keyTouched || index < 0 || index >= static_cast<int>(m_keys.size()))
@@ -179,8 +179,8 @@ void GameBase::highlightKey(int pitch, bool on, bool offLater)
     stage::ui::Widget* key = m_keys[static_cast<std::size_t>(index)];
     if (!key)
         return;
-    key->setHighlighted(on);
-    if (offLater) {
+    key->setHighlighted(light != KeyLight::Off);
+    if (light == KeyLight::Flash) {
         key->runAction(
             stage::Sequence::create({stage::DelayTime::create(0.5f),
                                      stage::CallFunc::create([key] { key->setHighlighted(false); })}));

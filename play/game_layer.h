@@ -99,7 +99,7 @@ private:
                  std::int64_t end);
     void createBarLines();
     void autoPlayNote(PianoNote& note);
-    void showNoteClick(PianoNote& note, bool show, bool shortNote);
+    void showNoteClick(PianoNote& note);
     void freeParticle(PianoNote& note);
     void addResult(scoring::Kind kind);
     void growComboBar(float amount);

@@ -146,7 +146,7 @@ void GameLayer::moveNotes()
             note.setState(PianoNote::State::Missed);
             addResult(scoring::Kind::Miss);
         }
-        highlightKey(note.getPitch(), false, false);
+        highlightKey(note.getPitch(), KeyLight::Off);
         const auto next = std::next(at);
         removeNote(at);
         at = next;
@@ -179,9 +179,8 @@ void GameLayer::autoPlayNote(PianoNote& note)
     if (!automatic)
         return;
     note.setState(PianoNote::State::Automatic);
-    const bool shortNote = !note.isLong();
-    highlightKey(note.getPitch(), true, shortNote);
-    showNoteClick(note, true, shortNote);
+    highlightKey(note.getPitch(), note.isLong() ? KeyLight::On : KeyLight::Flash);
+    showNoteClick(note);
     addResult(scoring::Kind::PerfectHit);
 }
 
@@ -195,7 +194,7 @@ void GameLayer::onMidiMessage(MidiEvent message)
     const int pitch = message.isNote() ? message.pitch() : 0;
     if (pitch < kLowestKey || pitch > kHighestKey)
         return;
-    highlightKey(pitch, true, false);
+    highlightKey(pitch, KeyLight::On);
     const std::int64_t now = m_now;
     if (kind == MidiEventKind::NoteOn)
         judgeChordPosition(now);
@@ -214,11 +213,10 @@ void GameLayer::onMidiMessage(MidiEvent message)
         }
         if (!match) {
             addResult(scoring::Kind::BadHit);
-            countPositionPress(now, false);
+            countPositionPress(now, scoring::Press::Unmatched);
             return;
         }
-        const bool shortNote = !match->isLong();
-        if (shortNote) {
+        if (!match->isLong()) {
             match->setState(PianoNote::State::Done);
             match->setVisible(false);
             countShortNoteHit(match->getStartTick());
@@ -227,14 +225,14 @@ void GameLayer::onMidiMessage(MidiEvent message)
             match->setState(PianoNote::State::Held);
             m_held.insert(stage::RefPtr<PianoNote>(match));
         }
-        showNoteClick(*match, true, shortNote);
+        showNoteClick(*match);
         addResult(scoring::hitOf(gradeOffset(distance(now, match->getStartTick()))));
         record.timings.push_back({0, 0, 0, message.velocity(), 0, 0});
-        countPositionPress(match->getStartTick(), true);
+        countPositionPress(match->getStartTick(), scoring::Press::Matched);
         return;
     }
     // A release: the held long note of the pitch is graded by how near its end it was let go.
-    highlightKey(pitch, false, false);
+    highlightKey(pitch, KeyLight::Off);
     const auto held = std::find_if(m_held.begin(), m_held.end(),
                                    [pitch](const auto& note) { return note->getPitch() == pitch; });
     if (held == m_held.end())
@@ -247,21 +245,18 @@ void GameLayer::onMidiMessage(MidiEvent message)
         countShortNoteHit(note.getStartTick());
         ++record.counters[grade == scoring::Grade::Perfect ? kHeldNotes : kHeldGoodNotes];
     }
-    showNoteClick(note, false, false);
+    freeParticle(note);
     m_held.erase(held);
 }
 
 // ---- Effects
 
-void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
+// A long note keeps a particle node while it is held.
+void GameLayer::showNoteClick(PianoNote& note)
 {
-    if (!show) {
-        freeParticle(note);
-        return;
-    }
     const bool right = note.getHand() == PianoNote::Hand::Right;
     const stage::Vec2 place(note.getPositionX(), kBaseLine);
-    if (!shortNote && !note.clickEffect()) {
+    if (note.isLong() && !note.clickEffect()) {
         const auto free =
             std::find_if(m_particleNodes.begin(), m_particleNodes.end(),
                          [](const stage::Node* node) { return node->getTag() == kFreeParticle; });

@@ -124,7 +124,7 @@ void applyScore(ScoreRecord& record, Kind kind)
         record.score += kind == Kind::PerfectHit ? 20 : 15;
         ++(kind == Kind::PerfectHit ? record.perfectCount : record.goodCount);
         ++record.combo;
-        updateMaxCombo(record, false);
+        updateMaxCombo(record, MaxCombo::Raise);
         return;
     case Kind::BadHit:
     case Kind::Miss:
@@ -135,9 +135,9 @@ void applyScore(ScoreRecord& record, Kind kind)
     record.combo = 0;
 }
 
-int updateMaxCombo(ScoreRecord& record, bool reset)
+int updateMaxCombo(ScoreRecord& record, MaxCombo update)
 {
-    record.maxCombo = reset ? 0 : std::max(record.maxCombo, record.combo);
+    record.maxCombo = update == MaxCombo::Reset ? 0 : std::max(record.maxCombo, record.combo);
     return record.maxCombo;
 }
 
@@ -159,7 +159,7 @@ void judgeChordPosition(ScoreRecord& record, std::int64_t time, std::int64_t lat
     record.groups.erase(hit);
 }
 
-void countPositionPress(ScoreRecord& record, std::int64_t time, bool matched)
+void countPositionPress(ScoreRecord& record, std::int64_t time, Press press)
 {
     ScorePosition* position = positionHolding(record, time);
     if (!position)
@@ -167,7 +167,7 @@ void countPositionPress(ScoreRecord& record, std::int64_t time, bool matched)
     stage::log("startTime %lld tempTime %lld", static_cast<long long>(time),
                static_cast<long long>(position->start));
     ++position->presses;
-    if (matched)
+    if (press == Press::Matched)
         ++position->matchedPresses;
 }
 

@@ -42,15 +42,17 @@ ScoreRecord scoreTemplate(const NoteMap& left, const NoteMap& right, const Staff
 Kind hitOf(Grade grade);
 // Perfect 20 points, good 15; either adds to the combo. Bad and miss end the combo.
 void applyScore(ScoreRecord& record, Kind kind);
-// reset: maxCombo = 0. Otherwise maxCombo takes the combo when greater; answers maxCombo.
-int updateMaxCombo(ScoreRecord& record, bool reset);
+// Raise: maxCombo takes the combo when greater. Reset: maxCombo = 0. Answers maxCombo.
+enum class MaxCombo { Raise, Reset };
+int updateMaxCombo(ScoreRecord& record, MaxCombo update);
 
 // A note-on at song time `time` against the pending positions: the first within the good
 // window of the press (corrected for the latency offset at this speed) is hit and closes the
 // run of wrong presses, adding its recovery weight; no position within it extends the run.
 void judgeChordPosition(ScoreRecord& record, std::int64_t time, std::int64_t latencyOffset, Speeds speeds);
-// Counts a press in the position holding `time`; matched: it hit a note.
-void countPositionPress(ScoreRecord& record, std::int64_t time, bool matched);
+// Counts a press in the position holding `time`, and among its matched presses when it hit a note.
+enum class Press { Unmatched, Matched };
+void countPositionPress(ScoreRecord& record, std::int64_t time, Press press);
 void countShortNoteHit(ScoreRecord& record, std::int64_t time);
 // Positions that started 670 ms of song time or more before `now` are missed.
 void collectMissedPositions(ScoreRecord& record, std::int64_t now);

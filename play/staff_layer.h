@@ -57,7 +57,7 @@ public:
     // Marks (staff_layer_marks.cpp)
     void scanNotes();
     // Where a note head's correct mark goes in its phrase.
-    static stage::Vec2 markPosition(const StaffKV::Cell& head, bool bass);
+    static stage::Vec2 markPosition(const StaffKV::Cell& head, Kova::RootList staff);
 
     // State the tests read.
     int currentBar() const { return m_currentBar; }
@@ -115,7 +115,8 @@ private:
     void showRows();
     void placeCursorAtRowStarts();
     void setRow(int row, StaffPianoPhrase* phrase);
-    StaffPianoPhrase* phraseAfter(const StaffPianoPhrase* phrase, bool holdsLastBar) const;
+    std::size_t phraseIndex(const StaffPianoPhrase* phrase) const;
+    StaffPianoPhrase* phraseAfter(int row) const;
     StaffPianoPhrase* phraseBefore(const StaffPianoPhrase* phrase) const;
 
     // A staff note carries its mark's place in its two play-state words.
@@ -132,7 +133,8 @@ private:
     // Marks (staff_layer_marks.cpp)
     void press(int pitch, int velocity);
     void release(int pitch);
-    void showMark(int pitch, std::int64_t time, bool wrong, stage::Vec2 position);
+    enum class Mark { Correct, Wrong };
+    void showMark(int pitch, std::int64_t time, Mark mark, stage::Vec2 position);
     void addResult(scoring::Kind kind);
 
     // Widgets of the layout (owned by the scene graph).

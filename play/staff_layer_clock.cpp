@@ -45,11 +45,11 @@ std::string StaffLayer::loadSong(int& failureCode)
 void StaffLayer::collectStaffNotes()
 {
     const std::int64_t tempo = m_song->tempoAt(0);
-    for (const auto& [list, notes, bass] : {std::tuple{Kova::RootList::Treble, &m_trebleNotes, false},
-                                            std::tuple{Kova::RootList::Bass, &m_bassNotes, true}}) {
+    for (const auto& [list, notes] :
+         {std::pair{Kova::RootList::Treble, &m_trebleNotes}, std::pair{Kova::RootList::Bass, &m_bassNotes}}) {
         notes->clear();
         for (StaffNote& note : ::collectStaffNotes(m_kova->getRoots(list), tempo)) {
-            storeMark(note.info, markPosition(*note.head, bass));
+            storeMark(note.info, markPosition(*note.head, list));
             if (note.continuesTie)
                 m_tieSet.insert(note.info);
             else
@@ -163,26 +163,29 @@ StaffPianoPhrase* StaffLayer::phraseOfBar(int bar) const
     return phrases.front().get();
 }
 
-// The phrase that follows in the list; at the end of the song the one before (or, looping, the
-// first, so that the song can start again in the other row).
-StaffPianoPhrase* StaffLayer::phraseAfter(const StaffPianoPhrase* phrase, bool holdsLastBar) const
+std::size_t StaffLayer::phraseIndex(const StaffPianoPhrase* phrase) const
 {
     const auto& phrases = m_staffScore->phrases();
     const auto at =
         std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
-    const auto index = static_cast<std::size_t>(at - phrases.begin());
-    if (holdsLastBar)
+    return static_cast<std::size_t>(at - phrases.begin());
+}
+
+// The phrase to show after the row's: the next in the list; when the row holds the song's last
+// bar the one before (or, looping, the first, so that the song can start again in the other row).
+StaffPianoPhrase* StaffLayer::phraseAfter(int row) const
+{
+    const auto& phrases = m_staffScore->phrases();
+    const std::size_t index = phraseIndex(row == 0 ? m_topPhrase : m_bottomPhrase);
+    if (holdsBar(row == 0 ? m_topBars : m_bottomBars, m_barCount - 1))
         return m_loopCopy ? phrases.front().get() : phrases[index > 0 ? index - 1 : 0].get();
     return phrases[std::min(index + 1, phrases.size() - 1)].get();
 }
 
 StaffPianoPhrase* StaffLayer::phraseBefore(const StaffPianoPhrase* phrase) const
 {
-    const auto& phrases = m_staffScore->phrases();
-    const auto at =
-        std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
-    const auto index = static_cast<std::size_t>(at - phrases.begin());
-    return phrases[index > 0 ? index - 1 : 0].get();
+    const std::size_t index = phraseIndex(phrase);
+    return m_staffScore->phrases()[index > 0 ? index - 1 : 0].get();
 }
 
 void StaffLayer::stepForward(int from, int to)
@@ -197,8 +200,7 @@ void StaffLayer::stepForward(int from, int to)
         StaffPianoPhrase* target = phraseOfBar(to);
         const int stays = leaving == 1 ? 0 : 1;  // the row the cursor goes to
         setRow(stays, target);
-        const std::vector<int>& bars = stays == 0 ? m_topBars : m_bottomBars;
-        setRow(leaving, phraseAfter(target, holdsBar(bars, m_barCount - 1)));
+        setRow(leaving, phraseAfter(stays));
     }
     m_currentBar = to;
     showRows();

@@ -26,7 +26,7 @@ void StaffLayer::onMidiMessage(MidiEvent message)
     const MidiEventKind kind = message.kind();
     const bool note = kind == MidiEventKind::NoteOn || kind == MidiEventKind::NoteOff;
     const int key = note ? message.m_data1 : 0;
-    highlightKey(key, true, false);
+    highlightKey(key, KeyLight::On);
     if (kind == MidiEventKind::NoteOn)
         judgeChordPosition(m_now);
     if (!note)
@@ -50,7 +50,7 @@ void StaffLayer::press(int pitch, int velocity)
         }
     }
     if (candidate == m_pending.end()) {
-        showMark(pitch, now, true, stage::Vec2::ZERO);
+        showMark(pitch, now, Mark::Wrong, stage::Vec2::ZERO);
         addResult(scoring::Kind::BadHit);
         return;
     }
@@ -73,16 +73,16 @@ void StaffLayer::press(int pitch, int velocity)
         countShortNoteHit(hit.startUs);
         ++record.counters[kHeldNotes];
     }
-    showMark(hit.pitch, hit.startUs, false, markOf(hit));
+    showMark(hit.pitch, hit.startUs, Mark::Correct, markOf(hit));
     addResult(scoring::hitOf(gradeOffset(distance(now, hit.startUs))));
     record.timings.push_back({0, 0, 0, velocity, 0, 0});
-    countPositionPress(hit.startUs, true);
+    countPositionPress(hit.startUs, scoring::Press::Matched);
     m_pending.erase(candidate);
 }
 
 void StaffLayer::release(int pitch)
 {
-    highlightKey(pitch, false, false);
+    highlightKey(pitch, KeyLight::Off);
     std::erase_if(m_tieHold, [pitch](const HeldNote& tied) { return tied.pitch == pitch; });
     const auto held = std::find_if(m_held.begin(), m_held.end(),
                                    [pitch](const HeldNote& note) { return note.pitch == pitch; });
@@ -111,7 +111,7 @@ void StaffLayer::scanNotes()
     const auto tied = std::find_if(m_tieHold.begin(), m_tieHold.end(),
                                    [limit](const HeldNote& note) { return note.start <= limit; });
     if (tied != m_tieHold.end()) {
-        showMark(tied->pitch, tied->start, false, tied->markPosition);
+        showMark(tied->pitch, tied->start, Mark::Correct, tied->markPosition);
         m_tieHold.erase(tied);
     }
     for (std::size_t index = 0; index < m_trackScores.size(); ++index)
@@ -123,34 +123,34 @@ void StaffLayer::addResult(scoring::Kind kind)
     scoring::applyScore(m_trackScores.front(), kind);
 }
 
-void StaffLayer::showMark(int pitch, std::int64_t time, bool wrong, stage::Vec2 position)
+void StaffLayer::showMark(int pitch, std::int64_t time, Mark mark, stage::Vec2 position)
 {
     const auto& phrases = m_staffScore->phrases();
     const auto holding = std::find_if(phrases.begin(), phrases.end(), [time](const auto& phrase) {
         return phrase->trebleCell()->getStartTick() <= time && time < phrase->trebleCell()->getEndTick();
     });
     StaffPianoPhrase* phrase = holding != phrases.end() ? holding->get() : phrases.front().get();
-    if (!wrong) {
-        stage::Sprite* mark = stage::Sprite::create("res/image/staffLayerNew/staff_correct.png");
-        mark->setScale(0.6f);
-        mark->setPosition(position + stage::Vec2(8, 0));
-        phrase->addChild(mark);
-        m_correctMarks.push_back(mark);
+    if (mark == Mark::Correct) {
+        stage::Sprite* correct = stage::Sprite::create("res/image/staffLayerNew/staff_correct.png");
+        correct->setScale(0.6f);
+        correct->setPosition(position + stage::Vec2(8, 0));
+        phrase->addChild(correct);
+        m_correctMarks.push_back(correct);
         return;
     }
     const stage::Vec2 point = phrase->xForTick(pitch, time);
-    stage::Sprite* mark = stage::Sprite::create("res/image/staffLayerNew/staff_wrong.png");
-    mark->setScale(0.6f);
-    mark->setAnchorPoint(stage::Vec2(0.5f, 0.46f));
-    mark->setPosition(point.x + 8, point.y);
-    phrase->addChild(mark, 1);
-    mark->runAction(stage::Sequence::create({stage::FadeTo::create(1, 0), stage::RemoveSelf::create()}));
+    stage::Sprite* wrong = stage::Sprite::create("res/image/staffLayerNew/staff_wrong.png");
+    wrong->setScale(0.6f);
+    wrong->setAnchorPoint(stage::Vec2(0.5f, 0.46f));
+    wrong->setPosition(point.x + 8, point.y);
+    phrase->addChild(wrong, 1);
+    wrong->runAction(stage::Sequence::create({stage::FadeTo::create(1, 0), stage::RemoveSelf::create()}));
 }
 
-stage::Vec2 StaffLayer::markPosition(const StaffKV::Cell& head, bool bass)
+stage::Vec2 StaffLayer::markPosition(const StaffKV::Cell& head, Kova::RootList staff)
 {
     stage::Vec2 point = head.getPosition();
-    if (bass)
+    if (staff == Kova::RootList::Bass)
         point.y -= 150;
     const std::set<int> parts = head.getDurationParts();
     const int greatest = parts.empty() ? 0 : *parts.rbegin();

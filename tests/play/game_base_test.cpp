@@ -260,7 +260,7 @@ TEST_F(GameBaseTest, TrackRecordsComeFromTheTemplateAndRestartFromIt)
     ASSERT_EQ(game->trackScores().size(), 2u);
     EXPECT_EQ(game->trackScores()[1].index, 1);
     EXPECT_EQ(game->trackScores()[0].started, 0);
-    game->countPositionPress(0, true); // no positions without a staff: nothing happens
+    game->countPositionPress(0, scoring::Press::Matched);  // no positions without a staff: nothing happens
     game->judgeChordPosition(0);
     EXPECT_EQ(game->trackScores()[0].counters[kWrongRun], 1);
     game->resetScoreRecords();
