@@ -68,10 +68,20 @@ public:
     virtual void refreshButtons() = 0;
     // Ends the game and shows the result screen.
     virtual void gameOver() = 0;
-    // First call starts the song; later calls pause and resume.
-    virtual void togglePlay() = 0;
-    // Back to the start of the song, paused.
-    virtual void resetPlay() = 0;
+
+    // ---- Play state (game_base_song.cpp)
+    // First call starts the song; later calls pause and resume. Sounding notes are released, and
+    // the pause board shows exactly while the song stands paused.
+    virtual void togglePlay();
+    // Back to the start of the song, paused: sounding notes released, the recordings prepared
+    // again, the clocks, the song's cursor and the track records at their start.
+    virtual void resetPlay();
+    // The recordings of audio mode (the normal pair, or the slow pair at speed 60) and the speed
+    // with them; the song back at its start, not started.
+    void applySpeedChoice();
+    // MIDI mode and audio mode trade places: the loop off, the song back at its start at its own
+    // speed, and the controls of the mode in force shown.
+    void toggleSoundMode();
 
     // Accompaniment of audio mode: both recordings prepared silent, paused at their start;
     // resuming continues from the frame clock plus t seconds and is heard a second later.
@@ -149,8 +159,6 @@ protected:
     // The song's end at this frame's step: the game is over, or a looping song starts again (at
     // once in MIDI mode, after 0.5 s in audio mode). True when the frame ends here.
     bool reachedSongEnd(std::int64_t step);
-    // The game no longer runs; the recordings pause with it (audio mode).
-    void pauseSong();
     // Song time this frame adds at the current speed.
     std::int64_t frameStep(float dt) const;
     // Moves the song clock (m_now) for the frame: MIDI mode from the play cursor, audio mode by
@@ -161,9 +169,6 @@ protected:
     // the result screen replaces the scene. Later calls do nothing.
     void finishGame();
 
-    // Speed choice: the normal or the slow recordings (the slow ones at 60), and the current speed
-    // with them.
-    void chooseSpeedRecordings();
     // Back to the start of the song, not started: the next togglePlay starts it.
     void rewindNotStarted();
 
@@ -198,6 +203,10 @@ protected:
     int m_holdTicks = 0;
     int m_lowestKey = 0;
     std::vector<stage::ui::Widget*> m_keys;  // owned by the scene graph
+    stage::Node* m_pausePanel = nullptr;
+    // Shown only in MIDI mode, or only in audio mode.
+    std::vector<stage::Node*> m_midiOnly;
+    std::vector<stage::Node*> m_audioOnly;
     stage::ui::Text* m_speedText = nullptr;
     stage::ui::Text* m_timeText = nullptr;
     stage::Sprite* m_progressBar = nullptr;

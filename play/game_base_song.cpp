@@ -1,11 +1,12 @@
-// The song both games play: loading its files, the speed choice, the frame's song clock, and
-// the end.
+// The song both games play: loading its files, the play state (start, pause, reset, sound mode
+// and speed choice), the frame's song clock, and the end.
 #include "play/game_base.h"
 
 #include "music/audio_latency.h"
 #include "music/midi_error.h"
 #include "music/midi_file_reader.h"
 #include "play/game_over_layer.h"
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/audio_engine.h"
 #include "platform/stage/director.h"
 #include "platform/stage/log.h"
@@ -90,21 +91,70 @@ bool GameBase::reachedSongEnd(std::int64_t step)
     return true;
 }
 
-void GameBase::pauseSong()
+void GameBase::togglePlay()
 {
-    GameManager::getInstance()->setGameRunning(false);
-    m_paused = true;
-    if (!m_midiMode) {
-        stage::AudioEngine::selfPause(m_accompanimentId);
-        stage::AudioEngine::selfPause(m_clickTrackId);
+    if (!m_playing) {
+        GameManager::getInstance()->setGameRunning(true);
+        m_playing = true;
+        m_metronomeOn = true;
+        m_paused = false;
+        if (!m_midiMode)
+            m_audioClock = 0;
+        resumeAccompaniment(0);
+    } else if (m_paused) {
+        GameManager::getInstance()->setGameRunning(true);
+        m_paused = false;
+        resumeAccompaniment(0);
+    } else {
+        GameManager::getInstance()->setGameRunning(false);
+        m_paused = true;
+        if (!m_midiMode) {
+            stage::AudioEngine::selfPause(m_accompanimentId);
+            stage::AudioEngine::selfPause(m_clickTrackId);
+        }
     }
+    // The pause board covers the screen: it never stands over a song that runs.
+    layoutwidgets::showNode(m_pausePanel, m_paused);
+    releasePlayNotes();
+    releaseOtherNotes();
+    refreshButtons();
 }
 
-void GameBase::chooseSpeedRecordings()
+void GameBase::resetPlay()
+{
+    releasePlayNotes();
+    releaseOtherNotes();
+    startAccompaniment();
+    m_audioClock = 0;
+    m_now = 0;
+    m_song->rewind();
+    (void)m_song->seek(0);
+    resetScoreRecords();
+    m_paused = true;
+    m_audioFinished = false;
+}
+
+void GameBase::applySpeedChoice()
 {
     m_accompanimentPath = m_normalSpeedAudio ? m_songRecord.mp3Path : m_songRecord.slowPath;
     m_clickTrackPath = m_normalSpeedAudio ? m_songRecord.tPath : m_songRecord.slowTPath;
     m_currentSpeed = m_normalSpeedAudio ? m_baseSpeed : 60;
+    layoutwidgets::setText(m_speedText, std::to_string(m_currentSpeed));
+    rewindNotStarted();
+}
+
+void GameBase::toggleSoundMode()
+{
+    m_loop = false;
+    m_playing = false;
+    resetPlay();
+    m_midiMode = !m_midiMode;
+    for (stage::Node* node : m_midiOnly)
+        layoutwidgets::showNode(node, m_midiMode);
+    for (stage::Node* node : m_audioOnly)
+        layoutwidgets::showNode(node, !m_midiMode);
+    m_currentSpeed = m_baseSpeed;
+    refreshButtons();
 }
 
 void GameBase::rewindNotStarted()

@@ -100,6 +100,8 @@ void GameLayer::findWidgets(stage::Node* root)
     findClock(topBar);
     m_slowSpeedButton = widgetIn(m_audioSpeedBoard, "Button_slowSpeed");
     m_normalSpeedButton = widgetIn(m_audioSpeedBoard, "Button_normalSpeed");
+    m_midiOnly = {m_slowButton, m_resetSpeedButton, m_fastButton};
+    m_audioOnly = {m_normalSpeedButton, m_slowSpeedButton, m_muteSprite};
     m_scoreBoard = nodeIn(panel, "game_bg");
     m_scoreText = dynamic_cast<stage::ui::Text*>(widgetIn(m_scoreBoard, "Text_grade"));
     m_comboLeft = nodeIn(panel, "Panel_combo_left");
@@ -218,10 +220,7 @@ void GameLayer::initButtons()
             action();
         });
     };
-    onEnded(m_pausePlayButton, [this] {
-        togglePlay();
-        refreshButtons();
-    });
+    onEnded(m_pausePlayButton, [this] { togglePlay(); });
     if (m_playButton) {
         m_playButton->addTouchEventListener([this](stage::Ref*, Phase phase) {
             if (phase == Phase::CANCELED) {
@@ -229,7 +228,6 @@ void GameLayer::initButtons()
             } else if (phase == Phase::ENDED) {
                 playClick();
                 togglePlay();
-                refreshButtons();
             }
         });
     }
@@ -238,8 +236,8 @@ void GameLayer::initButtons()
         unscheduleUpdate();
         gameOver();
     });
-    onEnded(m_midiModeButton, [this] { changeSoundMode(); });
-    onEnded(m_audioModeButton, [this] { changeSoundMode(); });
+    onEnded(m_midiModeButton, [this] { toggleSoundMode(); });
+    onEnded(m_audioModeButton, [this] { toggleSoundMode(); });
     onEnded(m_loopButton, [this] {
         m_loop = !m_loop;
         refreshButtons();
@@ -325,40 +323,12 @@ void GameLayer::initButtons()
         glowForever(glow);
 }
 
+// The song again from its start at once, with the speed and recordings in force.
 void GameLayer::restart()
 {
     m_loop = false;
-    m_audioClock = 0;
-    m_now = 0;
-    if (!m_midiMode) {
-        stage::AudioEngine::stop(m_accompanimentId);
-        stage::AudioEngine::stop(m_clickTrackId);
-    }
-    resetPlay();
-    m_playing = false;
-    refreshButtons();
-    showNode(m_pausePanel, false);
+    rewindNotStarted();
     togglePlay();
-    refreshButtons();
-}
-
-void GameLayer::changeSoundMode()
-{
-    m_loop = false;
-    m_playing = false;
-    resetPlay();
-    m_currentSpeed = m_baseSpeed;
-    m_midiMode = !m_midiMode;
-    for (stage::Node* midiOnly :
-         {static_cast<stage::Node*>(m_slowButton), static_cast<stage::Node*>(m_resetSpeedButton),
-          static_cast<stage::Node*>(m_fastButton)})
-        showNode(midiOnly, m_midiMode);
-    for (stage::Node* audioOnly : {static_cast<stage::Node*>(m_normalSpeedButton),
-                                   static_cast<stage::Node*>(m_slowSpeedButton), m_muteSprite})
-        showNode(audioOnly, !m_midiMode);
-    releasePlayNotes();
-    releaseOtherNotes();
-    refreshButtons();
 }
 
 void GameLayer::refreshButtons()

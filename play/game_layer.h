@@ -50,7 +50,6 @@ public:
     // Play state
     void togglePlay() override;
     void resetPlay() override;
-    void applySpeedChoice();
 
     // Notes
     void createNotes();
@@ -86,7 +85,6 @@ private:
     void initAnimations();
     void initButtons();
     void initKeyboard();
-    void changeSoundMode();
     void restart();
     void playSoundKeyAnimation();
 
@@ -108,7 +106,6 @@ private:
     // Widgets of the layout (owned by the scene graph).
     stage::Node* m_panelNote = nullptr;
     stage::Node* m_panelKey = nullptr;
-    stage::Node* m_pausePanel = nullptr;
     stage::Node* m_midiSpeedBoard = nullptr;
     stage::Node* m_audioSpeedBoard = nullptr;
     stage::Node* m_lineBlink = nullptr;

@@ -80,62 +80,22 @@ void GameLayer::update(float dt)
     updateCombo();
 }
 
+// The notes fall again from the top, and the player plays both hands again.
 void GameLayer::resetPlay()
 {
-    startAccompaniment();
-    if (m_scoreText)
-        m_scoreText->setString("0");
-    if (!m_trackScores.empty())
-        m_trackScores.front().score = 0;
-    m_audioClock = 0;
-    m_now = 0;
-    m_song->rewind();
-    (void)m_song->seek(0);
+    GameBase::resetPlay();
+    layoutwidgets::setText(m_scoreText, "0");
     createNotes();
-    resetScoreRecords();
     m_comboArmed = false;
     m_comboFill = 0;
-    m_paused = true;
     m_showFingers = true;
     m_handMode = HandMode::Both;
-    m_audioFinished = false;
     growComboBar(0);
 }
 
 void GameLayer::togglePlay()
 {
-    if (!m_playing) {
+    if (!m_playing)
         playSoundKeyAnimation();
-        GameManager::getInstance()->setGameRunning(true);
-        if (m_pausePanel)
-            m_pausePanel->setVisible(false);
-        m_playing = true;
-        m_metronomeOn = true;
-        m_paused = false;
-        if (!m_midiMode) {
-            m_audioClock = 0;
-            resumeAccompaniment(0);
-        }
-    } else if (m_paused) {
-        GameManager::getInstance()->setGameRunning(true);
-        m_paused = false;
-        if (!m_midiMode)
-            resumeAccompaniment(0);
-        if (m_pausePanel)
-            m_pausePanel->setVisible(false);
-    } else {
-        pauseSong();
-        if (m_pausePanel)
-            m_pausePanel->setVisible(true);
-    }
-    releasePlayNotes();
-    releaseOtherNotes();
-    refreshButtons();
-}
-
-void GameLayer::applySpeedChoice()
-{
-    chooseSpeedRecordings();
-    layoutwidgets::setText(m_speedText, std::to_string(m_currentSpeed));
-    rewindNotStarted();
+    GameBase::togglePlay();
 }

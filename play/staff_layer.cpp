@@ -71,6 +71,12 @@ void StaffLayer::findWidgets(stage::Node* root)
     m_pausePanel = nodeIn(panel, "Panel_midiAndAudio");
     m_midiSpeedBoard = nodeIn(m_pausePanel, "new_Sprite_midibg");
     m_audioSpeedBoard = nodeIn(m_pausePanel, "new_Sprite_audiobg");
+    m_midiOnly = {nodeIn(m_midiSpeedBoard, "Button_slow"), nodeIn(m_midiSpeedBoard, "Button_reset"),
+                  nodeIn(m_midiSpeedBoard, "Button_acc"), nodeIn(m_topBar, "Button_leftAuto"),
+                  nodeIn(m_topBar, "Button_rightAuto")};
+    m_audioOnly = {nodeIn(m_audioSpeedBoard, "Button_normalSpeed"),
+                   nodeIn(m_audioSpeedBoard, "Button_slowSpeed"), nodeIn(m_topBar, "Sprite_next"),
+                   nodeIn(m_topBar, "Sprite_last")};
     m_speedText = dynamic_cast<stage::ui::Text*>(widgetIn(m_midiSpeedBoard, "Text_speed"));
     m_scoreBoard = nodeIn(panel, "game_bg");
     findClock(m_topBar);

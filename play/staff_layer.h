@@ -39,11 +39,9 @@ public:
     void gameOver() override;
 
     // Play state (staff_layer_clock.cpp)
-    void togglePlay() override;
     void resetPlay() override;
+    // The song again from its start, half a second after the button, with the normal recordings.
     void restart();
-    void toggleSoundMode();
-    void applySpeedChoice();
     void refillPending();
 
     // Rows and cursor
@@ -140,7 +138,6 @@ private:
     // Widgets of the layout (owned by the scene graph).
     stage::Node* m_panelChannel = nullptr;
     stage::Node* m_panelKey = nullptr;
-    stage::Node* m_pausePanel = nullptr;
     stage::Node* m_midiSpeedBoard = nullptr;
     stage::Node* m_audioSpeedBoard = nullptr;
     stage::Node* m_topBar = nullptr;

@@ -314,41 +314,12 @@ void StaffLayer::update(float dt)
 
 // ---- Play state
 
-void StaffLayer::togglePlay()
-{
-    if (!m_playing) {
-        GameManager::getInstance()->setGameRunning(true);
-        m_playing = true;
-        m_paused = false;
-        m_metronomeOn = true;
-        resumeAccompaniment(0);
-    } else if (m_paused) {
-        GameManager::getInstance()->setGameRunning(true);
-        m_paused = false;
-        m_audioStarted = false;
-        resumeAccompaniment(0);
-    } else {
-        pauseSong();
-        if (m_pausePanel)
-            m_pausePanel->setVisible(true);
-    }
-    releasePlayNotes();
-    releaseOtherNotes();
-    refreshButtons();
-}
-
+// The rows show the first phrases again, without marks, and nothing is held.
 void StaffLayer::resetPlay()
 {
-    releasePlayNotes();
-    releaseOtherNotes();
-    startAccompaniment();
-    m_now = 0;
-    m_audioClock = 0;
-    m_song->rewind();
-    (void)m_song->seek(0);
+    GameBase::resetPlay();
     resetRows();
     showRows();
-    resetScoreRecords();
     for (stage::Sprite* mark : m_correctMarks)
         mark->removeFromParent();
     m_correctMarks.clear();
@@ -356,9 +327,6 @@ void StaffLayer::resetPlay()
     m_tieHold.clear();
     m_comboFlag = false;
     m_comboTimer = 0;
-    m_paused = true;
-    releasePlayNotes();
-    releaseOtherNotes();
 }
 
 // The normal recordings and speed are chosen before the reset prepares the recordings, so that
@@ -366,43 +334,8 @@ void StaffLayer::resetPlay()
 void StaffLayer::restart()
 {
     m_loop = false;
-    m_audioClock = 0;
-    m_now = 0;
     m_normalSpeedAudio = true;
-    chooseSpeedRecordings();
-    resetPlay();
-    m_playing = false;
-    refreshButtons();
-}
-
-void StaffLayer::toggleSoundMode()
-{
-    m_loop = false;
-    m_playing = false;
-    resetPlay();
-    m_midiMode = !m_midiMode;
-    const auto show = [this](stage::Node* parent, const char* name, bool visible) {
-        if (stage::Node* node = parent ? parent->seekByName(name) : nullptr)
-            node->setVisible(visible);
-    };
-    for (const char* name : {"Button_slow", "Button_reset", "Button_acc"})
-        show(m_midiSpeedBoard, name, m_midiMode);
-    show(m_topBar, "Button_leftAuto", m_midiMode);
-    show(m_topBar, "Button_rightAuto", m_midiMode);
-    for (const char* name : {"Button_normalSpeed", "Button_slowSpeed"})
-        show(m_audioSpeedBoard, name, !m_midiMode);
-    show(m_topBar, "Sprite_next", !m_midiMode);
-    show(m_topBar, "Sprite_last", !m_midiMode);
-    m_currentSpeed = m_baseSpeed;
-    releasePlayNotes();
-    releaseOtherNotes();
-    refreshButtons();
-}
-
-void StaffLayer::applySpeedChoice()
-{
-    chooseSpeedRecordings();
-    rewindNotStarted();
+    applySpeedChoice();
 }
 
 void StaffLayer::refillPending()
