@@ -19,7 +19,9 @@
 #include "shell/score_record.h"
 #include "shell/song_record.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,8 +66,9 @@ public:
 
     // One message from the MIDI keyboard (or an on-screen key).
     virtual void onMidiMessage(MidiEvent message) = 0;
-    // Brings the buttons and pictures in line with the mode fields.
-    virtual void refreshButtons() = 0;
+    // Brings the buttons and pictures in line with the mode fields: those of both games here, the
+    // game's own in its override.
+    virtual void refreshButtons();
     // Ends the game and shows the result screen.
     virtual void gameOver() = 0;
 
@@ -74,7 +77,7 @@ public:
     // the pause board shows exactly while the song stands paused.
     virtual void togglePlay();
     // Back to the start of the song, paused: sounding notes released, the recordings prepared
-    // again, the clocks, the song's cursor and the track records at their start.
+    // again, the clocks, the song's cursor, the track records and the combo at their start.
     virtual void resetPlay();
     // The recordings of audio mode (the normal pair, or the slow pair at speed 60) and the speed
     // with them; the song back at its start, not started.
@@ -172,6 +175,39 @@ protected:
     // Back to the start of the song, not started: the next togglePlay starts it.
     void rewindNotStarted();
 
+    // ---- Controls both games share (game_base_controls.cpp)
+    // Which sound mode a button acts in: in the other it does nothing, not even click.
+    enum class Acts { Always, MidiOnly, AudioOnly };
+    // How a button takes its touch. A tap acts as the touch ends, with the click first or
+    // quietly. A held speed button steps once at a short press's release, and every 0.1 s from
+    // the sixth tick of a press held past half a second; moving off the button stops it at once.
+    // It clicks as the touch begins (the falling-notes game) or as it ends (the staff game).
+    enum class Touch { Tap, QuietTap, HoldClickFirst, HoldClickLast };
+    // One button of a game's screen: a row of its table.
+    struct ButtonRow {
+        stage::ui::Widget* button = nullptr;  // a button the layout lacks is skipped
+        Acts acts = Acts::Always;
+        Touch touch = Touch::Tap;
+        std::function<void()> action = {};  // a tap's action, or a held button's one step
+        // Asked as a tap ends: when false the tap does nothing, not even click.
+        std::function<bool()> can = {};
+        // A touch taken off the button: its picture goes back to what it shows.
+        std::function<void()> cancel = {};
+    };
+    // The widgets both layouts share under their "Panel_1": the keys' panel, the top bar, the
+    // pause board and its speed boards, the speed text, the clock, the song board, the buttons
+    // both games refresh and the combo (its bars growing with ComboBars::Grow).
+    enum class ComboBars { Still, Grow };
+    void findPlayWidgets(stage::Node* panel, ComboBars bars);
+    // The buttons both games have (play and pause, end, sound modes, metronome, the audio mode's
+    // speed choice) and the game's own rows; the computer keyboard (Enter starts, pauses and
+    // resumes, Escape ends); the speed and time shown, the song name scrolling, the combo glowing.
+    void initControls(const std::vector<ButtonRow>& gameRows);
+    void addButton(ButtonRow row);
+    // The speed shown and the time at it.
+    void setSpeed(int speed);
+    void stepSpeed(int step);
+
     // ---- Screen pieces both games share (game_base_screen.cpp)
     // The layout "<name>.csb" ("<name>_en.csb" in English) with its "animation1" timeline
     // looping, added to the game; null (and a log line) when it does not load.
@@ -187,23 +223,41 @@ protected:
     // Nothing once an on-screen key was touched. A flash goes dark again after 0.5 s.
     enum class KeyLight { Off, On, Flash };
     void highlightKey(int pitch, KeyLight light);
-    // A short press steps the speed once at its release; a press held past half a second
-    // steps every 0.1 s from the sixth tick on; moving off the button stops it at once. The
-    // falling-notes game clicks as the touch begins, the staff game as it ends.
-    enum class ClickWhen { TouchBegins, TouchEnds };
-    void holdSpeedButton(stage::ui::Widget* button, Phase phase, int step, ClickWhen click);
-    void stepSpeed(int step);
+    // A held speed button's touch (Touch::HoldClickFirst or HoldClickLast).
+    void holdSpeedButton(stage::ui::Widget* button, Phase phase, const std::function<void()>& step,
+                         Touch touch);
     static void glowForever(stage::Node* node);
     // Restarts the particle systems among the nodes.
     static void burstParticles(const std::vector<stage::Node*>& nodes);
+    // A run of hits fills the combo, 0.05 every 0.01 s for each hit; full at 20, from then on
+    // every further hit of the run bursts the combo particles. A bad or missed note empties it.
+    // Growing bars show the fill, their particles riding on top.
+    void updateCombo();
+    void growCombo(float amount);
+    void resetCombo();
 
     SongRecord m_songRecord;
     bool m_over = false;
     bool m_keyTouched = false;
     int m_holdTicks = 0;
     int m_lowestKey = 0;
-    std::vector<stage::ui::Widget*> m_keys;  // owned by the scene graph
+    // Widgets of the layout (owned by the scene graph).
+    std::vector<stage::ui::Widget*> m_keys;
+    stage::Node* m_panelKey = nullptr;
+    stage::Node* m_topBar = nullptr;
     stage::Node* m_pausePanel = nullptr;
+    stage::Node* m_midiSpeedBoard = nullptr;
+    stage::Node* m_audioSpeedBoard = nullptr;
+    stage::Node* m_scoreBoard = nullptr;
+    stage::ui::Widget* m_playButton = nullptr;  // top bar
+    stage::ui::Widget* m_metronomeButton = nullptr;
+    stage::ui::Widget* m_leftAutoButton = nullptr;
+    stage::ui::Widget* m_rightAutoButton = nullptr;
+    stage::ui::Widget* m_midiModeButton = nullptr;  // pause board
+    stage::ui::Widget* m_audioModeButton = nullptr;
+    stage::ui::Widget* m_loopButton = nullptr;
+    stage::ui::Widget* m_normalSpeedButton = nullptr;
+    stage::ui::Widget* m_slowSpeedButton = nullptr;
     // Shown only in MIDI mode, or only in audio mode.
     std::vector<stage::Node*> m_midiOnly;
     std::vector<stage::Node*> m_audioOnly;
@@ -213,6 +267,15 @@ protected:
     stage::Size m_progressSize;
     stage::Node* m_clockShort = nullptr;
     stage::Node* m_clockLong = nullptr;
+    // The combo: bars (left, right) and the particles riding on them, bursts, glows.
+    std::array<stage::Node*, 2> m_comboBars = {nullptr, nullptr};
+    std::array<stage::Node*, 2> m_comboRiders = {nullptr, nullptr};
+    std::vector<stage::Node*> m_comboBursts;
+    std::vector<stage::Node*> m_comboGlows;
+    stage::Size m_comboSize;
+    bool m_comboArmed = false;
+    int m_lastCombo = 0;
+    float m_comboFill = 0;
 
     // Opens the first output and input devices; a missing device leaves its port null.
     void openMidiDevices();

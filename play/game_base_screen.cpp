@@ -1,5 +1,5 @@
 // The screen pieces both games share: the layout, the click, the time display, the song-name marquee, the
-// on-screen keys, the held speed buttons and the glowing combo pictures.
+// on-screen keys, the held speed buttons and the combo.
 #include "play/game_base.h"
 
 #include "play/internal/layout_widgets.h"
@@ -187,18 +187,12 @@ void GameBase::highlightKey(int pitch, KeyLight light)
     }
 }
 
-// ---- Speed buttons
+// ---- Held speed buttons
 
-void GameBase::stepSpeed(int step)
+void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, const std::function<void()>& step,
+                               Touch touch)
 {
-    m_currentSpeed = std::clamp(m_currentSpeed + step, kSlowestSpeed, kFastestSpeed);
-    layoutwidgets::setText(m_speedText, std::to_string(m_currentSpeed));
-    showTime();
-}
-
-void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step, ClickWhen click)
-{
-    const std::string key = step < 0 ? "slowUpdate" : "accUpdate";
+    const std::string key = "hold" + button->getName();
     // The touch point and the button's box, both in the button's parent's space.
     const auto isOnButton = [button] {
         return button->getBoundingBox().containsPoint(
@@ -206,12 +200,12 @@ void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step,
     };
     switch (phase) {
     case Phase::BEGAN:
-        if (click == ClickWhen::TouchBegins)
+        if (touch == Touch::HoldClickFirst)
             playClick();
         schedule(
             [this, step](float) {
                 if (++m_holdTicks > kHoldTicksBeforeRepeat)
-                    stepSpeed(step);
+                    step();
             },
             0.1f, key);
         return;
@@ -227,20 +221,67 @@ void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step,
                         return;
                     }
                     if (++m_holdTicks > kHoldTicksBeforeRepeat)
-                        stepSpeed(step);
+                        step();
                 },
                 0.1f, key);
         }
         return;
     case Phase::ENDED:
-        if (click == ClickWhen::TouchEnds)
+        if (touch == Touch::HoldClickLast)
             playClick();
         if (m_holdTicks <= kHoldTicksBeforeRepeat)
-            stepSpeed(step);
+            step();
         m_holdTicks = 0;
         unschedule(key);
         return;
     case Phase::CANCELED:
         return;
     }
+}
+
+// ---- Combo
+
+void GameBase::updateCombo()
+{
+    const int combo = largestCombo();
+    if (combo == 0 || combo < m_lastCombo) {
+        m_lastCombo = 0;
+        resetCombo();
+        unschedule("combo");
+        return;
+    }
+    const int grown = combo - m_lastCombo;
+    m_lastCombo = combo;
+    if (grown <= 0)
+        return;
+    if (m_comboArmed)
+        burstParticles(m_comboBursts);
+    unschedule("combo");
+    schedule([this](float) { growCombo(0.05f); }, 0.01f, static_cast<unsigned>(20 * grown), 0, "combo");
+}
+
+void GameBase::growCombo(float amount)
+{
+    m_comboFill += amount;
+    if (m_comboFill >= 20)
+        m_comboArmed = true;
+    const float ratio = m_comboFill / 20;
+    if (ratio > 1)
+        return;
+    const float height = m_comboSize.height * ratio;
+    for (std::size_t side = 0; side < m_comboBars.size(); ++side) {
+        stage::Node* bar = m_comboBars[side];
+        if (!bar)
+            continue;
+        bar->setContentSize(stage::Size(m_comboSize.width, height));
+        if (m_comboRiders[side])
+            m_comboRiders[side]->setPositionY(bar->getPositionY() + height);
+    }
+}
+
+void GameBase::resetCombo()
+{
+    m_comboArmed = false;
+    m_comboFill = 0;
+    growCombo(0);
 }

@@ -130,6 +130,7 @@ void GameBase::resetPlay()
     m_song->rewind();
     (void)m_song->seek(0);
     resetScoreRecords();
+    resetCombo();
     m_paused = true;
     m_audioFinished = false;
 }

@@ -54,7 +54,6 @@ public:
     // Notes
     void createNotes();
     void moveNotes();
-    void updateCombo();
 
     // State the tests and the benchmarks read.
     struct NoteOrder {
@@ -83,8 +82,7 @@ private:
     // Screen (game_layer.cpp)
     void findWidgets(stage::Node* root);
     void initAnimations();
-    void initButtons();
-    void initKeyboard();
+    std::vector<ButtonRow> buttonRows();
     void restart();
     void playSoundKeyAnimation();
 
@@ -100,46 +98,21 @@ private:
     void showNoteClick(PianoNote& note);
     void freeParticle(PianoNote& note);
     void addResult(scoring::Kind kind);
-    void growComboBar(float amount);
     void removeNote(NoteSet::iterator note);
 
     // Widgets of the layout (owned by the scene graph).
     stage::Node* m_panelNote = nullptr;
-    stage::Node* m_panelKey = nullptr;
-    stage::Node* m_midiSpeedBoard = nullptr;
-    stage::Node* m_audioSpeedBoard = nullptr;
     stage::Node* m_lineBlink = nullptr;
     stage::Node* m_startAnimation = nullptr;
-    stage::ui::Widget* m_playButton = nullptr;       // top bar
-    stage::ui::Widget* m_pausePlayButton = nullptr;  // pause panel
     stage::ui::Widget* m_restartButton = nullptr;
-    stage::ui::Widget* m_overButton = nullptr;
-    stage::ui::Widget* m_midiModeButton = nullptr;
-    stage::ui::Widget* m_audioModeButton = nullptr;
-    stage::ui::Widget* m_loopButton = nullptr;
     stage::ui::Widget* m_fingersButton = nullptr;
     stage::ui::Button* m_muteButton = nullptr;
     stage::Node* m_muteSprite = nullptr;
-    stage::ui::Widget* m_leftAutoButton = nullptr;
-    stage::ui::Widget* m_rightAutoButton = nullptr;
-    stage::ui::Widget* m_metronomeButton = nullptr;
     stage::ui::Widget* m_slowButton = nullptr;
     stage::ui::Widget* m_resetSpeedButton = nullptr;
     stage::ui::Widget* m_fastButton = nullptr;
-    stage::ui::Widget* m_slowSpeedButton = nullptr;
-    stage::ui::Widget* m_normalSpeedButton = nullptr;
     stage::ui::Text* m_scoreText = nullptr;
-    stage::Node* m_scoreBoard = nullptr;
-    stage::Node* m_comboLeft = nullptr;
-    stage::Node* m_comboRight = nullptr;
-    std::vector<stage::Node*> m_comboParticles;  // combo left and right, then the two movers
-    std::vector<stage::Node*> m_comboGlows;
     std::vector<stage::Node*> m_particleNodes;
-    stage::Size m_comboSize;
-
-    bool m_comboArmed = false;
-    int m_lastCombo = 0;
-    float m_comboFill = 0;
 
     // Notes: the waiting and held sets hold their notes, so a held note outlives its sprite's
     // place on the screen until its key is released.

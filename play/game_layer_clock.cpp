@@ -86,11 +86,8 @@ void GameLayer::resetPlay()
     GameBase::resetPlay();
     layoutwidgets::setText(m_scoreText, "0");
     createNotes();
-    m_comboArmed = false;
-    m_comboFill = 0;
     m_showFingers = true;
     m_handMode = HandMode::Both;
-    growComboBar(0);
 }
 
 void GameLayer::togglePlay()

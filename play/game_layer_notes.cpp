@@ -297,47 +297,6 @@ void GameLayer::addResult(scoring::Kind kind)
     layoutwidgets::setText(m_scoreText, std::to_string(record.score));
 }
 
-void GameLayer::updateCombo()
-{
-    const int combo = largestCombo();
-    if (combo == 0 || combo < m_lastCombo) {
-        m_comboArmed = false;
-        m_lastCombo = 0;
-        m_comboFill = 0;
-        growComboBar(0);
-        unschedule("combo");
-        return;
-    }
-    const int grown = combo - m_lastCombo;
-    m_lastCombo = combo;
-    if (grown <= 0)
-        return;
-    if (m_comboArmed)
-        burstParticles({m_comboParticles.begin(), m_comboParticles.begin() + 2});
-    unschedule("combo");
-    schedule([this](float) { growComboBar(0.05f); }, 0.01f, static_cast<unsigned>(20 * grown), 0, "combo");
-}
-
-// The bars are full at a combo of 20; from then on every combo step bursts the particles.
-void GameLayer::growComboBar(float amount)
-{
-    m_comboFill += amount;
-    if (m_comboFill >= 20 && !m_comboArmed)
-        m_comboArmed = true;
-    const float ratio = m_comboFill / 20;
-    if (ratio > 1)
-        return;
-    const float height = m_comboSize.height * ratio;
-    for (std::size_t side = 0; side < 2; ++side) {
-        stage::Node* panel = side == 0 ? m_comboLeft : m_comboRight;
-        if (!panel)
-            continue;
-        panel->setContentSize(stage::Size(m_comboSize.width, height));
-        if (side + 2 < m_comboParticles.size() && m_comboParticles[side + 2])
-            m_comboParticles[side + 2]->setPositionY(panel->getPositionY() + height);
-    }
-}
-
 // ---- The end
 
 void GameLayer::gameOver()

@@ -99,11 +99,9 @@ private:
 
     // Screen (staff_layer.cpp)
     void findWidgets(stage::Node* root);
-    void initButtons();
-    void initKeyboard();
+    std::vector<ButtonRow> buttonRows();
     void onLoopTouch();
     void stepBars(int step);
-    void updateCombo();
 
     // Song (staff_layer_clock.cpp)
     std::string loadSong(int& failureCode);
@@ -137,13 +135,6 @@ private:
 
     // Widgets of the layout (owned by the scene graph).
     stage::Node* m_panelChannel = nullptr;
-    stage::Node* m_panelKey = nullptr;
-    stage::Node* m_midiSpeedBoard = nullptr;
-    stage::Node* m_audioSpeedBoard = nullptr;
-    stage::Node* m_topBar = nullptr;
-    stage::Node* m_scoreBoard = nullptr;
-    std::vector<stage::Node*> m_comboParticles;  // left, right
-    std::vector<stage::Node*> m_comboGlows;
 
     // Rows
     int m_barCount = 0;
@@ -169,9 +160,4 @@ private:
     std::set<HeldNote> m_held;
     std::set<HeldNote> m_tieHold;
     std::vector<stage::Sprite*> m_correctMarks;
-
-    // Combo effect
-    bool m_comboFlag = false;
-    int m_lastCombo = 0;
-    float m_comboTimer = 0;
 };

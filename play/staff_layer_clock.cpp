@@ -325,8 +325,6 @@ void StaffLayer::resetPlay()
     m_correctMarks.clear();
     m_held.clear();
     m_tieHold.clear();
-    m_comboFlag = false;
-    m_comboTimer = 0;
 }
 
 // The normal recordings and speed are chosen before the reset prepares the recordings, so that
@@ -336,6 +334,9 @@ void StaffLayer::restart()
     m_loop = false;
     m_normalSpeedAudio = true;
     applySpeedChoice();
+    // The board goes at once, though the song stands paused until it starts again.
+    layoutwidgets::showNode(m_pausePanel, false);
+    scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
 }
 
 void StaffLayer::refillPending()
