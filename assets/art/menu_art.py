@@ -167,7 +167,7 @@ picture(COURSE + "title_music_en.png", list_title("Songs", "round"))
 def book_button(state):
     def draw(ctx, w, h):
         sink = candy(ctx, 0, 0, w, h, BLUE if state == "normal" else SUN, state, h * 0.35)
-        icons.book(ctx, h * 0.55, h * 0.45 + sink, h * 0.6, WHITE)
+        icons.book(ctx, w - h * 0.55, h * 0.45 + sink, h * 0.6, WHITE)  # the title stands left of it
     return draw
 
 
