@@ -181,6 +181,8 @@ def agreement_page():
         text("title", (1220, 1780), "用户协议  User Agreement", 70, BROWN),
         button("back", (220, 1780), (260, 110), LOGIN + "backUp.png", LOGIN + "backDown.png"),
         scroll_view("wordScrollView", (120, 150), (2200, 1510), "vertical"),
+        # shown while the agreement goes on below the view's edge
+        sprite("moreBelow", (1220, 78), folder + "moreBelow.png", (110, 110)),
     ])
     return root(SCREEN, [backdrop([notebook])])
 
