@@ -24,8 +24,10 @@ constexpr auto kWait = 3000ms;
 
 class RecordingScreen : public UpdateScreen {
 public:
-    void hidePanels() override { record("hide"); }
-    void showPanel(UpdatePanel panel) override { record("show " + std::to_string(static_cast<int>(panel))); }
+    void switchToPanel(UpdatePanel panel) override
+    {
+        record("show " + std::to_string(static_cast<int>(panel)));
+    }
     void showOffer(bool update) override { record(update ? "offer update" : "offer install"); }
     void showVersions(UpdatePanel panel, const std::string& localVersion,
                       const std::string& newVersion) override
