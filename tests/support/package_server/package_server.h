@@ -44,6 +44,10 @@ public:
     void setCutAfter(std::size_t bytes);     // every package answer ends after this many body bytes (0: none)
     // Sends the package in pieces of chunkBytes with a pause between them.
     void setPace(std::size_t chunkBytes, std::chrono::milliseconds pause);
+    // Every package answer sends the package up to this offset and then holds its connection
+    // open without sending more until the server ends (0: none): a download that stands still
+    // part of the way, for as long as the test looks at it.
+    void setHoldAt(std::size_t offset);
 
     std::vector<PackageRequest> requests() const;
     std::size_t packageRequestCount() const;  // answers of the package path
@@ -59,6 +63,7 @@ private:
         std::size_t cutAfter = 0;
         std::size_t chunkBytes = 0;
         std::chrono::milliseconds pause{0};
+        std::size_t holdAt = 0;
     };
 
     void acceptLoop();
