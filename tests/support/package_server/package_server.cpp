@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -278,19 +279,43 @@ void PackageServer::serve(int connection)
     if (!sendAll(connection, head.data(), head.size())) {
         return;
     }
-    const bool holds = !lengthQuery && settings.packageStatus == 0 && settings.holdAt > 0 && !body.empty() &&
-        offset + body.size() > settings.holdAt;
-    const std::size_t end = holds ? settings.holdAt - std::min(offset, settings.holdAt) : body.size();
+    const bool holdable = !lengthQuery && settings.packageStatus == 0;
     const std::size_t chunk = settings.chunkBytes == 0 || lengthQuery ? body.size() : settings.chunkBytes;
-    for (std::size_t sent = 0; sent < end; sent += chunk) {
+    for (std::size_t sent = 0; sent < body.size();) {
+        std::size_t piece = std::min(chunk, body.size() - sent);
+        if (holdable) {
+            const std::optional<std::size_t> hold = holdPast(offset + sent);
+            if (!hold) {
+                return;
+            }
+            if (*hold > 0) {
+                piece = std::min(piece, *hold - (offset + sent));
+            }
+        }
         if (sent > 0) {
             std::this_thread::sleep_for(settings.pause);
         }
-        if (!sendAll(connection, body.data() + sent, std::min(chunk, end - sent))) {
+        if (!sendAll(connection, body.data() + sent, piece)) {
             return;
         }
+        sent += piece;
     }
-    while (holds && !mStopping) {
+}
+
+std::optional<std::size_t> PackageServer::holdPast(std::size_t position) const
+{
+    for (;;) {
+        std::size_t hold = 0;
+        {
+            const std::lock_guard lock(mMutex);
+            hold = mSettings.holdAt;
+        }
+        if (hold == 0 || hold > position) {
+            return hold;
+        }
+        if (mStopping) {
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +46,8 @@ public:
     // Sends the package in pieces of chunkBytes with a pause between them.
     void setPace(std::size_t chunkBytes, std::chrono::milliseconds pause);
     // Every package answer sends the package up to this offset and then holds its connection
-    // open without sending more until the server ends (0: none): a download that stands still
-    // part of the way, for as long as the test looks at it.
+    // open, sending nothing more until the hold is lifted (0) or the server ends: a download
+    // that stands still part of the way for as long as the test needs.
     void setHoldAt(std::size_t offset);
 
     std::vector<PackageRequest> requests() const;
@@ -69,6 +70,9 @@ private:
     void acceptLoop();
     void serve(int connection);
     bool sendAll(int connection, const char* data, std::size_t size) const;
+    // Waits while the package is held at position; the hold then (0: none, else past
+    // position), or nothing when the server ends first.
+    std::optional<std::size_t> holdPast(std::size_t position) const;
 
     int mListener = -1;
     std::uint16_t mPort = 0;
