@@ -56,6 +56,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     stage::FileUtils::getInstance()->addSearchPath("passport");
 
     GVScene* scene = GVScene::create();
+    if (scene == nullptr) {
+        stage::log("KV_Keyplay: the first scene could not be made");
+        return false;
+    }
     KVPLoginManager::getInstance()->setPlatformType("PC.DIZOZ.");
     KVPLoginManager::getInstance()->setImplement(&implement_);
     if (stage::Layer* login = makeScreen(screenMakers().loginPage, "loginPage")) {

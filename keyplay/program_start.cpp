@@ -56,9 +56,11 @@ bool isAnotherGameRunning()
 {
     const auto processes = os::listProcesses();
     const pid_t self = ::getpid();
+    const uid_t user = ::getuid();  // another user's game on a shared machine is not ours
     return processes &&
-        std::any_of(processes->begin(), processes->end(), [self](const os::ProcessInfo& process) {
-               return process.pid != self && os::isSameProgramName(process.name, kGame);
+        std::any_of(processes->begin(), processes->end(), [self, user](const os::ProcessInfo& process) {
+               return process.pid != self && process.user == user &&
+                   os::isSameProgramName(process.name, kGame);
            });
 }
 

@@ -18,7 +18,7 @@ void replaceLauncher(const std::string& folder);
 // it could not be started.
 bool startLauncher(const std::string& folder);
 
-// True when another process runs "KV_Keyplay.exe".
+// True when another process of this user runs "KV_Keyplay.exe".
 bool isAnotherGameRunning();
 
 // The whole entry: the launcher swap, then `runGame` for "UpdateSuccess" (its result is the

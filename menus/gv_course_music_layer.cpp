@@ -1,6 +1,7 @@
 #include "menus/gv_course_music_layer.h"
 
 #include "menus/gv_course_music_item.h"
+#include "menus/gv_show_message_layer.h"
 #include "platform/stage/log.h"
 #include "platform/stage/notification_center.h"
 #include "shell/app_names.h"
@@ -207,10 +208,16 @@ void GVCourseMusicLayer::openLesson()
     }
     showProgress();
     GameManager* state = GameManager::getInstance();
-    if (mode_ == 1) {
-        state->openVideo(getBookIndex() + 1, lessonIndex_ + 1);
-    } else {
-        state->launchCourseWare(getBookIndex() + 1, lessonIndex_ + 1);
+    const bool opened = mode_ == 1 ? state->openVideo(getBookIndex() + 1, lessonIndex_ + 1)
+                                   : state->launchCourseWare(getBookIndex() + 1, lessonIndex_ + 1);
+    // The lesson stays recorded: the child has chosen it, only this computer cannot show it.
+    if (!opened) {
+        const bool chinese = state->getLanguage() == 0;
+        if (mode_ == 1) {
+            GVshowMessageLayer::show(chinese ? "视频无法打开" : "The video cannot be opened");
+        } else {
+            GVshowMessageLayer::show(chinese ? "课件无法打开" : "The lesson cannot be opened");
+        }
     }
 }
 

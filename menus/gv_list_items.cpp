@@ -64,6 +64,7 @@ bool GVCourseMusicBookItem::initWithLayout(const std::string& layout)
         return false;
     }
     addChild(root);
+    placeTitle();
     setContentSize(stage::Size(270, 82));
     setTouchEnabled(true);
     return true;
@@ -72,6 +73,14 @@ bool GVCourseMusicBookItem::initWithLayout(const std::string& layout)
 void GVCourseMusicBookItem::setTitle(const std::string& title)
 {
     book_->setTitleText(ansiToUtf8(title));
+    placeTitle();  // a new title is centred again
+}
+
+void GVCourseMusicBookItem::placeTitle()
+{
+    if (stage::Label* title = book_->getTitleRenderer()) {
+        title->setPosition(kTitlePosition);
+    }
 }
 
 void GVCourseMusicBookItem::setSelected(bool selected)

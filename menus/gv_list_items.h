@@ -30,6 +30,8 @@ class GVCourseMusicBookItem : public stage::ui::Widget {
 public:
     static constexpr stage::Color3B kSelectedColour{24, 126, 0};
     static constexpr stage::Color3B kPlainColour{171, 68, 0};
+    // Where the title stands on the button, beside the book's picture.
+    static inline const stage::Vec2 kTitlePosition{85, 41};
 
     static GVCourseMusicBookItem* create();
     bool init() override { return initWithLayout("csb/item/GVCourseMusicBookItem.csb"); }
@@ -46,6 +48,8 @@ protected:
     bool initWithLayout(const std::string& layout);
 
 private:
+    void placeTitle();
+
     stage::ui::Button* book_ = nullptr;
     bool selected_ = false;
 };

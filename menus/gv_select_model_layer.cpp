@@ -9,6 +9,7 @@
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/event_listener.h"
+#include "platform/stage/log.h"
 #include "shell/game_manager.h"
 #include "shell/gv_scene.h"
 #include "shell/gv_single.h"
@@ -46,29 +47,31 @@ bool GVSelectModelLayer::init()
     });
 
     const std::string suffix = GameManager::getInstance()->getLanguage() == 0 ? ".png" : "_en.png";
-    const auto makeCard = [&](int number, int tag) {
-        Card* card =
-            Card::create(kCardFolder + "card" + std::to_string(number) + suffix, [this] { onCardChosen(); });
-        card->setTag(tag);
-        return card;
-    };
-    Card* course = makeCard(1, kCourseCard);
-    Card* freePlay = makeCard(2, kFreePlayCard);
-    Card* third = makeCard(3, kThirdCard);
     menu_ = RotateMenu::create();
+    // A card that cannot be made is named in the log and left out; the others still turn.
+    const auto addCard = [&](int number, int tag) {
+        const std::string picture = kCardFolder + "card" + std::to_string(number) + suffix;
+        Card* card = Card::create(picture, [this] { onCardChosen(); });
+        if (card == nullptr) {
+            stage::log("mode choice: no card from %s", picture.c_str());
+            return;
+        }
+        card->setTag(tag);
+        menu_->addCard(card);
+    };
     switch (GVSingle::getInstance()->playMode) {
     case 0:
-        menu_->addCard(course);
-        menu_->addCard(freePlay);
+        addCard(1, kCourseCard);
+        addCard(2, kFreePlayCard);
         break;
     case 1:
-        menu_->addCard(freePlay);
-        menu_->addCard(course);
+        addCard(2, kFreePlayCard);
+        addCard(1, kCourseCard);
         break;
     default:
         break;
     }
-    menu_->addCard(third);
+    addCard(3, kThirdCard);
     menu_->setPosition(960, 540);
     panel->addChild(menu_, 2);
 

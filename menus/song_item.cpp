@@ -189,6 +189,7 @@ void SongItem::onDownloadTouched(TouchEventType type)
     if (downloads->isStopped(song_.downloadUrl) && downloads->exists(song_.downloadUrl)) {
         downloads->setStop(false, song_.downloadUrl);
     } else if (!requestSongDownload(song_, state->getToken(), state->getUrl(kAppDownloadSources))) {
+        showFailedDownload();  // the server's texts for it would leave the song's folder
         return;
     }
     download_->setHighlighted(true);

@@ -281,7 +281,7 @@ void KVPAddUser::copyFields(bool pad)
     m_month = pad ? padDatePart(fields_[kMonth]->getText()) : fields_[kMonth]->getText();
     m_day = pad ? padDatePart(fields_[kDay]->getText()) : fields_[kDay]->getText();
     m_birthday = m_year + "-" + m_month + "-" + m_day;
-    m_sex = m_sexChoice != 0 ? "1" : "0";
+    m_sex = m_sexChoice != 0 ? '1' : '0';
     m_code = fields_[kCode]->getText();
 }
 

@@ -279,7 +279,7 @@ void KVPEditUser::submit()
     m_month = padDatePart(fields_[kMonth]->getText());
     m_day = padDatePart(fields_[kDay]->getText());
     m_birthday = m_year + "-" + m_month + "-" + m_day;
-    m_sex = m_sexChoice == 0 ? "0" : "1";
+    m_sex = m_sexChoice == 0 ? '0' : '1';
     if (!validateForm())
         return;
     if (addButton_ != nullptr)

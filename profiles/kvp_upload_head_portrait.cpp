@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/os/dialogs.h"
 #include "platform/stage/base64.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -279,26 +280,30 @@ void KVPUploadHeadPortrait::cropAndSave()
     std::snprintf(captureName.data(), captureName.size(), "res/ScreenShot_%04d.png", screenshotCounter);
     stage::FileUtils* files = stage::FileUtils::getInstance();
     files->createDirectory(files->getWritablePath() + "res/");
-    capture->saveToFile(captureName.data(), true, [capture](stage::RenderTexture*, const std::string& path) {
-        stage::log("icon upload is completed");
-        stage::FileUtils::getInstance()->removeFile(path);
-    });
+    // The crop is drawn from the capture's texture, so a capture that is not written loses nothing.
+    const bool captured = capture->saveToFile(captureName.data(), true,
+                                              [capture](stage::RenderTexture*, const std::string& path) {
+                                                  stage::log("icon upload is completed");
+                                                  stage::FileUtils::getInstance()->removeFile(path);
+                                              });
+    if (!captured)
+        stage::log("the screen capture %s could not be written", captureName.data());
     // The picture goes on only once the file has been written.
     const std::weak_ptr<const void> alive = getAliveToken();
-    crop->saveToFile(kHeadFile, true, [this, alive, crop](stage::RenderTexture*, const std::string& path) {
-        if (!alive.expired())
-            finishUpload(path);
-    });
+    const bool saved = crop->saveToFile(kHeadFile, true,
+                                        [this, alive, crop](stage::RenderTexture*, const std::string& path) {
+                                            if (!alive.expired())
+                                                finishUpload(path);
+                                        });
+    if (!saved)
+        reportSaveFailure(kHeadFile);
 }
 
 void KVPUploadHeadPortrait::finishUpload(const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = stage::FileUtils::getInstance()->getDataFromFile(path);
     if (bytes.empty()) {
-        // Nothing was written: the form keeps its picture and the user may try again.
-        stage::log("the cropped picture could not be written to %s", path.c_str());
-        if (addButton_ != nullptr)
-            addButton_->setTouchEnabled(true);
+        reportSaveFailure(path);
         return;
     }
     KVPLoginManager* signIn = KVPLoginManager::getInstance();
@@ -307,6 +312,18 @@ void KVPUploadHeadPortrait::finishUpload(const std::string& path)
     postNotice(kNoticeUpdateHead);
     const stage::RefPtr<KVPUploadHeadPortrait> keep(this);
     removeFromParent();
+}
+
+void KVPUploadHeadPortrait::reportSaveFailure(const std::string& path)
+{
+    // The form keeps its picture and the user may try again.
+    stage::log("the cropped picture could not be written to %s", path.c_str());
+    const bool chinese = KVPLoginManager::getInstance()->getLanguage() == kLanguageChinese;
+    os::showMessageBox(chinese ? "头像没能保存，请再试一次。"
+                               : "The picture could not be saved. Please try again.",
+                       chinese ? "图片" : "Picture", os::MessageIcon::Warning);
+    if (addButton_ != nullptr)
+        addButton_->setTouchEnabled(true);
 }
 
 void KVPUploadHeadPortrait::close()

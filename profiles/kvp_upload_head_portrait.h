@@ -23,7 +23,8 @@ public:
     std::string getDescription() const override { return describeAs("KVPUploadHeadPortrait"); }
 
     // Renders the area under the frame into "HeadPortrait.png"; the rest follows when the
-    // file has been written.
+    // file has been written. A picture that cannot be written is said in a message box, and
+    // "add" takes touches again for another try.
     void cropAndSave();
     KVPTailorBox* getBox() const { return m_box; }
     float getFitScale() const { return m_fitScale; }
@@ -37,6 +38,7 @@ private:
     void moveBy(const stage::Vec2& delta);
     bool staysInside(const stage::Vec2& centre, float halfSide) const;
     void finishUpload(const std::string& path);
+    void reportSaveFailure(const std::string& path);
     void close();
     int currentFocus();
 

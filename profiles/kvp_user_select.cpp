@@ -356,6 +356,10 @@ void KVPUserSelect::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Even
 
 void KVPUserSelect::requestLogout()
 {
+    // Escape and Enter sign out without the loading layer, so keys still reach the page.
+    if (logoutWaiting_)
+        return;
+    logoutWaiting_ = true;
     if (backButton_ != nullptr)
         backButton_->setTouchEnabled(false);
     JsonBody body;
@@ -383,12 +387,14 @@ void KVPUserSelect::onHttpResponse(stage::HttpClient*, stage::HttpResponse* resp
 {
     if (response == nullptr)
         return;
+    const ServerAnswer answer = readServerAnswer(response);
+    if (answer.tag == kLogoutTag)
+        logoutWaiting_ = false;
     if (response->getResponseCode() != 200) {
         stage::log("response failed");
         stage::log("error buffer:%s", response->getErrorBuffer().c_str());
         return;
     }
-    const ServerAnswer answer = readServerAnswer(response);
     if (answer.code != 0) {
         postNotice(kNoticeRemoveLoadingLayer);
         clearHighlights();

@@ -37,6 +37,7 @@ public:
     std::string getDescription() const override { return describeAs("KVPUserSelect"); }
 
     // Requests
+    // One sign-out at a time: nothing is sent while one waits for its answer.
     void requestLogout();
     void requestSelectChild();
     void requestHeadPicture(const std::string& pictureKey, int cardIndex);
@@ -70,6 +71,7 @@ private:
     stage::ui::ScrollView* childView_ = nullptr;
     std::vector<stage::Node*> cards_;
     bool dragged_ = false;
+    bool logoutWaiting_ = false;
     std::string chosenChildId_;
     int tabCounter_ = 0;
     int focusIndex_ = -2;

@@ -12,7 +12,7 @@ constexpr const char* kBrowserProgram = "KV_Browser.exe";
 
 }  // namespace
 
-void GameManager::launchCourseWare(std::int32_t book, std::int32_t lesson)
+bool GameManager::launchCourseWare(std::int32_t book, std::int32_t lesson)
 {
     const std::string folder = getInstallFolder();
     const std::string path = formatText("/kovaro-app/app/lookCourseWareOnline/PC/CN/%d/%d?tokenId=%s", book,
@@ -21,15 +21,17 @@ void GameManager::launchCourseWare(std::int32_t book, std::int32_t lesson)
     // into no log line.
     if (!os::startDetached(folder + kBrowserProgram, {getUrl(path)}, folder)) {
         os::logLine(std::string("the course-ware browser did not start from ") + folder);
+        return false;
     }
+    return true;
 }
 
-void GameManager::openVideo(std::int32_t book, std::int32_t lesson)
+bool GameManager::openVideo(std::int32_t book, std::int32_t lesson)
 {
     killBrowsers();
     const std::int32_t grade = (book + 1) / 4 + ((book + 1) % 4 != 0 ? 1 : 0);
-    os::openUrl(formatText("%s?gradeId=%d&book=%d&lesson=%d&tokenId=%s", getUrl(kAppViewVideo).c_str(), grade,
-                           book, lesson, getToken().c_str()));
+    return os::openUrl(formatText("%s?gradeId=%d&book=%d&lesson=%d&tokenId=%s", getUrl(kAppViewVideo).c_str(),
+                                  grade, book, lesson, getToken().c_str()));
 }
 
 void GameManager::killBrowsers()

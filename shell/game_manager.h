@@ -79,17 +79,18 @@ public:
     // Song library
     // A song object of the song-library answer with the paths of its files below the install
     // folder's res/Song/TYPE/bookBOOK/ (file names from the MIDI name up to its first ".").
-    // Nothing (logged) for an object whose type, song name or MIDI name is no single path
-    // part; absent texts read as "", absent numbers as -1.
+    // Nothing for a value that is no object. A song whose type, song name or MIDI name is no
+    // single path part gets no paths (logged); absent texts read as "", absent numbers as -1.
     std::optional<SongRecord> parseSong(const rapidjson::Value& song) const;
 
     // Course-ware, videos and song packages (book and lesson count from 1)
     // Starts the install folder's KV_Browser.exe with the course-ware address of the book and
-    // lesson for the chosen child as its one argument; the address is never logged.
-    void launchCourseWare(std::int32_t book, std::int32_t lesson);
+    // lesson for the chosen child as its one argument; the address is never logged. False
+    // (logged) when the browser did not start.
+    bool launchCourseWare(std::int32_t book, std::int32_t lesson);
     // Ends the running KV_Browser.exe and opens the lesson's video page in the desktop's
-    // browser (traced, without its token, where there is none).
-    void openVideo(std::int32_t book, std::int32_t lesson);
+    // browser; false (traced, without its token) where there is none.
+    bool openVideo(std::int32_t book, std::int32_t lesson);
     // Ends every KV_Browser.exe of this user, whatever the letter case of its name.
     static void killBrowsers();
     // Unpacks every entry of the zip below folder ("/" added when missing), then deletes the

@@ -122,8 +122,10 @@ void KVPLoadingLayer::setShown(bool shown)
 
 void KVPLoadingLayer::onCreateLoading()
 {
+    // Shown at once, not at the frame's actions: a key or a click that follows the request's
+    // own click must not reach the page.
+    setShown(true);
     runAction(stage::Sequence::create({
-        stage::CallFunc::create([this] { setShown(true); }),
         stage::DelayTime::create(kGiveUpSeconds),
         stage::CallFunc::create([this] { giveUp(); }),
     }));

@@ -33,7 +33,7 @@ public:
     bool isShown() const { return shown_; }
 
 private:
-    // "createLoadingLayer": show, and give up after kGiveUpSeconds unless removed first.
+    // "createLoadingLayer": show at once, and give up after kGiveUpSeconds unless removed first.
     void onCreateLoading();
     // "removeLoadingLayer": hide and cancel every pending give-up.
     void onRemoveLoading();

@@ -61,9 +61,11 @@ std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) c
     record.downloadUrl = jsonGetString(song, "downloadUrl");
     if (!isSinglePathPart(record.type) || !isSinglePathPart(record.songName) ||
         !isSinglePathPart(record.midName)) {
-        stage::log("song %s skipped: its type, name or MIDI name is no single path part",
+        // The song keeps its place in its book, so the lessons after it keep their numbers;
+        // without files it can only be refused when the child asks to download it.
+        stage::log("song %s has no files: its type, name or MIDI name is no single path part",
                    record.songId.c_str());
-        return std::nullopt;
+        return record;
     }
 
     const std::string baseName = record.midName.substr(0, record.midName.find('.'));

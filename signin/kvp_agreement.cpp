@@ -1,16 +1,25 @@
 #include "signin/kvp_agreement.h"
 
+#include "platform/stage/actions.h"
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_helper.h"
+#include "shell/kvp_login_manager.h"
+#include "shell/passport_names.h"
 #include "signin/page_conventions.h"
 
 namespace {
 
 constexpr float kMaxPercent = 95;
 constexpr float kPictureScale = 0.95f;
+const std::string kPictureFolder = "passport/image/login/agreement/";
+// Hidden units below the view that still count as the end: the pictures end in 120 blank
+// pixels (114 units at 0.95), and the kept percent stops short of 100 by less than this.
+constexpr float kBlankFoot = 100;
+constexpr float kMarkBob = 12;
+constexpr float kMarkBobSeconds = 0.6f;
 
 }  // namespace
 
@@ -33,7 +42,9 @@ bool KVPAgreement::init()
     if (view_ == nullptr)
         return false;
     view_->setScrollBarAutoHideEnabled(true);
-    auto* text = stage::Sprite::create("passport/image/login/agreement/agreementTextImage.png");
+    const bool english = KVPLoginManager::getInstance()->getLanguage() == kLanguageEnglish;
+    auto* text = stage::Sprite::create(kPictureFolder +
+                                       (english ? "agreementTextImageEn.png" : "agreementTextImage.png"));
     text->setAnchorPoint(stage::Vec2(0, 0));
     text->setScale(kPictureScale);
     text->setPosition(30, 0);
@@ -41,6 +52,17 @@ bool KVPAgreement::init()
     const stage::Size picture = text->getContentSize();
     view_->setInnerContainerSize(stage::Size(picture.width, picture.height * kPictureScale));
     step_ = picture.height > 0 ? 10000 / picture.height : 0;
+
+    moreBelow_ = root->seekByName("moreBelow");
+    if (moreBelow_ != nullptr) {
+        moreBelow_->runAction(stage::RepeatForever::create(stage::Sequence::create({
+            stage::MoveBy::create(kMarkBobSeconds, stage::Vec2(0, -kMarkBob)),
+            stage::MoveBy::create(kMarkBobSeconds, stage::Vec2(0, kMarkBob)),
+        })));
+        // Every frame: the wheel, the keys and a drag all move the view.
+        schedule([this](float) { moreBelow_->setVisible(hasMoreBelow()); }, "moreBelow");
+        moreBelow_->setVisible(hasMoreBelow());
+    }
 
     auto* mouse = stage::EventListenerMouse::create();
     mouse->onMouseScroll = [this](stage::EventMouse* event) {
@@ -71,6 +93,12 @@ void KVPAgreement::scrollBy(float steps)
         return;
     scrollPercent_ = kept;
     view_->scrollToPercentVertical(kept + move, 1, true);
+}
+
+bool KVPAgreement::hasMoreBelow() const
+{
+    // The inner container's bottom lies below the view's by as much as is hidden there.
+    return -view_->getInnerContainerPosition().y > kBlankFoot;
 }
 
 void KVPAgreement::close()

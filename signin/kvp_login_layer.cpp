@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <fstream>
 
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
@@ -196,13 +195,10 @@ void KVPLoginLayer::showBootPageOnFirstRun()
     if (auto* boot = KVPBootPage::create())
         addChild(boot, kBootPageZOrder);
     m_infoText = R"({"first":false})";
-    const std::string resolved = stage::FileUtils::getInstance()->fullPathForFilename(kInfoFile);
-    for (const std::string& path : {resolved, kInfoFile}) {
-        if (path.empty())
-            continue;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file)
-            file << m_infoText;
+    stage::FileUtils* files = stage::FileUtils::getInstance();
+    for (const std::string& path : {files->fullPathForFilename(kInfoFile), kInfoFile}) {
+        if (!path.empty())
+            files->writeStringToFile(m_infoText, path);
     }
 }
 
@@ -603,10 +599,10 @@ void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Even
     case Key::KEY_ENTER:
         if (focus == 0 || focus == 3 || focus == 4 || focus == 8) {
             onLoginClicked();
-        } else if (focus == 6 || focus == 7) {
-            closeLists();
-            setArrowOpen(false);
-            playClickSound();
+        } else if (focus == 6) {
+            openAccountPage(KVPForgetPassword::create());
+        } else if (focus == 7) {
+            openAccountPage(KVPUserRegister::create());
         }
         break;
     default:

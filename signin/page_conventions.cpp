@@ -53,10 +53,9 @@ void resetPressedLook(stage::ui::Widget* widget)
 {
     if (widget == nullptr)
         return;
-    const bool touchable = widget->isTouchEnabled();
     widget->setTouchEnabled(false);
     widget->setBright(true);
-    widget->setTouchEnabled(touchable);
+    widget->setTouchEnabled(true);
 }
 
 void centreBoard(stage::Node* board)

@@ -27,5 +27,7 @@ void onMouseDownAnywhere(stage::Node* page, std::function<void()> action);
 void centreBoard(stage::Node* board);
 // Shows the login page's notebook again (the page's parent) and removes the page from it.
 void returnToLoginPage(stage::Node* page);
-// Cancels a press held on the widget and shows it bright, keeping whether it takes touches.
+// Cancels a press held on the widget, shows it bright and makes it take touches again, also
+// when a request left it off. A request's button cannot wake while its answer is awaited: the
+// loading layer holds the keys and touches until then.
 void resetPressedLook(stage::ui::Widget* widget);

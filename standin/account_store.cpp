@@ -474,10 +474,12 @@ ServiceAnswer AccountStore::findReview(int region, const JsonDocument& body)
         for (int lesson = 1; lesson <= lastLesson; ++lesson) {
             const auto found = lessons->second.find(lesson);
             const LessonReview empty{book, lesson, 0, 0, 0};
-            reviews += (reviews.empty() ? "" : ",") +
-                reviewJson(found == lessons->second.end() ? empty : *found->second);
+            reviews += reviews.empty() ? "" : ",";
+            reviews += reviewJson(found == lessons->second.end() ? empty : *found->second);
         }
-        teach += (teach.empty() ? "[" : ",[") + reviews + "]";
+        teach += teach.empty() ? "[" : ",[";
+        teach += reviews;
+        teach += "]";
     }
     return ServiceAnswer::success("{\"teach\":[" + teach + "]}");
 }

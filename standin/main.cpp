@@ -33,9 +33,9 @@ int main(int argc, char** argv)
         AccountStore store({options.dataFolder, options.hashIterations,
                             std::chrono::seconds(options.tokenLifetimeSeconds), options.verificationCode,
                             std::chrono::seconds(600), std::chrono::seconds(options.codeIntervalSeconds)});
-        const SongLibrary library(content + "/library.json", content + "/songs",
-                                  options.dataFolder + "/packages");
-        const TlsFiles tls = ensureTlsFiles(options.dataFolder + "/tls");
+        // The packages and the certificate come from the build: nothing to make before listening.
+        const SongLibrary library(content + "/library.json", content + "/packages");
+        const TlsFiles tls = tlsFilesIn(content + "/tls");
         StandinServer server(
             {options.httpPort, options.httpsPort, tls.certificatePath, tls.keyPath, options.courseSocket},
             store, library);

@@ -6,11 +6,11 @@
 #include <vector>
 
 struct StandinOptions {
-    std::string dataFolder;           // --data DIR: accounts, children, pictures, packages, TLS files
-    std::string contentFolder;        // --content DIR: library.json and songs/ (default: beside the program)
-    int httpPort = 8480;              // --http-port N: regions 0, 1, 2 on N, N+1, N+2; 0: free ports
-    int httpsPort = 8443;             // --https-port N: region 0's application server over TLS; 0: free
-    std::string portsFile;            // --ports-file FILE: the served addresses as deployment settings
+    std::string dataFolder;     // --data DIR: accounts, children, pictures
+    std::string contentFolder;  // --content DIR: library.json, packages/, tls/ (default: beside the program)
+    int httpPort = 8480;        // --http-port N: regions 0, 1, 2 on N, N+1, N+2; 0: free ports
+    int httpsPort = 8443;       // --https-port N: region 0's application server over TLS; 0: free
+    std::string portsFile;      // --ports-file FILE: the served addresses as deployment settings
     int tokenLifetimeSeconds = 7200;  // --token-lifetime S
     int hashIterations = 200000;      // --hash-iterations N
     int codeIntervalSeconds = 60;     // --code-interval S: least time between two codes to one address

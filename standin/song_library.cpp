@@ -116,8 +116,7 @@ bool hasFiles(const LibrarySong& song, const std::string& songsFolder)
 
 }  // namespace
 
-SongLibrary::SongLibrary(const std::string& libraryFile, const std::string& songsFolder,
-                         const std::string& packageFolder)
+SongLibrary::SongLibrary(const std::string& libraryFile, const std::string& packageFolder)
 {
     const std::optional<std::string> text = os::readWholeFile(libraryFile);
     if (!text) {
@@ -163,12 +162,9 @@ SongLibrary::SongLibrary(const std::string& libraryFile, const std::string& song
     libraryJson_ = buffer.GetString();
 
     for (const LibrarySong& song : songs_) {
-        std::string package;
-        if (hasFiles(song, songsFolder)) {
-            package = packageFolder + "/" + song.downloadPath;
-            packSong(song, songsFolder, package);
-        }
-        packages_.push_back(package);
+        const std::string package = packageFolder + "/" + song.downloadPath;
+        std::error_code error;
+        packages_.push_back(std::filesystem::is_regular_file(package, error) ? package : std::string());
     }
 }
 
@@ -180,4 +176,15 @@ std::optional<std::string> SongLibrary::packageFile(const std::string& downloadP
         }
     }
     return std::nullopt;
+}
+
+void packSongs(const std::string& libraryFile, const std::string& songsFolder,
+               const std::string& packageFolder)
+{
+    const SongLibrary library(libraryFile, packageFolder);
+    for (const LibrarySong& song : library.songs()) {
+        if (hasFiles(song, songsFolder)) {
+            packSong(song, songsFolder, packageFolder + "/" + song.downloadPath);
+        }
+    }
 }

@@ -1,8 +1,9 @@
 // The course library the application server answers with (musicLibrary) and the song
 // packages it serves (downloadSources). The library is a JSON description of categories,
 // books and songs; each song names the score whose files (".mid", ".kova" and the four mp3
-// files) lie in the songs folder, and is packed at start as the zip the song download
-// expects: the files at the top level, named after the song's MIDI name.
+// files) lie in the songs folder. The build packs each song (`packSongs`) as the zip the song
+// download expects, the files at the top level named after the song's MIDI name, so that the
+// server serves them from its first moment.
 #pragma once
 
 #include <optional>
@@ -23,10 +24,9 @@ struct LibrarySong {
 
 class SongLibrary {
 public:
-    // Reads the description and packs every song whose files exist into `packageFolder`.
-    // Throws std::runtime_error for a description that cannot be read or packed.
-    SongLibrary(const std::string& libraryFile, const std::string& songsFolder,
-                const std::string& packageFolder);
+    // Reads the description; a song's package is its download path in `packageFolder`, when
+    // that file exists. Throws std::runtime_error for a description that cannot be read.
+    SongLibrary(const std::string& libraryFile, const std::string& packageFolder);
 
     // returnData.data of the musicLibrary answer: the categories with their books.
     const std::string& libraryJson() const { return libraryJson_; }
@@ -42,6 +42,12 @@ private:
     std::vector<std::string> packages_;  // per song; empty when not packed
     std::string libraryJson_;
 };
+
+// Packs every song of the library whose files lie in `songsFolder` into `packageFolder`, the
+// same files always into the same bytes. Throws std::runtime_error for a description that
+// cannot be read or a package that cannot be written.
+void packSongs(const std::string& libraryFile, const std::string& songsFolder,
+               const std::string& packageFolder);
 
 // The suffixes of a song's files, in the order they are packed.
 inline const std::vector<std::string> kSongFileSuffixes = {".mid",     ".kova", ".mp3",

@@ -50,9 +50,14 @@ std::string toPem(bool (*write)(BIO*, void*), void* object)
 
 }  // namespace
 
+TlsFiles tlsFilesIn(const std::string& folder)
+{
+    return {folder + "/certificate.pem", folder + "/key.pem"};
+}
+
 TlsFiles ensureTlsFiles(const std::string& folder)
 {
-    TlsFiles files{folder + "/certificate.pem", folder + "/key.pem"};
+    const TlsFiles files = tlsFilesIn(folder);
     if (std::filesystem::exists(files.certificatePath) && std::filesystem::exists(files.keyPath)) {
         return files;
     }

@@ -7,8 +7,8 @@ import cairo
 import icons
 from catalogue import picture
 from kit import (BERRY, BLUE, CORAL, CREAM, GOLD, GREY, INK, INK_SOFT, MINT, PAPER_EDGE, PINK, SKY,
-                 SUN, WHITE, candy, caption, circle, darker, lighter, panel, rgb, rounded_rect,
-                 set_colour, star_path, text_width, vertical_gradient)
+                 SUN, WHITE, candy, caption, circle, darker, lighter, panel, pick_font, rgb,
+                 rounded_rect, set_colour, star_path, text_path, text_width, vertical_gradient)
 from scenery import eighth_note, notebook, sky
 import svg
 
@@ -465,59 +465,161 @@ picture(LOGIN + "uploadHeadPortrait/zoom.png", editor_corner, (60, 60))
 picture("passport/image/dialog/box.png",
         lambda ctx, w, h: panel(ctx, 14, 14, w - 28, h - 40, 60, CREAM, PAPER_EDGE, 8, shadow=20))
 
-# ---- the agreement text: tall enough to scroll
+# ---- the agreement: our own words, one picture a language, tall enough to scroll
 
-
-AGREEMENT = [
-    ("用户协议", True),
-    ("欢迎使用 Keyplay 钢琴学习软件。", False),
-    ("", False),
-    ("一、账号", True),
-    ("1. 家长用手机号或电子邮箱注册账号，并为孩子建立档案。", False),
-    ("2. 请妥善保管密码，不要告诉他人。", False),
-    ("3. 一个账号可以添加多个孩子。", False),
-    ("", False),
-    ("二、孩子的信息", True),
-    ("1. 我们只保存孩子的昵称、性别、生日、头像和练琴成绩。", False),
-    ("2. 这些信息只用于显示学习进度，不会提供给他人。", False),
-    ("3. 家长可以随时修改或删除孩子的档案。", False),
-    ("", False),
-    ("三、练琴", True),
-    ("1. 请在家长陪同下使用，每次练习不宜过久。", False),
-    ("2. 连接电子琴时请使用合适的音量，保护听力。", False),
-    ("3. 曲目和课程仅供个人学习使用。", False),
-    ("", False),
-    ("四、网络", True),
-    ("1. 登录、下载曲目和保存成绩需要连接网络。", False),
-    ("2. 网络不好时，请稍后再试。", False),
-    ("", False),
-    ("五、其他", True),
-    ("1. 软件会不断更新，更新后本协议同样适用。", False),
-    ("2. 如有疑问，请通过软件内的联系方式与我们联系。", False),
-    ("", False),
-    ("User agreement", True),
-    ("Parents create the account and the children's profiles. We keep only", False),
-    ("a child's nickname, sex, birthday, picture and practice results, and", False),
-    ("use them only to show progress. Parents may change or delete a", False),
-    ("profile at any time. Please practise together, with a gentle volume.", False),
+# Each entry: a heading (a string) or a section's numbered items (a list of strings); None is a
+# paragraph of its own.
+AGREEMENT_CHINESE = [
+    (None, "欢迎使用本钢琴学习软件。请家长在注册和让孩子使用之前读完本协议；注册即表示同意下面的内容。"),
+    ("一、账号", [
+        "账号由家长用手机号或电子邮箱注册，一个账号可以为多个孩子建立档案。",
+        "请妥善保管密码，不要告诉他人；账号下的一切操作都视为账号本人所为。",
+        "发现账号被他人使用时，请立即修改密码。",
+    ]),
+    ("二、孩子的信息", [
+        "我们只保存孩子的昵称、性别、生日、头像和练琴成绩。",
+        "这些信息只用来显示孩子的学习进度，不出售，也不提供给他人。",
+        "家长可以随时修改孩子的档案。",
+    ]),
+    ("三、练琴", [
+        "请家长陪孩子一起练习，每次不宜太久，注意让眼睛休息。",
+        "连接电子琴或耳机时请调到合适的音量，保护孩子的听力。",
+    ]),
+    ("四、曲目和课程", [
+        "曲目、课件和视频只供自家学习使用，请不要复制或传播。",
+        "下载的曲目保存在这台电脑上，删除软件时一并删除。",
+    ]),
+    ("五、网络和更新", [
+        "登录、下载曲目和保存成绩需要连接网络。",
+        "软件会不时更新，本协议适用于每一个版本。",
+    ]),
+    ("六、其他", [
+        "本协议有改动时，我们会在软件中告诉您。",
+        "如有疑问，请通过软件中的联系方式与我们联系。",
+    ]),
 ]
 
+AGREEMENT_ENGLISH = [
+    (None, "Welcome to our piano-learning game. Please read this agreement before you register "
+           "and let your child play; by registering you accept it."),
+    ("1  Your account", [
+        "A parent registers the account with a phone number or an e-mail address and can "
+        "add a profile for each child.",
+        "Keep your password to yourself: everything done with your account counts as done by you.",
+        "If someone else uses your account, change your password at once.",
+    ]),
+    ("2  Your child's information", [
+        "We keep only your child's nickname, sex, birthday, picture and practice results.",
+        "We use them only to show your child's progress. We never sell them or give them to "
+        "anybody else.",
+        "You can change your child's profile at any time.",
+    ]),
+    ("3  Practising", [
+        "Please practise together with your child, in short sessions, with breaks for the eyes.",
+        "Keep the keyboard and the headphones at a gentle volume to protect your child's hearing.",
+    ]),
+    ("4  Songs and lessons", [
+        "Songs, lesson pages and videos are for your family's own learning; please do not copy "
+        "or share them.",
+        "Downloaded songs stay on this computer and are removed with the game.",
+    ]),
+    ("5  Network and updates", [
+        "Signing in, downloading songs and saving results need a network connection.",
+        "The game is updated from time to time; this agreement applies to every version.",
+    ]),
+    ("6  Other", [
+        "We will tell you in the game when this agreement changes.",
+        "If you have a question, write to us through the contact details in the game.",
+    ]),
+]
 
-def agreement_text(ctx, w, h):
-    y = 70
-    for line, heading in AGREEMENT:
-        if line:
-            size = 52 if heading else 40
-            from kit import text_path
+AGREEMENT_SIZE = 2200          # picture width; the page shows it at 0.95 inside its 2200-wide view
+AGREEMENT_MARGIN = 50
+AGREEMENT_BODY = 50            # sizes in the picture; about 22 and 27 px on the screen
+AGREEMENT_HEADING = 60
+AGREEMENT_LINE = 74
+AGREEMENT_BOTTOM = 120         # blank below the last line: the page counts 100 units of it as the end
+
+
+def wrap_text(text, size, width):
+    """Lines of text no wider than width: Chinese by characters (closing punctuation never
+    starts a line), Latin by words."""
+    if pick_font(text) == "cjk":
+        lines, line = [], ""
+        for c in text:
+            if line and text_width(line + c, size) > width and c not in "，。；、：）”":
+                lines.append(line)
+                line = ""
+            line += c
+        return lines + [line] if line else lines
+    lines, line = [], ""
+    for word in text.split(" "):
+        trial = (line + " " + word) if line else word
+        if line and text_width(trial, size) > width:
+            lines.append(line)
+            trial = word
+        line = trial
+    return lines + [line] if line else lines
+
+
+def agreement_layout(sections):
+    """(text, x, baseline, size, heading) per drawn line, and the picture's height."""
+    width = AGREEMENT_SIZE - 2 * AGREEMENT_MARGIN
+    drawn, y = [], AGREEMENT_MARGIN
+    for heading, body in sections:
+        if heading is None:
+            for line in wrap_text(body, AGREEMENT_BODY, width):
+                drawn.append((line, AGREEMENT_MARGIN, y + AGREEMENT_BODY, AGREEMENT_BODY, False))
+                y += AGREEMENT_LINE
+            y += AGREEMENT_LINE // 2
+            continue
+        y += AGREEMENT_LINE // 3
+        drawn.append((heading, AGREEMENT_MARGIN, y + AGREEMENT_HEADING, AGREEMENT_HEADING, True))
+        y += AGREEMENT_LINE + 16
+        for number, item in enumerate(body, 1):
+            label = "%d." % number
+            indent = text_width("0. ", AGREEMENT_BODY, "latin")
+            drawn.append((label, AGREEMENT_MARGIN, y + AGREEMENT_BODY, AGREEMENT_BODY, False))
+            for line in wrap_text(item, AGREEMENT_BODY, width - indent):
+                drawn.append((line, AGREEMENT_MARGIN + indent, y + AGREEMENT_BODY, AGREEMENT_BODY, False))
+                y += AGREEMENT_LINE
+        y += AGREEMENT_LINE // 3
+    return drawn, y + AGREEMENT_BOTTOM
+
+
+def agreement_picture(sections):
+    drawn, height = agreement_layout(sections)
+
+    def draw(ctx, w, h):
+        for line, x, baseline, size, heading in drawn:
             ctx.new_path()
-            text_path(ctx, line, 40, y + size * 0.85, size)
+            text_path(ctx, line, x, baseline, size)
             set_colour(ctx, INK if heading else rgb("#5C5878"))
             ctx.fill()
-        y += 76 if heading else 62
-    ctx.new_path()
+        ctx.new_path()
+    return draw, (AGREEMENT_SIZE, height)
 
 
-picture(LOGIN + "agreement/agreementTextImage.png", agreement_text, (1700, 2100))
+picture(LOGIN + "agreement/agreementTextImage.png", *agreement_picture(AGREEMENT_CHINESE))
+picture(LOGIN + "agreement/agreementTextImageEn.png", *agreement_picture(AGREEMENT_ENGLISH))
+
+
+def more_below(ctx, w, h):
+    """A gold chip with a double chevron: the agreement goes on below the board's edge."""
+    d = min(w, h)
+    panel(ctx, (w - d) / 2 + 4, 4, d - 8, d - 12, (d - 8) / 2, GOLD, darker(GOLD, 0.25), 4)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(d * 0.09)
+    set_colour(ctx, WHITE)
+    for dy in (-0.11, 0.09):
+        ctx.move_to(w / 2 - d * 0.2, h / 2 + d * (dy - 0.08))
+        ctx.line_to(w / 2, h / 2 + d * (dy + 0.08))
+        ctx.line_to(w / 2 + d * 0.2, h / 2 + d * (dy - 0.08))
+        ctx.stroke()
+
+
+picture(LOGIN + "agreement/moreBelow.png", more_below)
 
 # ---- the loading animation: 16 frames of notes circling a key badge
 

@@ -205,6 +205,8 @@ def agreement_page():
         title_text(BOARD_SIZE[1], "用户协议  User Agreement"),
         back_button(BOARD_SIZE[1]),
         scroll_view("wordScrollView", (120, 150), (2200, 1440), "vertical"),
+        # shown while the agreement goes on below the view's edge
+        sprite("moreBelow", (1220, 78), folder + "moreBelow.png", (110, 110)),
     ])
     return root(SCREEN, [backdrop([notebook])])
 

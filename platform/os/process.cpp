@@ -162,9 +162,11 @@ std::optional<std::vector<ProcessInfo>> listProcesses()
         if (!pid) {
             continue;
         }
-        std::string name = processName("/proc/" + std::string(entry->d_name));
-        if (!name.empty()) {
-            processes.push_back({*pid, std::move(name)});
+        const std::string folder = "/proc/" + std::string(entry->d_name);
+        std::string name = processName(folder);
+        struct stat info { };
+        if (!name.empty() && ::stat(folder.c_str(), &info) == 0) {
+            processes.push_back({*pid, std::move(name), info.st_uid});
         }
     }
     return processes;
@@ -194,11 +196,7 @@ std::optional<int> endProcesses(std::string_view name)
     const uid_t user = ::getuid();
     int ended = 0;
     for (const ProcessInfo& process : *processes) {
-        if (process.pid == self || !isSameProgramName(process.name, name)) {
-            continue;
-        }
-        struct stat info { };
-        if (::stat(("/proc/" + std::to_string(process.pid)).c_str(), &info) != 0 || info.st_uid != user) {
+        if (process.pid == self || process.user != user || !isSameProgramName(process.name, name)) {
             continue;
         }
         if (::kill(process.pid, SIGKILL) == 0) {

@@ -14,11 +14,12 @@ namespace os {
 struct ProcessInfo {
     pid_t pid = 0;
     std::string name;  // program file name without folder, e.g. "KV_Browser.exe"
+    uid_t user = 0;    // the user the process runs as
 };
 
 // Processes list
 
-// Every process whose name can be read; nullopt when /proc cannot be listed.
+// Every process whose name and user can be read; nullopt when /proc cannot be listed.
 std::optional<std::vector<ProcessInfo>> listProcesses();
 
 // ASCII case-insensitive equality, as program names are compared.

@@ -35,9 +35,10 @@ public:
     Image* newImage() const;
 
     // A relative name is saved below FileUtils' writable path. The format follows the extension;
-    // isRGBA false drops the alpha channel. callback runs at the next frame with the full path.
-    bool saveToFile(const std::string& fileName, bool isRGBA = true,
-                    std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
+    // isRGBA false drops the alpha channel. True when the file was written; only then does
+    // callback run, at the next frame, with the full path.
+    [[nodiscard]] bool saveToFile(const std::string& fileName, bool isRGBA = true,
+                                  std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
 
     std::string getDescription() const override;
     void draw(Renderer& renderer, const AffineTransform& transform) override;

@@ -112,6 +112,12 @@ void Button::refreshTitle()
     updateContentSize();
 }
 
+void Button::onSizeChanged()
+{
+    if (titleLabel_)
+        titleLabel_->setPosition(getContentSize().width / 2, getContentSize().height / 2);
+}
+
 Size Button::getNaturalSize() const
 {
     const Size picture = pictureSize(normalSprite_.get());
@@ -138,7 +144,6 @@ void Button::draw(Renderer& renderer, const AffineTransform& transform)
     const Color4B color{titleColor_.r, titleColor_.g, titleColor_.b, 255};
     if (titleLabel_->getTextColor() != color)
         titleLabel_->setTextColor(color);
-    titleLabel_->setPosition(getContentSize().width / 2, getContentSize().height / 2);
     drawPart(titleLabel_.get(), renderer, transform);
 }
 

@@ -44,7 +44,8 @@ public:
     void setTitleFontSize(float size);
     const std::string& getTitleFontName() const { return titleFontName_; }
     void setTitleFontName(const std::string& name);
-    // The label that draws the title (null without a title).
+    // The label that draws the title (null without a title); centred again when the title or
+    // the button's size changes, so a place given to it holds until then.
     Label* getTitleRenderer() const { return titleLabel_.get(); }
 
     void draw(Renderer& renderer, const AffineTransform& transform) override;
@@ -58,6 +59,7 @@ public:
 protected:
     // The normal picture's size, grown to hold the title.
     Size getNaturalSize() const override;
+    void onSizeChanged() override;
     void onPressStateChangedToNormal() override;
     void onPressStateChangedToPressed() override;
     void onPressStateChangedToDisabled() override;

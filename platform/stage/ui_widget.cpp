@@ -247,11 +247,13 @@ void Widget::setContentSize(const Size& size)
 {
     customSize_ = size;
     Node::setContentSize(ignoreContentAdaptWithSize_ ? getNaturalSize() : size);
+    onSizeChanged();
 }
 
 void Widget::updateContentSize()
 {
     Node::setContentSize(ignoreContentAdaptWithSize_ ? getNaturalSize() : customSize_);
+    onSizeChanged();
 }
 
 // Drawing

@@ -89,6 +89,8 @@ protected:
     virtual Size getNaturalSize() const { return Size::ZERO; }
     // Applies the natural or the custom size after a picture change.
     void updateContentSize();
+    // After every size set by setContentSize or updateContentSize.
+    virtual void onSizeChanged() { }
     // The sprite that shows picture: a labelled placeholder when it is missing; null when empty.
     static RefPtr<Sprite> makePictureSprite(const Picture& picture);
     // A picture's own size (a placeholder's while it is missing); zero for null.

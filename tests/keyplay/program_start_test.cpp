@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -134,4 +137,40 @@ TEST(ProgramStart, ASecondCopyOfTheGameDoesNotStart)
     ::kill(*running, SIGKILL);
     EXPECT_FALSE(road.gameRan);
     EXPECT_EQ(road.exitCode, 1);
+}
+
+TEST(ProgramStart, AnotherUsersGameOnTheSameMachineDoesNotStopOurs)
+{
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "starting a program as another user needs root";
+    }
+    if (!isInOwnPidNamespace()) {
+        return;  // a game copy of another test or another run would count as running
+    }
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
+    const std::string game = folder.path() + "KV_Keyplay.exe";
+    std::filesystem::copy_file("/bin/sleep", game);
+    constexpr uid_t kNobody = 65534;
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+            ::execl(game.c_str(), game.c_str(), "60", nullptr);
+        }
+        ::_exit(127);
+    }
+    const bool seen = waitUntil([&] {
+        const auto processes = os::listProcesses();
+        return processes && std::ranges::any_of(*processes, [&](const os::ProcessInfo& process) {
+                   return process.pid == other && process.name == "KV_Keyplay.exe" && process.user == kNobody;
+               });
+    });
+    const bool counted = isAnotherGameRunning();
+    const Road road = start("UpdateSuccess", folder);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ASSERT_TRUE(seen) << "the other user's game never showed";
+    EXPECT_FALSE(counted);
+    EXPECT_TRUE(road.gameRan);
 }

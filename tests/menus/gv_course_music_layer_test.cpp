@@ -15,12 +15,15 @@
 #include "platform/os/process.h"
 #include "platform/os/program_path.h"
 #include "platform/stage/http_client.h"
+#include "platform/stage/notification_center.h"
+#include "platform/stage/ui_button.h"
 #include "platform/stage/ui_text.h"
 #include "shell/download_manager.h"
 #include "shell/game_manager.h"
 #include "shell/gv_scene.h"
 #include "shell/json_helpers.h"
 #include "shell/kvp_loading_layer.h"
+#include "shell/loading_notices.h"
 #include "shell/song_library.h"
 #include "tests/support/http_server/running_http_server.h"
 #include "tests/support/pid_namespace/own_pid_namespace.h"
@@ -149,6 +152,9 @@ TEST_F(CourseListTest, ShowsTheUnlockedBooksLessonsAndSongsWithTheChildsProgress
     ASSERT_EQ(page->getBookList()->getItems().size(), 2u);
     auto* first = dynamic_cast<GVCourseMusicBookItem*>(page->getBookList()->getItem(0));
     EXPECT_EQ(first->getTitle(), "Book1");
+    EXPECT_EQ(
+        dynamic_cast<stage::ui::Button*>(first->seekByName("Button_book"))->getTitleRenderer()->getPosition(),
+        GVCourseMusicBookItem::kTitlePosition);
     EXPECT_TRUE(first->isSelected());
     EXPECT_EQ(page->getMode(), 0);
     EXPECT_EQ(marks(page),
@@ -297,6 +303,55 @@ TEST_F(CourseListTest, ShowsThePopupForAMissingSongAndForAFailedDownloadWhichCan
     EXPECT_TRUE(runFramesUntil([&] { return fs::exists(item->getSong().midiPath); }));
 }
 
+TEST_F(CourseListTest, ADownloadRefusedForTheServersTextsShowsTheFailurePopup)
+{
+    // The library gave the song no files: its type would have left the song folder.
+    SongCategory teach = GVSingle::getInstance()->getTeachBooks();
+    teach[0][1].type = "..";
+    teach[0][1].midiPath.clear();
+    GVSingle::getInstance()->setTeachBooks(teach);
+    GVCourseMusicLayer* page = show(true);
+    GVCourseMusicItem* item = songItem(page, 1);
+    driver.tap(item);
+    tapIn(item, "Button_download");
+    EXPECT_EQ(popupText(), "Download failed, please try again");
+    EXPECT_FALSE(item->isDownloading());
+    EXPECT_FALSE(DownloadManager::getInstance()->exists(item->getSong().downloadUrl));
+}
+
+TEST_F(CourseListTest, ALessonThatCannotBeShownIsStillRecordedAndTheChildIsTold)
+{
+    if (!isInOwnPidNamespace())
+        return;  // opening a video ends every KV_Browser.exe of the user
+    // No KV_Browser.exe in the install folder, no desktop opener on the PATH.
+    const std::string savedPath = std::getenv("PATH");
+    ::setenv("PATH", home.path().c_str(), 1);
+    const struct {
+        int tab;
+        int type;
+        const char* message;
+    } cases[] = {{SongListPage::kInitiationTab, 1, "The lesson cannot be opened"},
+                 {SongListPage::kTeachTab, 2, "The video cannot be opened"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.message);
+        GVCourseMusicLayer* page = show(false);
+        driver.tap(page->getTab(row.tab));
+        driver.tap(page->getSongList()->getItem(2));
+        ASSERT_TRUE(runFramesUntil([&] { return popupText() == row.message; }));
+        EXPECT_EQ(marks(page)[2], "Finished");
+        const JsonDocument reviews = parseBody(server_->post(
+            server_->appBase(1) + "/kovaro-app/app/findReview",
+            jsonBody({{"tokenId", token_}, {"childId", GameManager::getInstance()->getChild().id}})));
+        EXPECT_EQ(
+            reviews
+                .document["returnData"]["data"]["teach"][0][2][row.type == 1 ? "courseReview" : "videoReview"]
+                .GetInt(),
+            1);
+        driver.advanceSeconds(1.1);
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
 TEST_F(CourseListTest, ASongListRebuiltDuringADownloadPausesItWithOnePressAndReportsItsFailure)
 {
     GVCourseMusicLayer* page = show(true);
@@ -341,6 +396,8 @@ TEST_F(CourseListTest, DropsAnAnswerThatArrivesAfterTheListHasGone)
     fs::copy_file(KV_FAKE_PEER, home.path() + "KV_Browser.exe");
     GVCourseMusicLayer* page = show(false);
     driver.tap(page->getSongList()->getItem(0));
+    // The loading layer, which holds the keys while the record is on its way, goes first.
+    stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
     driver.pressKey(Key::KEY_ESCAPE);
     driver.advanceFrames(1);
     ASSERT_NE(dynamic_cast<GVSelectModelLayer*>(driver.getRunningScene()->getChildren().front()), nullptr);
@@ -397,6 +454,33 @@ protected:
     httplib::Server server_;
     RunningHttpServer running_{server_};
 };
+
+TEST_F(CourseProgressTest, ShowsTheUnlockedLessonsOfTheChildsBookAndNeverMoreThanTheBookHolds)
+{
+    teach_ = "[]";
+    const struct {
+        int unlockedLesson;
+        int book;  // index of the book chosen; the child works in book index 1
+        std::size_t items;
+    } cases[] = {
+        {2, 1, 2},  // the child's book: its unlocked lessons
+        {9, 1, 4},  // more unlocked than the book holds
+        {-3, 1, 0},
+        {2, 0, 4},  // an earlier book: all of it
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::Message() << row.unlockedLesson << " in book " << row.book);
+        ChildRecord child = GameManager::getInstance()->getChild();
+        child.unlockedLesson = row.unlockedLesson;
+        GameManager::getInstance()->setChild(child);
+        auto* scene = GVScene::create();
+        auto* page = GVCourseMusicLayer::create(false);
+        scene->addChild(page);
+        driver.runScene(scene);
+        driver.tap(page->getBookList()->getItem(static_cast<std::size_t>(row.book)));
+        EXPECT_EQ(page->getSongList()->getItems().size(), row.items);
+    }
+}
 
 TEST_F(CourseProgressTest, MarksOnlyReviewsWhoseBookAndLessonMatchTheSongAtTheirPlace)
 {

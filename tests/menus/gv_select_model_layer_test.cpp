@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "menus/gv_home_page_layer.h"
 #include "menus/rotate_menu.h"
+#include "platform/os/whole_file.h"
+#include "platform/stage/file_utils.h"
 #include "platform/stage/sprite.h"
 #include "shell/game_manager.h"
 #include "shell/gv_scene.h"
@@ -133,6 +136,25 @@ TEST_F(ModeChoiceTest, BackAndEscapeReturnToTheHomePageAndLeaveTheCardsAlone)
         EXPECT_NE(dynamic_cast<GVHomePageLayer*>(scene->getChildren().front()), nullptr);
         EXPECT_TRUE(courseListArguments_.empty());
     }
+}
+
+TEST_F(ModeChoiceTest, CardPicturesMissingFromTheInstallLeaveTheCardsNamedAndTheChoiceWorking)
+{
+    // An install whose card pictures are gone: the layout is there, nothing else is.
+    stage::FileUtils* files = stage::FileUtils::getInstance();
+    home.write("res/csb/GVSelectModelLayer.csb",
+               *os::readWholeFile(std::string(KV_BUILD_DIR) + "/res/csb/GVSelectModelLayer.csb"));
+    files->setDefaultResourceRootPath(home.path());
+    GVSelectModelLayer* page = show(0, 1);
+    ASSERT_EQ(cardTags(page), (std::vector<int>{10, 11, 12}));
+    for (const auto& card : page->getMenu()->getCards()) {
+        EXPECT_TRUE(card->getPicture()->isPlaceholder());
+        const std::string picture = card->getPicture()->getFileName();
+        EXPECT_EQ(std::ranges::count(driver.logLines(), "stage: no picture at " + picture), 1) << picture;
+    }
+    driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
+    driver.advanceSeconds(0.5);
+    EXPECT_TRUE(isShown("course"));
 }
 
 }  // namespace

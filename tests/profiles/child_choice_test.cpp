@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/stage/label.h"
 #include "platform/stage/sprite.h"
@@ -165,6 +166,51 @@ TEST_F(ChildChoiceTest, AFailedChoiceShowsItsMessage)
         EXPECT_TRUE(host.chosenTokens.empty());
         EXPECT_FALSE(loadingShown());
     }
+}
+
+TEST_F(ChildChoiceTest, AKeyPressWakesTheCardAndTheBackButtonThatAFailedRequestLeftOff)
+{
+    const struct {
+        const char* path;
+        std::function<stage::Node*()> button;
+        std::function<bool()> done;
+    } cases[] = {
+        {"/selectChild", [&] { return cards()[0]->getChildByName("background"); },
+         [&] { return host.chosenTokens.size() == 1; }},
+        {"/loginOut", [&] { return driver.find("back"); }, [&] { return host.logouts == 1; }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.path);
+        signIn("13800138000");
+        showChildChoice();
+        ASSERT_TRUE(waitUntilLoaded());
+        standin_.setFault(std::string(R"({"path":")") + row.path + R"(","times":1,"code":7})");
+        ASSERT_TRUE(driver.tap(row.button()));
+        ASSERT_TRUE(runFramesUntil([&] { return shownDialog() != nullptr; }));
+        ASSERT_TRUE(driver.tap("confirmBtn"));
+        driver.advanceFrames(1);
+        EXPECT_FALSE(dynamic_cast<stage::ui::Widget*>(row.button())->isTouchEnabled());
+        driver.pressKey(Key::KEY_TAB);
+        ASSERT_TRUE(driver.tap(row.button()));
+        EXPECT_TRUE(runFramesUntil(row.done));
+    }
+}
+
+TEST_F(ChildChoiceTest, ASignOutGoesOnceUntilItsAnswerHoweverOftenItIsAskedFor)
+{
+    signIn("13800138000");
+    showChildChoice();
+    ASSERT_TRUE(waitUntilLoaded());
+    driver.clearLog();
+    // No frame passes between them, so no answer can come in between.
+    driver.pressKey(Key::KEY_ESCAPE);
+    driver.pressKey(Key::KEY_ESCAPE);  // also wakes the back button
+    driver.tap("back");
+    ASSERT_TRUE(runFramesUntil([&] { return host.logouts == 1; }));
+    EXPECT_EQ(std::ranges::count_if(
+                  driver.logLines(),
+                  [](const std::string& line) { return line.find("/loginOut") != std::string::npos; }),
+              1);
 }
 
 TEST(HeadPicture, APictureThatDoesNotDecodeKeepsTheDefault)

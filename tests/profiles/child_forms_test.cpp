@@ -28,18 +28,22 @@ namespace {
 
 using ::testing::HasSubstr;
 
-TEST(ChildRules, NamesFollowTheCharacterRules)
+TEST(ChildRules, NamesFollowTheCharacterRulesOfEachForm)
 {
     const struct {
         const char* name;
-        bool accepted;
+        bool added;
+        bool edited;  // the edit form joins two runs with "." or one byte: not the two-byte "·"
     } cases[] = {
-        {"李小明", true},  {"李", false},     {"李小明明明", false}, {"Anna", true},
-        {"Al", false},     {"Anna.Li", true}, {"Anna·Li", true},     {"Anna Li", false},
-        {"Anna3Li", true}, {"", false},       {"Anna!", false},
+        {"李小明", true, true},   {"李", false, false},      {"李小明明明", false, false},
+        {"Anna", true, true},     {"Al", false, false},      {"Anna.Li", true, true},
+        {"Anna·Li", true, false}, {"Anna Li", false, false}, {"Anna3Li", true, true},
+        {"", false, false},       {"Anna!", false, false},
     };
-    for (const auto& row : cases)
-        EXPECT_EQ(isAcceptedChildName(row.name), row.accepted) << row.name;
+    for (const auto& row : cases) {
+        EXPECT_EQ(isAcceptedChildName(row.name, ChildForm::Add), row.added) << row.name;
+        EXPECT_EQ(isAcceptedChildName(row.name, ChildForm::Edit), row.edited) << row.name;
+    }
 }
 
 TEST(ChildRules, BirthDatesAreCheckedAgainstToday)
@@ -247,6 +251,24 @@ TEST_F(ChildFormTest, ACodeTheServerRefusesShowsItsMessage)
         EXPECT_EQ(dialog->getMessage(), row.message);
         EXPECT_TRUE(driver.find("lineWrong3")->isVisible());
     }
+}
+
+TEST_F(ChildFormTest, AKeyPressWakesTheAddButtonThatARefusedRequestLeftOff)
+{
+    openAddForm("13900139000");
+    fill("NameClickRegion", "Nina");
+    fill("YearClickRegion", "2015");
+    fill("MonthClickRegion", "05");
+    fill("DayClickRegion", "09");
+    standin_.setFault(R"({"path":"/addChild","times":1,"code":-4})");
+    ASSERT_TRUE(driver.tap("add"));
+    ASSERT_TRUE(runFramesUntil([&] { return shownDialog() != nullptr; }));
+    ASSERT_TRUE(driver.tap("confirmBtn"));
+    driver.advanceFrames(1);
+    EXPECT_FALSE(dynamic_cast<stage::ui::Widget*>(driver.find("add"))->isTouchEnabled());
+    driver.pressKey(stage::EventKeyboard::KeyCode::KEY_TAB);
+    ASSERT_TRUE(driver.tap("add"));
+    EXPECT_TRUE(runFramesUntil([&] { return childNames() == std::vector<std::string>{"Nina"}; }));
 }
 
 TEST_F(ChildFormTest, APictureFileThatDoesNotLoadSaysSoAndChangesNothing)
@@ -496,7 +518,7 @@ TEST_F(PictureEditorTest, ConfirmingWritesA280PixelSquareAndLeavesNoCapturesBehi
     stage::NotificationCenter::getInstance()->removeAllObservers(driver.getRunningScene());
 }
 
-TEST_F(PictureEditorTest, AFailedSaveKeepsTheOldPictureAndPostsNothing)
+TEST_F(PictureEditorTest, AFailedSaveKeepsTheOldPictureSaysSoAndLetsTheUserTryAgain)
 {
     KVPUploadHeadPortrait* editor = openEditor(800, 600);
     ASSERT_NE(editor, nullptr);
@@ -504,12 +526,23 @@ TEST_F(PictureEditorTest, AFailedSaveKeepsTheOldPictureAndPostsNothing)
     int updates = 0;
     stage::NotificationCenter::getInstance()->addObserver(
         driver.getRunningScene(), [&updates](stage::Ref*) { ++updates; }, kNoticeUpdateHead, nullptr);
-    stage::FileUtils::getInstance()->setWritablePath("/proc/kv-no-such-folder/");
+    stage::FileUtils* files = stage::FileUtils::getInstance();
+    const std::string writable = files->getWritablePath();
+    files->setWritablePath("/proc/kv-no-such-folder/");
+    os::LogCapture platformLog;
     ASSERT_TRUE(driver.tap("add"));
     driver.advanceFrames(10);
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(KVPLoginManager::getInstance()->getHeadImageData(), before);
     EXPECT_NE(driver.find("blackgroundsmall"), nullptr);
+    EXPECT_EQ(std::ranges::count_if(
+                  platformLog.lines(),
+                  [](const std::string& line) { return line.find("message box [图片] 头像没能保存") == 0; }),
+              1);
+
+    files->setWritablePath(writable);  // the folder is back: a second "add" goes through
+    ASSERT_TRUE(driver.tap("add"));
+    ASSERT_TRUE(runFramesUntil([&] { return updates == 1; }));
     stage::NotificationCenter::getInstance()->removeAllObservers(driver.getRunningScene());
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,7 @@ TEST_F(SongLibraryTest, BuildsTheSixPathsFromTheTypeBookAndTheMidiNameUpToItsFir
     EXPECT_EQ(sparse->songId, "");
 }
 
-TEST_F(SongLibraryTest, SkipsAndLogsSongsWhoseTextsWouldLeaveTheirFolder)
+TEST_F(SongLibraryTest, GivesSongsWhoseTextsWouldLeaveTheirFolderNoFilesButKeepsTheirPlaces)
 {
     const struct {
         const char* member;
@@ -208,27 +209,37 @@ TEST_F(SongLibraryTest, SkipsAndLogsSongsWhoseTextsWouldLeaveTheirFolder)
         {"midName", ""},
     };
     for (const auto& item : cases) {
-        std::string text = R"({"type":"teach","songName":"Ode","midName":"Ode.mid","songId":"bad"})";
+        std::string text =
+            R"({"type":"teach","songName":"Ode","midName":"Ode.mid","songId":"bad","lesson":2})";
         const std::string member = std::string("\"") + item.member + "\":\"";
         const std::size_t start = text.find(member) + member.size();
         text.replace(start, text.find('"', start) - start, item.value);
         log_.clear();
-        EXPECT_FALSE(state_.parseSong(parseJson(text).document)) << text;
-        EXPECT_EQ(
-            log_.lines(),
-            std::vector<std::string>{"song bad skipped: its type, name or MIDI name is no single path part"})
+        const std::optional<SongRecord> song = state_.parseSong(parseJson(text).document);
+        ASSERT_TRUE(song) << text;
+        EXPECT_EQ(song->lesson, 2);
+        for (const std::string* path : {&song->midiPath, &song->slowTPath, &song->tPath, &song->slowPath,
+                                        &song->mp3Path, &song->kovaPath}) {
+            EXPECT_EQ(*path, "") << text;
+        }
+        EXPECT_EQ(log_.lines(),
+                  std::vector<std::string>{
+                      "song bad has no files: its type, name or MIDI name is no single path part"})
             << text;
     }
 
+    // The lesson after such a song is still the book's third: the course list numbers its
+    // lessons by their places.
     chooseChild(1, 9);
-    read(R"([[[)" + songJson("teach", 1, 1) + R"(,{"type":"..","songName":"x","midName":"x.mid"},)" +
-         songJson("teach", 1, 3) + "]]]");
+    read(R"([[[)" + songJson("teach", 1, 1) +
+         R"(,{"type":"..","songName":"x","midName":"x.mid","lesson":2},)" + songJson("teach", 1, 3) + "]]]");
     const SongCategory course = store_.getTeachBooks();
     ASSERT_EQ(course.size(), 1u);
-    std::vector<std::string> ids;
+    std::vector<int> lessons;
     for (const SongRecord& song : course[0])
-        ids.push_back(song.songId);
-    EXPECT_THAT(ids, ElementsAre("teach1x1", "teach1x3"));
+        lessons.push_back(song.lesson);
+    EXPECT_THAT(lessons, ElementsAre(1, 2, 3));
+    EXPECT_EQ(course[0][1].midiPath, "");
 }
 
 }  // namespace

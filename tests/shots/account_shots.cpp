@@ -70,6 +70,10 @@ TEST_P(AccountShots, RegistrationAgreementAndResetPages)
         ASSERT_TRUE(driver.tap("agreement"));
         driver.advanceSeconds(0.5);
         EXPECT_THAT(shots::take("agreement" + suffix()), IsEmpty());
+        for (int step = 0; step < 100; ++step)
+            driver.pressKey(stage::EventKeyboard::KeyCode::KEY_DOWN_ARROW);
+        driver.advanceSeconds(1.1);
+        EXPECT_THAT(shots::take("agreement_end" + suffix()), IsEmpty());
         showLoginPage();
         ASSERT_TRUE(driver.tap("forgetPassword"));
         driver.advanceSeconds(0.5);

@@ -6,6 +6,8 @@
 
 #include "platform/stage/http_client.h"
 #include "platform/stage/input.h"
+#include "platform/stage/sprite.h"
+#include "platform/stage/ui_scroll_view.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/kvp_loading_layer.h"
 #include "shell/md5.h"
@@ -228,28 +230,53 @@ TEST_F(AccountFormTest, AnExistingAccountAskingForACodeIsToldToSignIn)
     EXPECT_TRUE(isShown("lineWrong1"));
 }
 
-TEST_F(AccountFormTest, TheAgreementScrollsWithWheelAndKeysWithinItsBounds)
+TEST_F(AccountFormTest, TheAgreementInThePagesLanguageScrollsWithinItsBoundsAndMarksWhatLiesBelow)
 {
-    openPage("ServerChinese", "Chinese", "register");
-    ASSERT_TRUE(driver.tap("agreement"));
-    auto* agreement = dynamic_cast<KVPAgreement*>(
-        driver.find("wordScrollView")->getParent()->getParent()->getParent()->getParent());
-    ASSERT_NE(agreement, nullptr);
-    ASSERT_GT(agreement->getStep(), 0);
-    driver.pressKey(Key::KEY_UP_ARROW);  // below 0: ignored
-    EXPECT_FLOAT_EQ(agreement->getScrollPercent(), 0);
-    driver.pressKey(Key::KEY_DOWN_ARROW);
-    EXPECT_FLOAT_EQ(agreement->getScrollPercent(), agreement->getStep());
-    ASSERT_TRUE(driver.scroll("wordScrollView", 2));
-    EXPECT_FLOAT_EQ(agreement->getScrollPercent(), 3 * agreement->getStep());
-    for (int step = 0; step < 400; ++step)
+    const struct {
+        const char* server;
+        const char* language;
+        const char* picture;
+    } cases[] = {
+        {"ServerChinese", "Chinese", "passport/image/login/agreement/agreementTextImage.png"},
+        {"ServerAus", "English", "passport/image/login/agreement/agreementTextImageEn.png"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.language);
+        openPage(row.server, row.language, "register");
+        ASSERT_TRUE(driver.tap("agreement"));
+        auto* view = dynamic_cast<stage::ui::ScrollView*>(driver.find("wordScrollView"));
+        auto* agreement =
+            dynamic_cast<KVPAgreement*>(view->getParent()->getParent()->getParent()->getParent());
+        ASSERT_NE(agreement, nullptr);
+        auto* text = dynamic_cast<stage::Sprite*>(view->getInnerContainer()->getChildren().front());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->getFileName(), row.picture);
+        EXPECT_FALSE(text->isPlaceholder());
+        ASSERT_GT(agreement->getStep(), 0);
+        EXPECT_TRUE(isShown("moreBelow"));
+
+        driver.pressKey(Key::KEY_UP_ARROW);  // below 0: ignored
+        EXPECT_FLOAT_EQ(agreement->getScrollPercent(), 0);
         driver.pressKey(Key::KEY_DOWN_ARROW);
-    EXPECT_LE(agreement->getScrollPercent(), 95);
-    EXPECT_GT(agreement->getScrollPercent(), 95 - agreement->getStep());
-    driver.pressKey(Key::KEY_ESCAPE);
-    driver.advanceFrames(1);
-    EXPECT_EQ(driver.find("wordScrollView"), nullptr);
-    EXPECT_NE(driver.find("Verify"), nullptr);  // back on the form
+        EXPECT_FLOAT_EQ(agreement->getScrollPercent(), agreement->getStep());
+        ASSERT_TRUE(driver.scroll("wordScrollView", 2));
+        EXPECT_FLOAT_EQ(agreement->getScrollPercent(), 3 * agreement->getStep());
+        for (int step = 0; step < 400; ++step)
+            driver.pressKey(Key::KEY_DOWN_ARROW);
+        EXPECT_LE(agreement->getScrollPercent(), 95);
+        EXPECT_GT(agreement->getScrollPercent(), 95 - agreement->getStep());
+        driver.advanceSeconds(1.1);  // the view arrives at the foot of the text
+        EXPECT_FALSE(isShown("moreBelow"));
+        for (int step = 0; step < 4; ++step)
+            driver.pressKey(Key::KEY_UP_ARROW);
+        driver.advanceSeconds(1.1);
+        EXPECT_TRUE(isShown("moreBelow"));
+
+        driver.pressKey(Key::KEY_ESCAPE);
+        driver.advanceFrames(1);
+        EXPECT_EQ(driver.find("wordScrollView"), nullptr);
+        EXPECT_NE(driver.find("Verify"), nullptr);  // back on the form
+    }
 }
 
 // ---- Password reset
@@ -360,6 +387,31 @@ TEST_F(AccountFormTest, EveryResetFailureShowsItsMessage)
         expectNothingSecretLogged("fresh123");
         driver.clearLog();
     }
+}
+
+TEST_F(AccountFormTest, AKeyWakesTheResetButtonOnceItsAnswerHasComeNeverBefore)
+{
+    openPage("ServerChinese", "English", "forgetPassword");
+    fill("Account", "parent@example.com");
+    fill("CreatePassword", "fresh123");
+    fill("ReEnterPassword", "fresh123");
+    fill("Verify", code_);
+    fault("/resetPasswd", R"("code":-4)");
+    // No frame passes, so the answer is still on its way: the loading layer takes the key.
+    ASSERT_TRUE(driver.tap("resetPassword"));
+    driver.pressKey(Key::KEY_TAB);
+    driver.tap("resetPassword");
+    ASSERT_NE(waitForDialog(), nullptr);
+    EXPECT_EQ(requestsTo("/resetPasswd"), 1);
+
+    ASSERT_TRUE(driver.tap("confirmBtn"));
+    driver.advanceFrames(1);
+    auto* reset = dynamic_cast<stage::ui::Widget*>(driver.find("resetPassword"));
+    EXPECT_FALSE(reset->isTouchEnabled());  // this code leaves it off
+    driver.pressKey(Key::KEY_TAB);
+    EXPECT_TRUE(reset->isTouchEnabled());
+    ASSERT_TRUE(driver.tap("resetPassword"));
+    EXPECT_EQ(requestsTo("/resetPasswd"), 2);
 }
 
 TEST_F(AccountFormTest, TheResetPageWalksItsTabRingAndLeavesWithEscape)

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/stage/file_utils.h"
 #include "platform/stage/ui_button.h"
 #include "platform/stage/ui_list_view.h"
@@ -130,6 +133,26 @@ TEST_F(LoginPageTest, EnterSignsInWithoutAMarkerAndDoesNothingOnTheRememberMarke
     EXPECT_EQ(driver.find("wrongLight")->getOpacity(), 255);
 }
 
+TEST_F(LoginPageTest, EnterOnTheResetOrRegisterMarkerOpensThatPageOverTheHiddenNotebook)
+{
+    const struct {
+        int marker;
+        const char* pageNode;
+    } cases[] = {{6, "resetPassword"}, {7, "existingAcount"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.pageNode);
+        showPage();
+        sounds.played.clear();
+        for (int step = 0; step < row.marker; ++step)
+            driver.pressKey(Key::KEY_TAB);
+        ASSERT_EQ(page()->currentFocus(), row.marker);
+        driver.pressKey(Key::KEY_KP_ENTER);
+        EXPECT_NE(driver.find(row.pageNode), nullptr);
+        EXPECT_FALSE(isShown("notebook"));
+        EXPECT_EQ(sounds.played.size(), 1u);
+    }
+}
+
 TEST_F(LoginPageTest, TheAccountCheckFollowsThePatternsAndTheRegionsLengthRule)
 {
     const struct {
@@ -161,11 +184,15 @@ TEST_F(LoginPageTest, TheFirstRunShowsTheBootPageOnceAndRewritesBothInfoFiles)
     home.write("install/info.json", R"({"first": true})");
     stage::FileUtils::getInstance()->setSearchPaths({home.path() + "install/", "res/", "passport"});
     home.write("info.json", R"({"first": true})");
+    std::ifstream openedBefore(home.path() + "install/info.json");
     showPage();
     ASSERT_NE(driver.find("server"), nullptr);
     EXPECT_EQ(driver.find("server")->getParent()->getParent()->getLocalZOrder(), 100);
     EXPECT_EQ(home.read("install/info.json"), R"({"first":false})");
     EXPECT_EQ(home.read("info.json"), R"({"first":false})");
+    // The file is replaced, never cut and rewritten in place: a reader holding it sees the old
+    // text whole.
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(openedBefore), {}), R"({"first": true})");
 
     // Two quick taps: the second falls in the fade and is ignored; a tap after it closes the page.
     ASSERT_TRUE(driver.tap("server"));

@@ -86,7 +86,7 @@ protected:
     }
     static std::string package(const std::string& path)
     {
-        return readFile(server_->dataFolder() + "/packages/" + path);
+        return readFile(server_->contentFolder() + "/packages/" + path);
     }
 
     static StandinProcess* server_;

@@ -347,7 +347,7 @@ TEST(ScoreText, ReadsChordsRestsDotsFingersAndBlackKeys)
 
 namespace {
 
-// The server with the built demo content; packing every song takes a while, so it is shared.
+// The server with the built demo content, shared by the tests that download from it.
 class DemoLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -384,6 +384,32 @@ TEST_F(DemoLibrary, ServesEverySongAsAZipOfItsFilesUnderTheSongsName)
 }  // namespace
 
 namespace {
+
+// The build packed the songs and made the certificate: a first start in an empty data folder
+// makes neither, there or in the content folder, and serves both at once.
+TEST(DemoContent, FirstStartServesThePackagesAndCertificateTheBuildMade)
+{
+    namespace fs = std::filesystem;
+    const fs::path content = fs::path(kSongs).parent_path();
+    const fs::path certificate = content / "tls/certificate.pem";
+    const fs::path package = content / "packages/songs/teach/book1/March1x1.zip";
+    ASSERT_TRUE(fs::exists(certificate));
+    ASSERT_TRUE(fs::exists(package));
+    const auto madeAt = std::make_pair(fs::last_write_time(certificate), fs::last_write_time(package));
+
+    const StandinProcess server({}, {"--content", content.string()});
+    EXPECT_FALSE(fs::exists(server.dataFolder() + "/packages"));
+    EXPECT_FALSE(fs::exists(server.dataFolder() + "/tls"));
+    EXPECT_TRUE(fs::equivalent(server.setting("caFile"), certificate));
+    // Region 0's application base is the HTTPS one, verified with that certificate.
+    const HttpReply zip = server.post(server.appBase(0) + "/kovaro-app/app/downloadSources",
+                                      jsonBody({{"tokenId", server.childToken(0, "13800138000")},
+                                                {"path", "songs/teach/book1/March1x1.zip"}}));
+    EXPECT_EQ(zip.status, 200);
+    std::ifstream packed(package, std::ios::binary);
+    EXPECT_EQ(zip.body, std::string(std::istreambuf_iterator<char>(packed), {}));
+    EXPECT_EQ(madeAt, std::make_pair(fs::last_write_time(certificate), fs::last_write_time(package)));
+}
 
 TEST_F(DemoLibrary, PackagesUnpackIntoSongsTheGameCanLoad)
 {

@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "shell/md5.h"
+#include "standin/song_library.h"
+#include "standin/tls_certificate.h"
 #include "tests/support/child_process/tied_child.h"
 #include "tests/support/polling/wait_for_exit.h"
 
@@ -71,7 +73,8 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
         dataFolder_ = makeTempFolder("standin-data-");
         ownsData_ = true;
     }
-    // Content: the demo library with small stand-in files for every score, so packages exist.
+    // Content: the demo library with small stand-in files for every score, packed and with a
+    // certificate as the build makes them for the demo songs.
     contentFolder_ = dataFolder_ + "-content";
     std::filesystem::create_directories(contentFolder_ + "/songs");
     std::filesystem::copy_file(KV_STANDIN_LIBRARY, contentFolder_ + "/library.json",
@@ -87,6 +90,8 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
             std::ofstream(contentFolder_ + "/songs/" + score + suffix, std::ios::binary) << bytes;
         }
     }
+    packSongs(contentFolder_ + "/library.json", contentFolder_ + "/songs", contentFolder_ + "/packages");
+    ensureTlsFiles(contentFolder_ + "/tls");
     const std::string portsFile = dataFolder_ + "-ports.json";
     std::filesystem::remove(portsFile);
     std::vector<std::string> arguments = {"--data",
@@ -106,7 +111,7 @@ StandinProcess::StandinProcess(const std::string& dataFolder, std::vector<std::s
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     pid_ = startTiedChild(KV_STANDIN_EXE, arguments);
     bool endedAtStart = false;
-    // Generous: with the demo songs it packs every song's zip before it serves.
+    // Generous: a machine whose cores are all taken starts a program slowly.
     const auto started = waitUntil(
         "KV_Standin.exe to write its ports file",
         [&] {
