@@ -9,7 +9,7 @@
 #include "shell/game_manager.h"
 #include "shell/gv_single.h"
 #include "shell/json_helpers.h"
-#include "shell/text_format.h"
+#include "shell/song_package.h"
 
 namespace {
 
@@ -68,16 +68,14 @@ std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) c
         return record;
     }
 
-    const std::string baseName = record.midName.substr(0, record.midName.find('.'));
-    const std::string folder = installFolder_ + "res/Song/";
-    const char* type = record.type.c_str();
-    const char* base = baseName.c_str();
-    record.midiPath = folder + formatText("%s/book%d/%s.mid", type, record.book, base);
-    record.slowTPath = folder + formatText("%s/book%d/%sslowt.mp3", type, record.book, base);
-    record.tPath = folder + formatText("%s/book%d/%st.mp3", type, record.book, base);
-    record.slowPath = folder + formatText("%s/book%d/%sslow.mp3", type, record.book, base);
-    record.mp3Path = folder + formatText("%s/book%d/%s.mp3", type, record.book, base);
-    record.kovaPath = folder + formatText("%s/book%d/%s.kova", type, record.book, base);
+    const std::string stem = songFolder(installFolder_, record.type, record.book) +
+        record.midName.substr(0, record.midName.find('.'));
+    record.midiPath = stem + ".mid";
+    record.slowTPath = stem + "slowt.mp3";
+    record.tPath = stem + "t.mp3";
+    record.slowPath = stem + "slow.mp3";
+    record.mp3Path = stem + ".mp3";
+    record.kovaPath = stem + ".kova";
     stage::log("%s,%s", record.slowPath.c_str(), record.kovaPath.c_str());
     return record;
 }

@@ -1,12 +1,58 @@
-// Unpacking a downloaded song package into the song's folder.
+#include "shell/song_package.h"
+
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/os/log.h"
+#include "platform/os/text_encoding.h"
 #include "platform/os/zip_front.h"
-#include "shell/game_manager.h"
 
-bool GameManager::unzipAndDelete(const std::string& zipPath, const std::string& folder)
+namespace {
+
+// A folder that is there already, or cannot be made, is left to the zip's opening to report.
+void makeFolder(const std::string& folder)
+{
+    if (!folder.empty()) {
+        ::mkdir(os::ansiToUtf8(folder).c_str(), 0755);
+    }
+}
+
+}  // namespace
+
+std::string songFolder(const std::string& installFolder, const std::string& type, int book)
+{
+    return installFolder + "res/Song/" + type + "/book" + std::to_string(book) + "/";
+}
+
+std::string songFolderOf(const std::string& songFile)
+{
+    const std::size_t lastSlash = songFile.rfind('/');
+    return lastSlash == std::string::npos ? std::string() : songFile.substr(0, lastSlash + 1);
+}
+
+std::string songPackagePath(const std::string& folder, const std::string& songName)
+{
+    return folder + songName + ".zip";
+}
+
+void makeSongFolders(const std::string& songFile)
+{
+    const std::size_t lastSlash = songFile.rfind('/');
+    if (lastSlash == std::string::npos) {
+        return;
+    }
+    const std::string folder = songFile.substr(0, lastSlash);
+    const std::size_t parentSlash = folder.rfind('/');
+    if (parentSlash != std::string::npos) {
+        makeFolder(folder.substr(0, parentSlash));
+    }
+    makeFolder(folder);
+}
+
+bool unpackSongPackage(const std::string& zipPath, const std::string& folder)
 {
     const zipfront::UnpackReport report = zipfront::zipUnpackAll(zipPath, folder, [](int, int) {});
     const bool complete = report.outcome == zipfront::UnpackOutcome::Unpacked && report.entries > 0;
@@ -21,4 +67,10 @@ bool GameManager::unzipAndDelete(const std::string& zipPath, const std::string& 
     }
     std::remove(zipPath.c_str());
     return complete;
+}
+
+bool isSongFilePresent(const std::string& songFile)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(os::ansiToUtf8(songFile), ignored);
 }
