@@ -110,7 +110,7 @@ void DownloadManager::setStop(bool stop, const std::string& key)
     const std::lock_guard lock(mMutex);
     for (const DownloadTask& task : mTasks) {
         if (task.key == key && isLive(task)) {
-            task.curlDown->mStop = stop;
+            task.curlDown->setStop(stop);
         }
     }
 }
