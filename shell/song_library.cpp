@@ -68,14 +68,8 @@ std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) c
         return record;
     }
 
-    const std::string stem = songFolder(installFolder_, record.type, record.book) +
-        record.midName.substr(0, record.midName.find('.'));
-    record.midiPath = stem + ".mid";
-    record.slowTPath = stem + "slowt.mp3";
-    record.tPath = stem + "t.mp3";
-    record.slowPath = stem + "slow.mp3";
-    record.mp3Path = stem + ".mp3";
-    record.kovaPath = stem + ".kova";
+    const std::string baseName = record.midName.substr(0, record.midName.find('.'));
+    placeSongFiles(record, songFolder(installFolder_, record.type, record.book) + baseName);
     stage::log("%s,%s", record.slowPath.c_str(), record.kovaPath.c_str());
     return record;
 }

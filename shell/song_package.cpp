@@ -27,6 +27,16 @@ std::string songFolder(const std::string& installFolder, const std::string& type
     return installFolder + "res/Song/" + type + "/book" + std::to_string(book) + "/";
 }
 
+void placeSongFiles(SongRecord& song, const std::string& stem)
+{
+    song.midiPath = stem + ".mid";
+    song.kovaPath = stem + ".kova";
+    song.mp3Path = stem + ".mp3";
+    song.tPath = stem + "t.mp3";
+    song.slowPath = stem + "slow.mp3";
+    song.slowTPath = stem + "slowt.mp3";
+}
+
 std::string songFolderOf(const std::string& songFile)
 {
     const std::size_t lastSlash = songFile.rfind('/');

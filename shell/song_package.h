@@ -6,8 +6,15 @@
 
 #include <string>
 
+#include "shell/song_record.h"
+
 // The folder of a song's files: installFolder + "res/Song/" + type + "/book" + book + "/".
 std::string songFolder(const std::string& installFolder, const std::string& type, int book);
+
+// Sets the paths of the song's files, which differ only in their endings after stem (the
+// song's folder + its MIDI name up to the first "."): ".mid", ".kova", ".mp3", "t.mp3",
+// "slow.mp3" and "slowt.mp3".
+void placeSongFiles(SongRecord& song, const std::string& stem);
 
 // The folder of one of a song's files: its path up to and with its last "/"; "" without one.
 std::string songFolderOf(const std::string& songFile);
