@@ -83,9 +83,9 @@ public:
 
     OwnedAtomic<double, CurlDown> mFileLenth{0};  // the full length; 0 until known
     OwnedAtomic<double, CurlDown> mPercent{0};
-    OwnedAtomic<bool, CurlDown> mStop{false};  // paused
-    OwnedAtomic<bool, CurlDown> mAbort{
-        false};  // given up: the running attempt ends at its next progress call
+    OwnedAtomic<bool, CurlDown> mStop{false};
+    // Given up: the running attempt ends at its next progress call.
+    OwnedAtomic<bool, CurlDown> mAbort{false};
     OwnedAtomic<bool, CurlDown> mDone{false};
 
 protected:
