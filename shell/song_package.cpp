@@ -50,16 +50,11 @@ std::string songPackagePath(const std::string& folder, const std::string& songNa
 
 void makeSongFolders(const std::string& songFile)
 {
-    const std::size_t lastSlash = songFile.rfind('/');
-    if (lastSlash == std::string::npos) {
-        return;
+    const std::string folder = songFolderOf(songFile);
+    if (!folder.empty()) {
+        makeFolder(songFolderOf(folder.substr(0, folder.size() - 1)));
+        makeFolder(folder);
     }
-    const std::string folder = songFile.substr(0, lastSlash);
-    const std::size_t parentSlash = folder.rfind('/');
-    if (parentSlash != std::string::npos) {
-        makeFolder(folder.substr(0, parentSlash));
-    }
-    makeFolder(folder);
 }
 
 bool unpackSongPackage(const std::string& zipPath, const std::string& folder)
