@@ -232,11 +232,13 @@ TEST_F(CurlDownTest, ReadsTheLengthAsTheNumberAtTheStartOfTheAnswer)
 TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed)
 {
     server.setPace(4096, 10ms);
+    server.setHoldAt(package.size() / 2);  // not done before the pause, however slow the test
     downloadInBackground();
     ASSERT_TRUE(waitUntil("10% of the download", [&] { return down.mPercent > 10; }));
 
     const std::size_t attempts = server.packageRequestCount();
     down.setStop(true);
+    server.setHoldAt(0);  // the attempts after the pause bring bytes to drop
     // Paused attempts repeat and drop their bytes: once the running attempt has given way to
     // the next, the file must not grow through another one.
     ASSERT_TRUE(
@@ -255,6 +257,7 @@ TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed)
 TEST_F(CurlDownTest, GivingUpEndsTheTransferAndKeepsThePartialFile)
 {
     server.setPace(2048, 20ms);
+    server.setHoldAt(package.size() / 2);  // not done before it is given up, however slow the test
     downloadInBackground();
     ASSERT_TRUE(waitUntil("5% of the download", [&] { return down.mPercent > 5; }));
 
