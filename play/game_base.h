@@ -85,6 +85,9 @@ public:
     // MIDI mode and audio mode trade places: the loop off, the song back at its start at its own
     // speed, and the controls of the mode in force shown.
     void toggleSoundMode();
+    // The controls that work only in the mode in force show, the others hide; at set-up too, so
+    // the first screen shows what a mode switch there and back would.
+    void showSoundModeControls();
 
     // Accompaniment of audio mode: both recordings prepared silent, paused at their start;
     // resuming continues from the frame clock plus t seconds and is heard a second later.
@@ -201,7 +204,8 @@ protected:
     void findPlayWidgets(stage::Node* panel, ComboBars bars);
     // The buttons both games have (play and pause, end, sound modes, metronome, the audio mode's
     // speed choice) and the game's own rows; the computer keyboard (Enter starts, pauses and
-    // resumes, Escape ends); the speed and time shown, the song name scrolling, the combo glowing.
+    // resumes, Escape ends); the controls of the sound mode in force; the speed and time shown,
+    // the song name scrolling, the combo glowing.
     void initControls(const std::vector<ButtonRow>& gameRows);
     void addButton(ButtonRow row);
     // The speed shown and the time at it.

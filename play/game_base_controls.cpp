@@ -83,6 +83,7 @@ void GameBase::initControls(const std::vector<ButtonRow>& gameRows)
         for (const ButtonRow& row : *rows)
             addButton(row);
     }
+    showSoundModeControls();
 
     auto* keys = stage::EventListenerKeyboard::create();
     keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode key, stage::Event*) {

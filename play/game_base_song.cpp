@@ -150,12 +150,17 @@ void GameBase::toggleSoundMode()
     m_playing = false;
     resetPlay();
     m_midiMode = !m_midiMode;
+    showSoundModeControls();
+    m_currentSpeed = m_baseSpeed;
+    refreshButtons();
+}
+
+void GameBase::showSoundModeControls()
+{
     for (stage::Node* node : m_midiOnly)
         layoutwidgets::showNode(node, m_midiMode);
     for (stage::Node* node : m_audioOnly)
         layoutwidgets::showNode(node, !m_midiMode);
-    m_currentSpeed = m_baseSpeed;
-    refreshButtons();
 }
 
 void GameBase::rewindNotStarted()

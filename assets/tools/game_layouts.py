@@ -180,10 +180,11 @@ def staff_game(english):
         *with_cover("Button_next", 290, "stafflayer_next"),
         *with_cover("Button_loopAB", 400, "stafflayer_loopAandB"),
         *with_cover("Button_muteStaff", 510, "stafflayer_mutestaff"),
-        *with_cover("Button_leftAuto", 620, "stafflayer_lefthand"),
-        *with_cover("Button_rightAuto", 730, "stafflayer_righthand"),
-        icon("Button_metronome", 840, GAME, "gamelayer_metronome"),
-        *with_cover("Button_bantan", 950, "stafflayer_bantan"),
+        # the hand buttons, hidden in audio mode, come last: no gap opens between the others
+        icon("Button_metronome", 620, GAME, "gamelayer_metronome"),
+        *with_cover("Button_bantan", 730, "stafflayer_bantan"),
+        *with_cover("Button_leftAuto", 840, "stafflayer_lefthand"),
+        *with_cover("Button_rightAuto", 950, "stafflayer_righthand"),
         *progress(1020, 560),
     ], backgroundImage=GAME + "gamelayer_topbar.png")
     channels = []

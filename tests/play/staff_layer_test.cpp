@@ -202,16 +202,23 @@ TEST_F(StaffLayerTest, ThePauseBoardOffersTheSpeedChoiceOfTheModeInForce)
     driver.pressKey(Key::KEY_ENTER);  // pause
     const stage::Node* midiBoard = driver.find("Panel_midiAndAudio/new_Sprite_midibg");
     const stage::Node* audioBoard = driver.find("Panel_midiAndAudio/new_Sprite_audiobg");
-    EXPECT_TRUE(audioBoard->isVisible());
-    EXPECT_FALSE(midiBoard->isVisible());
+    // The top bar too shows the controls of the mode in force from the start: the hand buttons
+    // in MIDI mode, the covers over the bar steps in audio mode.
+    const auto showsModeControls = [&](bool midi) {
+        EXPECT_EQ(midiBoard->isVisible(), midi);
+        EXPECT_EQ(audioBoard->isVisible(), !midi);
+        for (const char* path : {"Panel_button/Button_leftAuto", "Panel_button/Button_rightAuto"})
+            EXPECT_EQ(driver.find(path)->isVisible(), midi) << path;
+        for (const char* path : {"Panel_button/Sprite_next", "Panel_button/Sprite_last"})
+            EXPECT_EQ(driver.find(path)->isVisible(), !midi) << path;
+    };
+    showsModeControls(false);
     ASSERT_TRUE(driver.tap("Panel_midiAndAudio/new_Sprite_audiobg/Button_slowSpeed"));
     EXPECT_EQ(game->currentSpeed(), 60);
     ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeMidi"));
-    EXPECT_TRUE(midiBoard->isVisible());
-    EXPECT_FALSE(audioBoard->isVisible());
+    showsModeControls(true);
     ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeAudio"));
-    EXPECT_TRUE(audioBoard->isVisible());
-    EXPECT_FALSE(midiBoard->isVisible());
+    showsModeControls(false);
 }
 
 // The buttons show the state: the mode buttons the sound mode, the switches their highlights; the
