@@ -24,6 +24,18 @@ void take(const std::string& name)
         std::cout << "  " << name << " placeholder: " << picture << "\n";
 }
 
+// The falling-notes game on the demo march, running as the only screen; null when it cannot start.
+GameLayer* showMarch(stage::TestDriver& driver)
+{
+    GameLayer* game = GameLayer::create(shots::demoSong("march", "Toy March"));
+    if (game != nullptr) {
+        auto* scene = stage::Scene::create();
+        scene->addChild(game);
+        driver.runScene(scene);
+    }
+    return game;
+}
+
 class GameShots : public ::testing::TestWithParam<int> { };
 
 TEST_P(GameShots, MidSongWithNotesFalling)
@@ -35,11 +47,8 @@ TEST_P(GameShots, MidSongWithNotesFalling)
     const std::string suffix = language != 0 ? "_en" : "";
     {
         midiport::VirtualInput keyboard("Shot Keyboard");
-        GameLayer* game = GameLayer::create(shots::demoSong("march", "Toy March"));
+        GameLayer* game = showMarch(driver);
         ASSERT_NE(game, nullptr);
-        auto* scene = stage::Scene::create();
-        scene->addChild(game);
-        driver.runScene(scene);
         driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
         driver.advanceFrames(1);
         struct Key {
@@ -88,11 +97,8 @@ TEST(GameShots, HitOfALongNoteFrameByFrame)
     shots::useBuildResources();
     {
         midiport::VirtualInput keyboard("Shot Keyboard");
-        GameLayer* game = GameLayer::create(shots::demoSong("march", "Toy March"));
+        GameLayer* game = showMarch(driver);
         ASSERT_NE(game, nullptr);
-        auto* scene = stage::Scene::create();
-        scene->addChild(game);
-        driver.runScene(scene);
         const auto isLong = [](const auto& note) { return note->isLong(); };
         const auto longNote = std::find_if(game->waitingNotes().begin(), game->waitingNotes().end(), isLong);
         ASSERT_NE(longNote, game->waitingNotes().end());
