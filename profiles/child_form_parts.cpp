@@ -6,8 +6,8 @@
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "signin/account_rules.h"
-#include "signin/kvp_cursor_text_field.h"
-#include "signin/page_conventions.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
 
 namespace {
 

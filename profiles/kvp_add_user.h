@@ -13,7 +13,7 @@
 #include "platform/stage/ui_check_box.h"
 #include "platform/stage/ui_widget.h"
 #include "profiles/child_form_parts.h"
-#include "signin/verification_countdown.h"
+#include "formkit/verification_countdown.h"
 
 class KVPCursorTextField;
 namespace stage {

@@ -23,7 +23,7 @@
 #include "profiles/name_ticker.h"
 #include "profiles/profile_notices.h"
 #include "signin/account_requests.h"
-#include "signin/page_conventions.h"
+#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "signin/account_requests.h"
-#include "signin/page_conventions.h"
+#include "formkit/page_conventions.h"
 
 namespace {
 

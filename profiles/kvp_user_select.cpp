@@ -24,7 +24,7 @@
 #include "profiles/kvp_get_info.h"
 #include "profiles/name_ticker.h"
 #include "signin/account_requests.h"
-#include "signin/page_conventions.h"
+#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/stage/node.h"
-#include "signin/kvp_cursor_text_field.h"
+#include "formkit/kvp_cursor_text_field.h"
 
 // Which of the four layouts of a registration or password-reset form is shown.
 struct FormPlace {

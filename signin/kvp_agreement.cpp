@@ -8,7 +8,7 @@
 #include "platform/stage/ui_helper.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
-#include "signin/page_conventions.h"
+#include "formkit/page_conventions.h"
 
 namespace {
 

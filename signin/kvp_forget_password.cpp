@@ -15,8 +15,8 @@
 #include "signin/account_form.h"
 #include "signin/account_requests.h"
 #include "signin/account_rules.h"
-#include "signin/kvp_cursor_text_field.h"
-#include "signin/page_conventions.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
 
 namespace {
 

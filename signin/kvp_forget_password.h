@@ -11,7 +11,7 @@
 #include "platform/stage/layer.h"
 #include "platform/stage/ui_widget.h"
 #include "signin/account_form.h"
-#include "signin/verification_countdown.h"
+#include "formkit/verification_countdown.h"
 
 class KVPCursorTextField;
 namespace stage {

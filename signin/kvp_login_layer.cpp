@@ -20,11 +20,11 @@
 #include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_boot_page.h"
-#include "signin/kvp_cursor_text_field.h"
+#include "formkit/kvp_cursor_text_field.h"
 #include "signin/kvp_forget_password.h"
 #include "signin/kvp_user_register.h"
 #include "signin/login_settings.h"
-#include "signin/page_conventions.h"
+#include "formkit/page_conventions.h"
 #include "signin/remembered_password.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_agreement.h"
-#include "signin/kvp_cursor_text_field.h"
+#include "formkit/kvp_cursor_text_field.h"
 #include "signin/login_settings.h"
-#include "signin/page_conventions.h"
+#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/stage/ui_widget.h"
 #include "signin/account_form.h"
 #include "shell/server_answer.h"
-#include "signin/verification_countdown.h"
+#include "formkit/verification_countdown.h"
 
 class KVPCursorTextField;
 namespace stage {

@@ -21,7 +21,7 @@
 #include "profiles/kvp_edit_user.h"
 #include "profiles/kvp_upload_head_portrait.h"
 #include "profiles/profile_notices.h"
-#include "signin/kvp_cursor_text_field.h"
+#include "formkit/kvp_cursor_text_field.h"
 #include "tests/profiles/profile_fixture.h"
 
 namespace {

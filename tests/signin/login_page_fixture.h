@@ -5,7 +5,7 @@
 
 #include "platform/stage/user_default.h"
 #include "shell/gv_scene.h"
-#include "signin/kvp_cursor_text_field.h"
+#include "formkit/kvp_cursor_text_field.h"
 #include "signin/kvp_login_layer.h"
 #include "signin/signin_screens.h"
 #include "tests/support/screen_fixture/screen_test.h"
