@@ -1,13 +1,13 @@
 #include "profiles/child_form_parts.h"
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
 #include "platform/stage/director.h"
 #include "platform/stage/texture_cache.h"
 #include "platform/stage/ui_helper.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
-#include "signin/account_rules.h"
-#include "formkit/kvp_cursor_text_field.h"
-#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "formkit/account_kinds.h"
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/base64.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -21,11 +26,6 @@
 #include "shell/passport_names.h"
 #include "shell/server_answer.h"
 #include "shell/text_convert.h"
-#include "signin/account_form.h"
-#include "signin/account_requests.h"
-#include "signin/account_rules.h"
-#include "formkit/kvp_cursor_text_field.h"
-#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "formkit/verification_countdown.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_check_box.h"
 #include "platform/stage/ui_widget.h"
 #include "profiles/child_form_parts.h"
-#include "formkit/verification_countdown.h"
 
 class KVPCursorTextField;
 namespace stage {

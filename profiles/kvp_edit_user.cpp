@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
 #include "platform/stage/log.h"
@@ -15,10 +19,6 @@
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "shell/server_answer.h"
-#include "signin/account_form.h"
-#include "signin/account_requests.h"
-#include "formkit/kvp_cursor_text_field.h"
-#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/actions.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -11,19 +13,17 @@
 #include "platform/stage/label.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/ui_helper.h"
+#include "profiles/head_picture.h"
+#include "profiles/kvp_edit_user.h"
+#include "profiles/kvp_user_select.h"
+#include "profiles/name_ticker.h"
+#include "profiles/profile_notices.h"
 #include "shell/child_list.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "shell/server_answer.h"
 #include "shell/triangulate_polygon.h"
-#include "profiles/head_picture.h"
-#include "profiles/kvp_edit_user.h"
-#include "profiles/kvp_user_select.h"
-#include "profiles/name_ticker.h"
-#include "profiles/profile_notices.h"
-#include "signin/account_requests.h"
-#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/os/dialogs.h"
 #include "platform/stage/base64.h"
 #include "platform/stage/director.h"
@@ -15,8 +17,6 @@
 #include "profiles/profile_notices.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
-#include "signin/account_requests.h"
-#include "formkit/page_conventions.h"
 
 namespace {
 

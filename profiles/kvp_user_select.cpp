@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -13,18 +15,16 @@
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_helper.h"
+#include "profiles/head_picture.h"
+#include "profiles/kvp_add_user.h"
+#include "profiles/kvp_get_info.h"
+#include "profiles/name_ticker.h"
 #include "shell/base_implement.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "shell/screen_makers.h"
 #include "shell/server_answer.h"
-#include "profiles/head_picture.h"
-#include "profiles/kvp_add_user.h"
-#include "profiles/kvp_get_info.h"
-#include "profiles/name_ticker.h"
-#include "signin/account_requests.h"
-#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -13,10 +17,7 @@
 #include "shell/server_answer.h"
 #include "shell/text_convert.h"
 #include "signin/account_form.h"
-#include "signin/account_requests.h"
 #include "signin/account_rules.h"
-#include "formkit/kvp_cursor_text_field.h"
-#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "formkit/verification_countdown.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/ui_widget.h"
 #include "signin/account_form.h"
-#include "formkit/verification_countdown.h"
 
 class KVPCursorTextField;
 namespace stage {

@@ -4,6 +4,10 @@
 #include <array>
 #include <optional>
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -17,14 +21,11 @@
 #include "shell/md5.h"
 #include "shell/passport_names.h"
 #include "shell/text_convert.h"
-#include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_boot_page.h"
-#include "formkit/kvp_cursor_text_field.h"
 #include "signin/kvp_forget_password.h"
 #include "signin/kvp_user_register.h"
 #include "signin/login_settings.h"
-#include "formkit/page_conventions.h"
 #include "signin/remembered_password.h"
 
 namespace {

@@ -1,5 +1,9 @@
 #include "signin/kvp_user_register.h"
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -16,9 +20,7 @@
 #include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_agreement.h"
-#include "formkit/kvp_cursor_text_field.h"
 #include "signin/login_settings.h"
-#include "formkit/page_conventions.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "formkit/verification_countdown.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/ui_widget.h"
-#include "signin/account_form.h"
 #include "shell/server_answer.h"
-#include "formkit/verification_countdown.h"
+#include "signin/account_form.h"
 
 class KVPCursorTextField;
 namespace stage {
