@@ -29,39 +29,15 @@ KVPCursorTextField* makeFormField(stage::Node* hint, int maxLength, float maxWid
 }
 
 void wireFormFields(stage::Node* root, std::span<KVPCursorTextField* const> fields,
-                    std::span<const char* const> names, std::span<const char* const> labels,
-                    const std::function<void(int)>& onFocus, const std::function<void(int)>& onBlur)
+                    std::span<const char* const> names, std::span<const char* const> labels)
 {
     for (std::size_t at = 0; at < fields.size(); ++at) {
         KVPCursorTextField* field = fields[at];
         if (field == nullptr)
             continue;
-        const int row = static_cast<int>(at);
         field->setName(names[at]);
-        field->m_onFocus = [onFocus, row] { onFocus(row); };
-        field->m_onBlur = [onBlur, row] { onBlur(row); };
         onRelease(stage::ui::Helper::seekWidgetByName(root, labels[at]), [field] { field->openIME(); });
     }
-}
-
-void focusFormField(std::span<KVPCursorTextField* const> fields, int row, stage::Node* hint,
-                    stage::Node* marker)
-{
-    for (std::size_t at = 0; at < fields.size(); ++at) {
-        if (static_cast<int>(at) != row && fields[at] != nullptr && fields[at]->isCursorShown())
-            fields[at]->blur();
-    }
-    hint->setVisible(false);
-    if (marker != nullptr)
-        marker->setVisible(true);
-}
-
-void blurFormField(KVPCursorTextField* field, stage::Node* hint, stage::Node* marker)
-{
-    if (marker != nullptr)
-        marker->setVisible(false);
-    if (field->getText().empty())
-        hint->setVisible(true);
 }
 
 void flashWrongMark(stage::Node* mark)
