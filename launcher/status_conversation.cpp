@@ -152,7 +152,6 @@ StatusConversation::Step StatusConversation::dispatch(SocketHandle connection, s
         return Step::Stop;
     }
     if (hasMember(message, "Install_Failed")) {
-        m_screen.hidePanels();
         showError(launcher_texts::kInstallFailed);
         m_flags.m_exitAfterConnection = true;
         return Step::Stop;
@@ -184,8 +183,7 @@ StatusConversation::Step StatusConversation::onSoftwareInfo(SocketHandle connect
 
 StatusConversation::Step StatusConversation::onNetworkFailure(SocketHandle connection)
 {
-    m_screen.hidePanels();
-    m_screen.showPanel(UpdatePanel::Offline);
+    m_screen.switchToPanel(UpdatePanel::Offline);
     if (!waitFor({&m_flags.m_exitChosen, &m_flags.m_openChosen})) {
         return Step::Stop;
     }
@@ -203,8 +201,7 @@ StatusConversation::Step StatusConversation::onNetworkFailure(SocketHandle conne
 
 StatusConversation::Step StatusConversation::onVersionInfo(SocketHandle connection, std::string_view line)
 {
-    m_screen.hidePanels();
-    m_screen.showPanel(UpdatePanel::Main);
+    m_screen.switchToPanel(UpdatePanel::Main);
     stage::log("%.*s", static_cast<int>(line.size()), line.data());
     const JsonDocument message = parseJson(line);
     m_flags.m_updateAvailable = isTrue(message, "UpdateState");
@@ -228,8 +225,7 @@ StatusConversation::Step StatusConversation::onVersionInfo(SocketHandle connecti
         m_flags.m_exitAfterConnection = true;
         return Step::Stop;
     }
-    m_screen.hidePanels();
-    m_screen.showPanel(UpdatePanel::Updating);
+    m_screen.switchToPanel(UpdatePanel::Updating);
     m_screen.setPercentage("0%");
     const std::lock_guard lock(m_versionsMutex);
     m_screen.showVersions(UpdatePanel::Updating, m_localVersion, m_newVersion);
@@ -238,8 +234,7 @@ StatusConversation::Step StatusConversation::onVersionInfo(SocketHandle connecti
 
 void StatusConversation::onUpdateProgress(SocketHandle connection, std::string_view line)
 {
-    m_screen.hidePanels();
-    m_screen.showPanel(UpdatePanel::Updating);
+    m_screen.switchToPanel(UpdatePanel::Updating);
     const JsonDocument message = parseJson(line);
     const double percent = jsonGetDouble(message, "UpdateProgress");
     m_screen.setPercentage(percentText(percent));
@@ -262,15 +257,13 @@ void StatusConversation::onUpdateProgress(SocketHandle connection, std::string_v
 
 void StatusConversation::showInstalling()
 {
-    m_screen.hidePanels();
-    m_screen.showPanel(UpdatePanel::Updating);
+    m_screen.switchToPanel(UpdatePanel::Updating);
     m_screen.showInstallingText();
 }
 
 StatusConversation::Step StatusConversation::onUpdateSuccess(SocketHandle connection, std::string_view line)
 {
-    m_screen.hidePanels();
-    m_screen.showPanel(UpdatePanel::End);
+    m_screen.switchToPanel(UpdatePanel::End);
     const JsonDocument message = parseJson(line);
     rememberVersions(jsonGetString(message, "LocalVersion"), jsonGetString(message, "NewVersion"),
                      UpdatePanel::End);
@@ -289,8 +282,7 @@ StatusConversation::Step StatusConversation::onUpdateSuccess(SocketHandle connec
 
 bool StatusConversation::showError(std::string_view utf8Text)
 {
-    m_screen.hidePanels();
-    m_screen.showPanel(UpdatePanel::Error);
+    m_screen.switchToPanel(UpdatePanel::Error);
     m_screen.setErrorText(std::string(utf8Text));
     return waitFor({&m_flags.m_errorAcknowledged});
 }

@@ -383,14 +383,12 @@ void UpdateScene::showErrorNow(const std::string& utf8Text)
     m_errorLabel->setVisible(true);
 }
 
-void UpdateScene::hidePanels()
+void UpdateScene::switchToPanel(UpdatePanel panel)
 {
-    post([this] { hidePanelsNow(); });
-}
-
-void UpdateScene::showPanel(UpdatePanel panel)
-{
-    post([this, panel] { panelNode(panel)->setVisible(true); });
+    post([this, panel] {
+        hidePanelsNow();
+        panelNode(panel)->setVisible(true);
+    });
 }
 
 void UpdateScene::showOffer(bool update)

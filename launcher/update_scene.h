@@ -68,8 +68,7 @@ private:
     void togglePause();
 
     // UpdateScreen: each call is handed to the main thread.
-    void hidePanels() override;
-    void showPanel(UpdatePanel panel) override;
+    void switchToPanel(UpdatePanel panel) override;
     void showOffer(bool update) override;
     void showVersions(UpdatePanel panel, const std::string& localVersion,
                       const std::string& newVersion) override;

@@ -11,9 +11,10 @@ class UpdateScreen {
 public:
     virtual ~UpdateScreen() = default;
 
-    // Hides the six stage panels; the error panel and the tip layer stay as they are.
-    virtual void hidePanels() = 0;
-    virtual void showPanel(UpdatePanel panel) = 0;
+    // Hides the six stage panels and shows this one, as one change: a frame drawn between the
+    // two would show no panel, and a tap or key in it would be lost. The tip layer stays as it
+    // is, and so does the error panel unless it is the one shown.
+    virtual void switchToPanel(UpdatePanel panel) = 0;
     // The version panel offers update (update button and text) or install.
     virtual void showOffer(bool update) = 0;
     // Shows both version labels of the panel (Main, Updating or End) with these texts.

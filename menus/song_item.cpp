@@ -1,7 +1,5 @@
 #include "menus/song_item.h"
 
-#include <filesystem>
-
 #include "menus/gv_show_message_layer.h"
 #include "menus/song_download.h"
 #include "platform/stage/audio_engine.h"
@@ -15,6 +13,7 @@
 #include "shell/download_manager.h"
 #include "shell/game_manager.h"
 #include "shell/screen_makers.h"
+#include "shell/song_package.h"
 #include "shell/sound_players.h"
 #include "shell/text_convert.h"
 #include "shell/text_format.h"
@@ -30,12 +29,6 @@ template <typename Kind> Kind* childOf(const stage::Node* parent, const std::str
 }
 
 }  // namespace
-
-bool isSongFilePresent(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(ansiToUtf8(path), ignored);
-}
 
 bool SongItem::isChinese() const
 {

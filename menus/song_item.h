@@ -81,6 +81,3 @@ private:
     bool downloading_ = false;
     bool updating_ = false;
 };
-
-// Whether the file exists (a path in the ANSI code page).
-bool isSongFilePresent(const std::string& path);

@@ -51,7 +51,7 @@ int channelOf(const MidiEvent& event)
 }  // namespace
 
 GameBase::GameBase(const SongRecord& song)
-    : songRecord_(song)
+    : m_songRecord(song)
 {
 }
 
@@ -123,14 +123,14 @@ void GameBase::playDueEvents(std::int64_t elapsed)
         const std::string_view track = due.trackName.str();
         if (m_midiMode && (event.isMeta(MidiMeta::Tempo) || consumeTimeSignature(event)))
             continue;
-        if ((track == kTrackPiano1L && (m_handMode == HandLeft || m_handMode == HandBoth)) ||
-            (track == kTrackPiano1R && (m_handMode == HandRight || m_handMode == HandBoth)))
+        if ((track == kTrackPiano1L && (m_handMode == HandMode::Left || m_handMode == HandMode::Both)) ||
+            (track == kTrackPiano1R && (m_handMode == HandMode::Right || m_handMode == HandMode::Both)))
             continue;
         if (!m_playing || m_paused || !m_midiMode)
             continue;
         const bool soundingNote = event.kind() == MidiEventKind::NoteOn && event.m_data2 > 0;
         const bool playTrack = m_song->isPlayTrackSelected(track);
-        if (m_voiceMode == VoiceOnlyPlayTracks) {
+        if (m_voiceMode == VoiceMode::OnlyPlayTracks) {
             if (!(soundingNote && !playTrack)) {
                 send(event);
                 trackSoundingNote(event, track);
@@ -138,7 +138,7 @@ void GameBase::playDueEvents(std::int64_t elapsed)
             releaseOtherNotes();
             continue;
         }
-        if (m_voiceMode == VoiceAllButPlayTracks && soundingNote && playTrack)
+        if (m_voiceMode == VoiceMode::AllButPlayTracks && soundingNote && playTrack)
             continue;
         send(event);
         trackSoundingNote(event, track);
@@ -232,7 +232,7 @@ void GameBase::onGameEndInfo(stage::Ref* text)
 
 // ---- Judging and scoring
 
-ScoreRecord GameBase::trackRecord(std::size_t index, bool started) const
+ScoreRecord GameBase::trackRecord(std::size_t index) const
 {
     ScoreRecord record = m_scoreTemplate;
     record.text1.clear();
@@ -240,7 +240,7 @@ ScoreRecord GameBase::trackRecord(std::size_t index, bool started) const
     record.text4.clear();
     record.spareText.clear();
     record.index = static_cast<std::int32_t>(index);
-    record.started = started ? 1 : 0;
+    record.started = 0;
     record.maxCombo = 0;
     return record;
 }
@@ -250,13 +250,15 @@ void GameBase::initScoreRecords()
     m_scoreTemplate = scoring::scoreTemplate(m_leftNotes, m_rightNotes, m_staffScore.get(), m_chordNotes);
     m_trackScores.clear();
     for (std::size_t index = 0; index < 2; ++index)
-        m_trackScores.push_back(trackRecord(index, false));
+        m_trackScores.push_back(trackRecord(index));
 }
 
 void GameBase::resetScoreRecords()
 {
-    for (std::size_t index = 0; index < m_trackScores.size(); ++index)
-        m_trackScores[index] = trackRecord(index, true);
+    for (std::size_t index = 0; index < m_trackScores.size(); ++index) {
+        m_trackScores[index] = trackRecord(index);
+        m_trackScores[index].started = 1;
+    }
 }
 
 scoring::Grade GameBase::gradeOffset(std::int64_t offset) const
@@ -264,9 +266,9 @@ scoring::Grade GameBase::gradeOffset(std::int64_t offset) const
     return scoring::gradeOffset(offset, speeds());
 }
 
-int GameBase::updateMaxCombo(unsigned index, bool reset)
+int GameBase::updateMaxCombo(unsigned index, scoring::MaxCombo update)
 {
-    return index < m_trackScores.size() ? scoring::updateMaxCombo(m_trackScores[index], reset) : 0;
+    return index < m_trackScores.size() ? scoring::updateMaxCombo(m_trackScores[index], update) : 0;
 }
 
 int GameBase::largestCombo() const
@@ -289,10 +291,10 @@ void GameBase::judgeChordPosition(std::int64_t time)
         scoring::judgeChordPosition(m_trackScores.front(), time, m_latencyOffset, speeds());
 }
 
-void GameBase::countPositionPress(std::int64_t time, bool matched)
+void GameBase::countPositionPress(std::int64_t time, scoring::Press press)
 {
     if (!m_trackScores.empty())
-        scoring::countPositionPress(m_trackScores.front(), time, matched);
+        scoring::countPositionPress(m_trackScores.front(), time, press);
 }
 
 void GameBase::countShortNoteHit(std::int64_t time)

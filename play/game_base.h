@@ -19,7 +19,9 @@
 #include "shell/score_record.h"
 #include "shell/song_record.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,24 +53,38 @@ public:
     using Phase = stage::ui::Widget::TouchEventType;
 
     // Which tracks sound in MIDI mode.
-    enum VoiceMode : int { VoiceAllButPlayTracks = 0, VoiceOnlyPlayTracks = 1, VoiceAll = 2 };
-    // Message codes (shown with KVPDialogBoard code -1) of a song that cannot be played.
-    enum LoadFailure : int { kMidiFileFailure = 3100, kStaffFileMissing = 3200, kStaffRefused = 3201 };
+    enum class VoiceMode : int { AllButPlayTracks = 0, OnlyPlayTracks = 1, All = 2 };
     // Which hands the player plays; the others are played automatically.
-    enum HandMode : int { HandLeft = 0, HandRight = 1, HandNeither = 2, HandBoth = 3 };
+    enum class HandMode : int { Left = 0, Right = 1, Neither = 2, Both = 3 };
+    // Message codes (shown with KVPDialogBoard code -1) of a song that cannot be played; a MIDI
+    // file that cannot be read shows 3100 plus its MidiError code.
+    static constexpr int kMidiFileFailure = 3100;
+    static constexpr int kStaffFileMissing = 3200;
+    static constexpr int kStaffRefused = 3201;
 
     ~GameBase() override;
 
     // One message from the MIDI keyboard (or an on-screen key).
     virtual void onMidiMessage(MidiEvent message) = 0;
-    // Brings the buttons and pictures in line with the mode fields.
-    virtual void refreshButtons() = 0;
+    // Brings the buttons and pictures in line with the mode fields: those of both games here, the
+    // game's own in its override.
+    virtual void refreshButtons();
     // Ends the game and shows the result screen.
     virtual void gameOver() = 0;
-    // First call starts the song; later calls pause and resume.
-    virtual void togglePlay() = 0;
-    // Back to the start of the song, paused.
-    virtual void resetPlay() = 0;
+
+    // ---- Play state (game_base_song.cpp)
+    // First call starts the song; later calls pause and resume. Sounding notes are released, and
+    // the pause board shows exactly while the song stands paused.
+    virtual void togglePlay();
+    // Back to the start of the song, paused: sounding notes released, the recordings prepared
+    // again, the clocks, the song's cursor, the track records and the combo at their start.
+    virtual void resetPlay();
+    // The recordings of audio mode (the normal pair, or the slow pair at speed 60) and the speed
+    // with them; the song back at its start, not started.
+    void applySpeedChoice();
+    // MIDI mode and audio mode trade places: the loop off, the song back at its start at its own
+    // speed, and the controls of the mode in force shown.
+    void toggleSoundMode();
 
     // Accompaniment of audio mode: both recordings prepared silent, paused at their start;
     // resuming continues from the frame clock plus t seconds and is heard a second later.
@@ -101,10 +117,10 @@ public:
     void initScoreRecords();
     void resetScoreRecords();
     scoring::Grade gradeOffset(std::int64_t offset) const;
-    int updateMaxCombo(unsigned index, bool reset);
+    int updateMaxCombo(unsigned index, scoring::MaxCombo update);
     int largestCombo() const;
     void judgeChordPosition(std::int64_t time);
-    void countPositionPress(std::int64_t time, bool matched);
+    void countPositionPress(std::int64_t time, scoring::Press press);
     void countShortNoteHit(std::int64_t time);
     void collectMissedPositions(unsigned index);
     void computeRates(unsigned index);
@@ -120,8 +136,8 @@ public:
     int currentSpeed() const { return m_currentSpeed; }
     std::int64_t now() const { return m_now; }
     const MidiSong* song() const { return m_song.get(); }
-    const SongRecord& songRecord() const { return songRecord_; }
-    bool isOver() const { return over_; }
+    const SongRecord& songRecord() const { return m_songRecord; }
+    bool isOver() const { return m_over; }
     int accompanimentId() const { return m_accompanimentId; }
     int clickTrackId() const { return m_clickTrackId; }
 
@@ -146,8 +162,6 @@ protected:
     // The song's end at this frame's step: the game is over, or a looping song starts again (at
     // once in MIDI mode, after 0.5 s in audio mode). True when the frame ends here.
     bool reachedSongEnd(std::int64_t step);
-    // The game no longer runs; the recordings pause with it (audio mode).
-    void pauseSong();
     // Song time this frame adds at the current speed.
     std::int64_t frameStep(float dt) const;
     // Moves the song clock (m_now) for the frame: MIDI mode from the play cursor, audio mode by
@@ -158,11 +172,41 @@ protected:
     // the result screen replaces the scene. Later calls do nothing.
     void finishGame();
 
-    // Speed choice: the normal or the slow recordings (the slow ones at 60), and the current speed
-    // with them.
-    void chooseSpeedRecordings();
     // Back to the start of the song, not started: the next togglePlay starts it.
     void rewindNotStarted();
+
+    // ---- Controls both games share (game_base_controls.cpp)
+    // Which sound mode a button acts in: in the other it does nothing, not even click.
+    enum class Acts { Always, MidiOnly, AudioOnly };
+    // How a button takes its touch. A tap acts as the touch ends, with the click first or
+    // quietly. A held speed button steps once at a short press's release, and every 0.1 s from
+    // the sixth tick of a press held past half a second; moving off the button stops it at once.
+    // It clicks as the touch begins (the falling-notes game) or as it ends (the staff game).
+    enum class Touch { Tap, QuietTap, HoldClickFirst, HoldClickLast };
+    // One button of a game's screen: a row of its table.
+    struct ButtonRow {
+        stage::ui::Widget* button = nullptr;  // a button the layout lacks is skipped
+        Acts acts = Acts::Always;
+        Touch touch = Touch::Tap;
+        std::function<void()> action = {};  // a tap's action, or a held button's one step
+        // Asked as a tap ends: when false the tap does nothing, not even click.
+        std::function<bool()> can = {};
+        // A touch taken off the button: its picture goes back to what it shows.
+        std::function<void()> cancel = {};
+    };
+    // The widgets both layouts share under their "Panel_1": the keys' panel, the top bar, the
+    // pause board and its speed boards, the speed text, the clock, the song board, the buttons
+    // both games refresh and the combo (its bars growing with ComboBars::Grow).
+    enum class ComboBars { Still, Grow };
+    void findPlayWidgets(stage::Node* panel, ComboBars bars);
+    // The buttons both games have (play and pause, end, sound modes, metronome, the audio mode's
+    // speed choice) and the game's own rows; the computer keyboard (Enter starts, pauses and
+    // resumes, Escape ends); the speed and time shown, the song name scrolling, the combo glowing.
+    void initControls(const std::vector<ButtonRow>& gameRows);
+    void addButton(ButtonRow row);
+    // The speed shown and the time at it.
+    void setSpeed(int speed);
+    void stepSpeed(int step);
 
     // ---- Screen pieces both games share (game_base_screen.cpp)
     // The layout "<name>.csb" ("<name>_en.csb" in English) with its "animation1" timeline
@@ -176,37 +220,69 @@ protected:
     void startSongNameMarquee(stage::Node* board);
     // The on-screen keys "PianoKey1"... under the panel, tagged with their pitches.
     void initPianoKeys(stage::Node* panelKey, int lowest, int highest);
-    // Nothing once an on-screen key was touched; offLater: dark again after 0.5 s.
-    void highlightKey(int pitch, bool on, bool offLater);
-    // A short press steps the speed once at its release; a press held past half a second
-    // steps every 0.1 s from the sixth tick on; moving off the button stops it at once. The
-    // falling-notes game clicks as the touch begins, the staff game as it ends.
-    enum class ClickWhen { TouchBegins, TouchEnds };
-    void holdSpeedButton(stage::ui::Widget* button, Phase phase, int step, ClickWhen click);
-    void stepSpeed(int step);
+    // Nothing once an on-screen key was touched. A flash goes dark again after 0.5 s.
+    enum class KeyLight { Off, On, Flash };
+    void highlightKey(int pitch, KeyLight light);
+    // A held speed button's touch (Touch::HoldClickFirst or HoldClickLast).
+    void holdSpeedButton(stage::ui::Widget* button, Phase phase, const std::function<void()>& step,
+                         Touch touch);
     static void glowForever(stage::Node* node);
     // Restarts the particle systems among the nodes.
     static void burstParticles(const std::vector<stage::Node*>& nodes);
+    // A run of hits fills the combo, 0.05 every 0.01 s for each hit; full at 20, from then on
+    // every further hit of the run bursts the combo particles. A bad or missed note empties it.
+    // Growing bars show the fill, their particles riding on top.
+    void updateCombo();
+    void growCombo(float amount);
+    void resetCombo();
 
-    SongRecord songRecord_;
-    bool over_ = false;
-    bool keyTouched_ = false;
-    int holdTicks_ = 0;
-    int lowestKey_ = 0;
-    std::vector<stage::ui::Widget*> keys_;  // owned by the scene graph
-    stage::ui::Text* speedText_ = nullptr;
-    stage::ui::Text* timeText_ = nullptr;
-    stage::Sprite* progressBar_ = nullptr;
-    stage::Size progressSize_;
-    stage::Node* clockShort_ = nullptr;
-    stage::Node* clockLong_ = nullptr;
+    SongRecord m_songRecord;
+    bool m_over = false;
+    bool m_keyTouched = false;
+    int m_holdTicks = 0;
+    int m_lowestKey = 0;
+    // Widgets of the layout (owned by the scene graph).
+    std::vector<stage::ui::Widget*> m_keys;
+    stage::Node* m_panelKey = nullptr;
+    stage::Node* m_topBar = nullptr;
+    stage::Node* m_pausePanel = nullptr;
+    stage::Node* m_midiSpeedBoard = nullptr;
+    stage::Node* m_audioSpeedBoard = nullptr;
+    stage::Node* m_scoreBoard = nullptr;
+    stage::ui::Widget* m_playButton = nullptr;  // top bar
+    stage::ui::Widget* m_metronomeButton = nullptr;
+    stage::ui::Widget* m_leftAutoButton = nullptr;
+    stage::ui::Widget* m_rightAutoButton = nullptr;
+    stage::ui::Widget* m_midiModeButton = nullptr;  // pause board
+    stage::ui::Widget* m_audioModeButton = nullptr;
+    stage::ui::Widget* m_loopButton = nullptr;
+    stage::ui::Widget* m_normalSpeedButton = nullptr;
+    stage::ui::Widget* m_slowSpeedButton = nullptr;
+    // Shown only in MIDI mode, or only in audio mode.
+    std::vector<stage::Node*> m_midiOnly;
+    std::vector<stage::Node*> m_audioOnly;
+    stage::ui::Text* m_speedText = nullptr;
+    stage::ui::Text* m_timeText = nullptr;
+    stage::Sprite* m_progressBar = nullptr;
+    stage::Size m_progressSize;
+    stage::Node* m_clockShort = nullptr;
+    stage::Node* m_clockLong = nullptr;
+    // The combo: bars (left, right) and the particles riding on them, bursts, glows.
+    std::array<stage::Node*, 2> m_comboBars = {nullptr, nullptr};
+    std::array<stage::Node*, 2> m_comboRiders = {nullptr, nullptr};
+    std::vector<stage::Node*> m_comboBursts;
+    std::vector<stage::Node*> m_comboGlows;
+    stage::Size m_comboSize;
+    bool m_comboArmed = false;
+    int m_lastCombo = 0;
+    float m_comboFill = 0;
 
     // Opens the first output and input devices; a missing device leaves its port null.
     void openMidiDevices();
     // Sends one event when an output is open (channel kinds only).
     void send(const MidiEvent& event);
-    // A fresh copy of the template for the record at index.
-    ScoreRecord trackRecord(std::size_t index, bool started) const;
+    // A fresh copy of the template for the record at index, not started.
+    ScoreRecord trackRecord(std::size_t index) const;
 
     // Owned by the game. The staff score's phrases point into the staff file's cell trees: the
     // file is declared first so that it goes last.
@@ -217,8 +293,8 @@ protected:
     bool m_audioStarted = false;
     bool m_loop = false;
     bool m_metronomeOn = true;
-    int m_voiceMode = VoiceAll;
-    int m_handMode = HandBoth;
+    VoiceMode m_voiceMode = VoiceMode::All;
+    HandMode m_handMode = HandMode::Both;
     bool m_normalSpeedAudio = true;
     bool m_showFingers = true;
     bool m_midiMode = false;

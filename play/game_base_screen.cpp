@@ -1,5 +1,5 @@
 // The screen pieces both games share: the layout, the click, the time display, the song-name marquee, the
-// on-screen keys, the held speed buttons and the glowing combo pictures.
+// on-screen keys, the held speed buttons and the combo.
 #include "play/game_base.h"
 
 #include "play/internal/layout_widgets.h"
@@ -70,15 +70,15 @@ void GameBase::findClock(stage::Node* topBar)
 {
     if (!topBar)
         return;
-    timeText_ = dynamic_cast<stage::ui::Text*>(topBar->seekByName("Text_time"));
-    progressBar_ = dynamic_cast<stage::Sprite*>(topBar->seekByName("Timeloadingbar"));
+    m_timeText = dynamic_cast<stage::ui::Text*>(topBar->seekByName("Text_time"));
+    m_progressBar = dynamic_cast<stage::Sprite*>(topBar->seekByName("Timeloadingbar"));
     if (stage::Node* clock = topBar->seekByName("Button_clock")) {
-        clockShort_ = clock->seekByName("clockshort");
-        clockLong_ = clock->seekByName("clocklong");
+        m_clockShort = clock->seekByName("clockshort");
+        m_clockLong = clock->seekByName("clocklong");
     }
-    if (progressBar_) {
-        progressSize_ = progressBar_->getContentSize();
-        progressBar_->setTextureRect(stage::Rect(progressSize_.width, 0, 0, progressSize_.height));
+    if (m_progressBar) {
+        m_progressSize = m_progressBar->getContentSize();
+        m_progressBar->setTextureRect(stage::Rect(m_progressSize.width, 0, 0, m_progressSize.height));
     }
 }
 
@@ -88,24 +88,24 @@ void GameBase::showTime()
     if (!m_song)
         return;
     const std::int64_t end = m_song->end();
-    layoutwidgets::setText(timeText_, timeText(m_now, end, m_baseSpeed, m_currentSpeed));
+    layoutwidgets::setText(m_timeText, timeText(m_now, end, m_baseSpeed, m_currentSpeed));
     if (end <= 0)
         return;
     const auto progress = static_cast<float>(static_cast<double>(m_now) / static_cast<double>(end));
     if (progress < 0 || progress > 1)
         return;
-    const float width = progressSize_.width;
+    const float width = m_progressSize.width;
     const float seconds =
         static_cast<float>(realTimeLeft(m_now, end, m_baseSpeed, m_currentSpeed)) / -1000000.0f;
-    if (clockLong_)
-        clockLong_->setRotation(static_cast<float>(m_currentSpeed) * seconds / 5);
-    if (clockShort_)
-        clockShort_->setRotation(static_cast<float>(m_currentSpeed) * seconds / 10);
-    if (!progressBar_)
+    if (m_clockLong)
+        m_clockLong->setRotation(static_cast<float>(m_currentSpeed) * seconds / 5);
+    if (m_clockShort)
+        m_clockShort->setRotation(static_cast<float>(m_currentSpeed) * seconds / 10);
+    if (!m_progressBar)
         return;
-    progressBar_->setTextureRect(
-        stage::Rect((1 - progress) * width, 0, progress * width, progressSize_.height));
-    if (stage::Node* marker = progressBar_->getChildByName("Particle"))
+    m_progressBar->setTextureRect(
+        stage::Rect((1 - progress) * width, 0, progress * width, m_progressSize.height));
+    if (stage::Node* marker = m_progressBar->getChildByName("Particle"))
         marker->setPositionX(width * progress);
 }
 
@@ -115,7 +115,7 @@ void GameBase::startSongNameMarquee(stage::Node* board)
     auto* name = back ? dynamic_cast<stage::ui::Text*>(back->seekByName("Text_songName")) : nullptr;
     if (!name)
         return;
-    name->setString(songRecord_.songName);
+    name->setString(m_songRecord.songName);
     schedule(
         [name, back](float) {
             if (name->getPositionX() < -name->getContentSize().width)
@@ -145,14 +145,14 @@ void GameBase::burstParticles(const std::vector<stage::Node*>& nodes)
 
 void GameBase::initPianoKeys(stage::Node* panelKey, int lowest, int highest)
 {
-    lowestKey_ = lowest;
-    keys_.clear();
+    m_lowestKey = lowest;
+    m_keys.clear();
     const bool touchDisabled = GameManager::getInstance()->isKeyTouchDisabled();
     for (int index = 1; index <= highest - lowest + 1; ++index) {
         stage::ui::Widget* key = panelKey
             ? stage::ui::Helper::seekWidgetByName(panelKey, "PianoKey" + std::to_string(index))
             : nullptr;
-        keys_.push_back(key);
+        m_keys.push_back(key);
         if (!key)
             continue;
         key->setTag(lowest - 1 + index);
@@ -162,7 +162,7 @@ void GameBase::initPianoKeys(stage::Node* panelKey, int lowest, int highest)
         }
         // The screen's keys play whether or not the game runs.
         key->addTouchEventListener([this, key](stage::Ref*, Phase phase) {
-            keyTouched_ = true;
+            m_keyTouched = true;
             if (phase != Phase::BEGAN && phase != Phase::ENDED)
                 return;
             const std::uint8_t status = phase == Phase::BEGAN ? 0x90 : 0x80;
@@ -171,34 +171,28 @@ void GameBase::initPianoKeys(stage::Node* panelKey, int lowest, int highest)
     }
 }
 
-void GameBase::highlightKey(int pitch, bool on, bool offLater)
+void GameBase::highlightKey(int pitch, KeyLight light)
 {
-    const int index = pitch - lowestKey_;
-    if (keyTouched_ || index < 0 || index >= static_cast<int>(keys_.size()))
+    const int index = pitch - m_lowestKey;
+    if (m_keyTouched || index < 0 || index >= static_cast<int>(m_keys.size()))
         return;
-    stage::ui::Widget* key = keys_[static_cast<std::size_t>(index)];
+    stage::ui::Widget* key = m_keys[static_cast<std::size_t>(index)];
     if (!key)
         return;
-    key->setHighlighted(on);
-    if (offLater) {
+    key->setHighlighted(light != KeyLight::Off);
+    if (light == KeyLight::Flash) {
         key->runAction(
             stage::Sequence::create({stage::DelayTime::create(0.5f),
                                      stage::CallFunc::create([key] { key->setHighlighted(false); })}));
     }
 }
 
-// ---- Speed buttons
+// ---- Held speed buttons
 
-void GameBase::stepSpeed(int step)
+void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, const std::function<void()>& step,
+                               Touch touch)
 {
-    m_currentSpeed = std::clamp(m_currentSpeed + step, kSlowestSpeed, kFastestSpeed);
-    layoutwidgets::setText(speedText_, std::to_string(m_currentSpeed));
-    showTime();
-}
-
-void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step, ClickWhen click)
-{
-    const std::string key = step < 0 ? "slowUpdate" : "accUpdate";
+    const std::string key = "hold" + button->getName();
     // The touch point and the button's box, both in the button's parent's space.
     const auto isOnButton = [button] {
         return button->getBoundingBox().containsPoint(
@@ -206,19 +200,19 @@ void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step,
     };
     switch (phase) {
     case Phase::BEGAN:
-        if (click == ClickWhen::TouchBegins)
+        if (touch == Touch::HoldClickFirst)
             playClick();
         schedule(
             [this, step](float) {
-                if (++holdTicks_ > kHoldTicksBeforeRepeat)
-                    stepSpeed(step);
+                if (++m_holdTicks > kHoldTicksBeforeRepeat)
+                    step();
             },
             0.1f, key);
         return;
     case Phase::MOVED:
         if (!isOnButton()) {
             unschedule(key);
-            holdTicks_ = 0;
+            m_holdTicks = 0;
         } else if (!isScheduled(key)) {
             schedule(
                 [this, step, key, isOnButton](float) {
@@ -226,21 +220,68 @@ void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, int step,
                         unschedule(key);
                         return;
                     }
-                    if (++holdTicks_ > kHoldTicksBeforeRepeat)
-                        stepSpeed(step);
+                    if (++m_holdTicks > kHoldTicksBeforeRepeat)
+                        step();
                 },
                 0.1f, key);
         }
         return;
     case Phase::ENDED:
-        if (click == ClickWhen::TouchEnds)
+        if (touch == Touch::HoldClickLast)
             playClick();
-        if (holdTicks_ <= kHoldTicksBeforeRepeat)
-            stepSpeed(step);
-        holdTicks_ = 0;
+        if (m_holdTicks <= kHoldTicksBeforeRepeat)
+            step();
+        m_holdTicks = 0;
         unschedule(key);
         return;
     case Phase::CANCELED:
         return;
     }
+}
+
+// ---- Combo
+
+void GameBase::updateCombo()
+{
+    const int combo = largestCombo();
+    if (combo == 0 || combo < m_lastCombo) {
+        m_lastCombo = 0;
+        resetCombo();
+        unschedule("combo");
+        return;
+    }
+    const int grown = combo - m_lastCombo;
+    m_lastCombo = combo;
+    if (grown <= 0)
+        return;
+    if (m_comboArmed)
+        burstParticles(m_comboBursts);
+    unschedule("combo");
+    schedule([this](float) { growCombo(0.05f); }, 0.01f, static_cast<unsigned>(20 * grown), 0, "combo");
+}
+
+void GameBase::growCombo(float amount)
+{
+    m_comboFill += amount;
+    if (m_comboFill >= 20)
+        m_comboArmed = true;
+    const float ratio = m_comboFill / 20;
+    if (ratio > 1)
+        return;
+    const float height = m_comboSize.height * ratio;
+    for (std::size_t side = 0; side < m_comboBars.size(); ++side) {
+        stage::Node* bar = m_comboBars[side];
+        if (!bar)
+            continue;
+        bar->setContentSize(stage::Size(m_comboSize.width, height));
+        if (m_comboRiders[side])
+            m_comboRiders[side]->setPositionY(bar->getPositionY() + height);
+    }
+}
+
+void GameBase::resetCombo()
+{
+    m_comboArmed = false;
+    m_comboFill = 0;
+    growCombo(0);
 }

@@ -1,11 +1,12 @@
-// The song both games play: loading its files, the speed choice, the frame's song clock, and
-// the end.
+// The song both games play: loading its files, the play state (start, pause, reset, sound mode
+// and speed choice), the frame's song clock, and the end.
 #include "play/game_base.h"
 
 #include "music/audio_latency.h"
 #include "music/midi_error.h"
 #include "music/midi_file_reader.h"
 #include "play/game_over_layer.h"
+#include "play/internal/layout_widgets.h"
 #include "platform/stage/audio_engine.h"
 #include "platform/stage/director.h"
 #include "platform/stage/log.h"
@@ -23,9 +24,9 @@ constexpr std::int64_t kNoBarStart = -99999;
 
 std::string GameBase::loadSongFiles(int& failureCode)
 {
-    stage::log("%s", songRecord_.midiPath.c_str());
+    stage::log("%s", m_songRecord.midiPath.c_str());
     try {
-        m_song = std::make_unique<MidiSong>(loadMidiFile(songRecord_.midiPath));
+        m_song = std::make_unique<MidiSong>(loadMidiFile(m_songRecord.midiPath));
     } catch (const MidiError& error) {
         failureCode = kMidiFileFailure + static_cast<int>(error.code());
         return "the MIDI file cannot be read (MidiError " + std::to_string(static_cast<int>(error.code())) +
@@ -49,7 +50,7 @@ std::string GameBase::loadSongFiles(int& failureCode)
     m_song->setLoop(0, m_song->end());
     m_metronome = std::make_unique<Metronome>(m_latencyOffset, *m_song);
     m_metronome->init(*m_song);
-    m_kova = Kova::load(songRecord_.kovaPath);
+    m_kova = Kova::load(m_songRecord.kovaPath);
     if (!m_kova) {
         failureCode = kStaffFileMissing;
         return "the staff file cannot be read";
@@ -64,7 +65,7 @@ std::string GameBase::loadSongFiles(int& failureCode)
 
 bool GameBase::refuseSong(int failureCode, const std::string& reason)
 {
-    stage::log("%s cannot be played: %s", songRecord_.songName.c_str(), reason.c_str());
+    stage::log("%s cannot be played: %s", m_songRecord.songName.c_str(), reason.c_str());
     if (stage::Scene* running = stage::Director::getInstance()->getRunningScene())
         running->addChild(KVPDialogBoard::create(-1, failureCode), 1000);
     stage::NotificationCenter::getInstance()->postNotification(kNoticeRemoveLoadingLayer);
@@ -90,21 +91,71 @@ bool GameBase::reachedSongEnd(std::int64_t step)
     return true;
 }
 
-void GameBase::pauseSong()
+void GameBase::togglePlay()
 {
-    GameManager::getInstance()->setGameRunning(false);
-    m_paused = true;
-    if (!m_midiMode) {
-        stage::AudioEngine::selfPause(m_accompanimentId);
-        stage::AudioEngine::selfPause(m_clickTrackId);
+    if (!m_playing) {
+        GameManager::getInstance()->setGameRunning(true);
+        m_playing = true;
+        m_metronomeOn = true;
+        m_paused = false;
+        if (!m_midiMode)
+            m_audioClock = 0;
+        resumeAccompaniment(0);
+    } else if (m_paused) {
+        GameManager::getInstance()->setGameRunning(true);
+        m_paused = false;
+        resumeAccompaniment(0);
+    } else {
+        GameManager::getInstance()->setGameRunning(false);
+        m_paused = true;
+        if (!m_midiMode) {
+            stage::AudioEngine::selfPause(m_accompanimentId);
+            stage::AudioEngine::selfPause(m_clickTrackId);
+        }
     }
+    // The pause board covers the screen: it never stands over a song that runs.
+    layoutwidgets::showNode(m_pausePanel, m_paused);
+    releasePlayNotes();
+    releaseOtherNotes();
+    refreshButtons();
 }
 
-void GameBase::chooseSpeedRecordings()
+void GameBase::resetPlay()
 {
-    m_accompanimentPath = m_normalSpeedAudio ? songRecord_.mp3Path : songRecord_.slowPath;
-    m_clickTrackPath = m_normalSpeedAudio ? songRecord_.tPath : songRecord_.slowTPath;
+    releasePlayNotes();
+    releaseOtherNotes();
+    startAccompaniment();
+    m_audioClock = 0;
+    m_now = 0;
+    m_song->rewind();
+    (void)m_song->seek(0);
+    resetScoreRecords();
+    resetCombo();
+    m_paused = true;
+    m_audioFinished = false;
+}
+
+void GameBase::applySpeedChoice()
+{
+    m_accompanimentPath = m_normalSpeedAudio ? m_songRecord.mp3Path : m_songRecord.slowPath;
+    m_clickTrackPath = m_normalSpeedAudio ? m_songRecord.tPath : m_songRecord.slowTPath;
     m_currentSpeed = m_normalSpeedAudio ? m_baseSpeed : 60;
+    layoutwidgets::setText(m_speedText, std::to_string(m_currentSpeed));
+    rewindNotStarted();
+}
+
+void GameBase::toggleSoundMode()
+{
+    m_loop = false;
+    m_playing = false;
+    resetPlay();
+    m_midiMode = !m_midiMode;
+    for (stage::Node* node : m_midiOnly)
+        layoutwidgets::showNode(node, m_midiMode);
+    for (stage::Node* node : m_audioOnly)
+        layoutwidgets::showNode(node, !m_midiMode);
+    m_currentSpeed = m_baseSpeed;
+    refreshButtons();
 }
 
 void GameBase::rewindNotStarted()
@@ -142,9 +193,9 @@ std::int64_t GameBase::advanceSongClock(std::int64_t step, float dt)
 
 void GameBase::finishGame()
 {
-    if (over_)
+    if (m_over)
         return;
-    over_ = true;
+    m_over = true;
     unscheduleUpdate();
     if (!m_midiMode) {
         stage::AudioEngine::stop(m_accompanimentId);
@@ -157,7 +208,7 @@ void GameBase::finishGame()
         computeRates(static_cast<unsigned>(index));
     if (m_trackScores.empty())
         return;
-    m_trackScores.front().song = songRecord_;
+    m_trackScores.front().song = m_songRecord;
     stage::Scene* scene = stage::Scene::create();
     if (GVSIngleGameOverLayer* result = GVSIngleGameOverLayer::create(m_trackScores.front()))
         scene->addChild(result);

@@ -23,8 +23,8 @@ class Sprite;
 namespace ui {
 class Button;
 class Text;
-} // namespace ui
-} // namespace stage
+}  // namespace ui
+}  // namespace stage
 
 class GameLayer : public GameBase {
 public:
@@ -50,12 +50,10 @@ public:
     // Play state
     void togglePlay() override;
     void resetPlay() override;
-    void applySpeedChoice();
 
     // Notes
     void createNotes();
     void moveNotes();
-    void updateCombo();
 
     // State the tests and the benchmarks read.
     struct NoteOrder {
@@ -65,15 +63,18 @@ public:
         }
     };
     using NoteSet = std::set<stage::RefPtr<PianoNote>, NoteOrder>;
-    const NoteSet& waitingNotes() const { return waiting_; }
-    const NoteSet& heldNotes() const { return held_; }
-    const std::vector<stage::Sprite*>& barLines() const { return barLines_; }
+    const NoteSet& waitingNotes() const { return m_waiting; }
+    const NoteSet& heldNotes() const { return m_held; }
+    const std::vector<stage::Sprite*>& barLines() const { return m_barLines; }
     const ScoreRecord& result() const { return m_trackScores.front(); }
-    float laneScale() const { return laneScale_; } // pixels per microsecond of song time
+    float laneScale() const { return m_laneScale; }  // pixels per microsecond of song time
     double audioClock() const { return m_audioClock; }
 
 private:
-    explicit GameLayer(const SongRecord& song) : GameBase(song) {}
+    explicit GameLayer(const SongRecord& song)
+        : GameBase(song)
+    {
+    }
 
     // The hit effects' order in the note field: over the notes (0) and the bar lines (9).
     static constexpr int kEffectsOrder = 10;
@@ -81,9 +82,7 @@ private:
     // Screen (game_layer.cpp)
     void findWidgets(stage::Node* root);
     void initAnimations();
-    void initButtons();
-    void initKeyboard();
-    void changeSoundMode();
+    std::vector<ButtonRow> buttonRows();
     void restart();
     void playSoundKeyAnimation();
 
@@ -92,60 +91,35 @@ private:
     void collectStaffNotes();
 
     // Notes (game_layer_notes.cpp)
-    void addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start, std::int64_t end);
+    void addNote(int pitch, PianoNote::Hand hand, int finger, std::int64_t tempo, std::int64_t start,
+                 std::int64_t end);
     void createBarLines();
     void autoPlayNote(PianoNote& note);
-    void showNoteClick(PianoNote& note, bool show, bool shortNote);
+    void showNoteClick(PianoNote& note);
     void freeParticle(PianoNote& note);
-    void addResult(int kind);
-    void growComboBar(float amount);
+    void addResult(scoring::Kind kind);
     void removeNote(NoteSet::iterator note);
 
     // Widgets of the layout (owned by the scene graph).
-    stage::Node* panelNote_ = nullptr;
-    stage::Node* panelKey_ = nullptr;
-    stage::Node* pausePanel_ = nullptr;
-    stage::Node* midiSpeedBoard_ = nullptr;
-    stage::Node* audioSpeedBoard_ = nullptr;
-    stage::Node* lineBlink_ = nullptr;
-    stage::Node* startAnimation_ = nullptr;
-    stage::ui::Widget* playButton_ = nullptr;      // top bar
-    stage::ui::Widget* pausePlayButton_ = nullptr; // pause panel
-    stage::ui::Widget* restartButton_ = nullptr;
-    stage::ui::Widget* overButton_ = nullptr;
-    stage::ui::Widget* midiModeButton_ = nullptr;
-    stage::ui::Widget* audioModeButton_ = nullptr;
-    stage::ui::Widget* loopButton_ = nullptr;
-    stage::ui::Widget* fingersButton_ = nullptr;
-    stage::ui::Button* muteButton_ = nullptr;
-    stage::Node* muteSprite_ = nullptr;
-    stage::ui::Widget* leftAutoButton_ = nullptr;
-    stage::ui::Widget* rightAutoButton_ = nullptr;
-    stage::ui::Widget* metronomeButton_ = nullptr;
-    stage::ui::Widget* slowButton_ = nullptr;
-    stage::ui::Widget* resetSpeedButton_ = nullptr;
-    stage::ui::Widget* fastButton_ = nullptr;
-    stage::ui::Widget* slowSpeedButton_ = nullptr;
-    stage::ui::Widget* normalSpeedButton_ = nullptr;
-    stage::ui::Text* scoreText_ = nullptr;
-    stage::Node* scoreBoard_ = nullptr;
-    stage::Node* comboLeft_ = nullptr;
-    stage::Node* comboRight_ = nullptr;
-    std::vector<stage::Node*> comboParticles_; // combo left and right, then the two movers
-    std::vector<stage::Node*> comboGlows_;
-    std::vector<stage::Node*> particleNodes_;
-    stage::Size comboSize_;
-
-    bool comboArmed_ = false;
-    int lastCombo_ = 0;
-    float comboFill_ = 0;
+    stage::Node* m_panelNote = nullptr;
+    stage::Node* m_lineBlink = nullptr;
+    stage::Node* m_startAnimation = nullptr;
+    stage::ui::Widget* m_restartButton = nullptr;
+    stage::ui::Widget* m_fingersButton = nullptr;
+    stage::ui::Button* m_muteButton = nullptr;
+    stage::Node* m_muteSprite = nullptr;
+    stage::ui::Widget* m_slowButton = nullptr;
+    stage::ui::Widget* m_resetSpeedButton = nullptr;
+    stage::ui::Widget* m_fastButton = nullptr;
+    stage::ui::Text* m_scoreText = nullptr;
+    std::vector<stage::Node*> m_particleNodes;
 
     // Notes: the waiting and held sets hold their notes, so a held note outlives its sprite's
     // place on the screen until its key is released.
-    NoteSet waiting_;
-    NoteSet held_;
-    std::vector<stage::Sprite*> barLines_; // children of the note field, one per bar start
-    float laneScale_ = 0;
-    std::vector<StaffNote> bassStaff_;
-    std::vector<StaffNote> trebleStaff_;
+    NoteSet m_waiting;
+    NoteSet m_held;
+    std::vector<stage::Sprite*> m_barLines;  // children of the note field, one per bar start
+    float m_laneScale = 0;
+    std::vector<StaffNote> m_bassStaff;
+    std::vector<StaffNote> m_trebleStaff;
 };

@@ -13,7 +13,7 @@ std::string GameLayer::loadSong(int& failureCode)
 {
     if (std::string failure = loadSongFiles(failureCode); !failure.empty())
         return failure;
-    const std::string& hand = songRecord_.hand;
+    const std::string& hand = m_songRecord.hand;
     if (hand == "Left" || hand == "All") {
         m_song->selectPlayTrack(kTrackPiano1L);
         m_song->selectFingerTrack(kTrackPiano1LF);
@@ -32,7 +32,7 @@ std::string GameLayer::loadSong(int& failureCode)
     const int denominator = m_timeSigDenominator > 0 ? m_timeSigDenominator : 4;
     const std::int64_t barLength =
         m_firstBarLength > 0 ? m_firstBarLength : m_song->tempoAt(0) * 4 * numerator / denominator;
-    laneScale_ = barLength > 0
+    m_laneScale = barLength > 0
         ? static_cast<float>(numerator * 270.0 / denominator * 4.0 / static_cast<double>(barLength))
         : 0.0f;
     collectStaffNotes();
@@ -44,8 +44,8 @@ std::string GameLayer::loadSong(int& failureCode)
 void GameLayer::collectStaffNotes()
 {
     const std::int64_t tempo = m_song->tempoAt(0);
-    for (auto [list, notes, staff] : {std::tuple{Kova::RootList::Treble, &m_trebleNotes, &trebleStaff_},
-                                      std::tuple{Kova::RootList::Bass, &m_bassNotes, &bassStaff_}}) {
+    for (auto [list, notes, staff] : {std::tuple{Kova::RootList::Treble, &m_trebleNotes, &m_trebleStaff},
+                                      std::tuple{Kova::RootList::Bass, &m_bassNotes, &m_bassStaff}}) {
         notes->clear();
         staff->clear();
         for (StaffNote& note : ::collectStaffNotes(m_kova->getRoots(list), tempo)) {
@@ -73,69 +73,26 @@ void GameLayer::update(float dt)
         sendEvents(std::move(clicks));
     playDueEvents(elapsed);
     pollMidiInput();
-    if (over_)
+    if (m_over)
         return;
     moveNotes();
     showTime();
     updateCombo();
 }
 
+// The notes fall again from the top, and the player plays both hands again.
 void GameLayer::resetPlay()
 {
-    startAccompaniment();
-    if (scoreText_)
-        scoreText_->setString("0");
-    if (!m_trackScores.empty())
-        m_trackScores.front().score = 0;
-    m_audioClock = 0;
-    m_now = 0;
-    m_song->rewind();
-    (void)m_song->seek(0);
+    GameBase::resetPlay();
+    layoutwidgets::setText(m_scoreText, "0");
     createNotes();
-    resetScoreRecords();
-    comboArmed_ = false;
-    comboFill_ = 0;
-    m_paused = true;
     m_showFingers = true;
-    m_handMode = HandBoth;
-    m_audioFinished = false;
-    growComboBar(0);
+    m_handMode = HandMode::Both;
 }
 
 void GameLayer::togglePlay()
 {
-    if (!m_playing) {
+    if (!m_playing)
         playSoundKeyAnimation();
-        GameManager::getInstance()->setGameRunning(true);
-        if (pausePanel_)
-            pausePanel_->setVisible(false);
-        m_playing = true;
-        m_metronomeOn = true;
-        m_paused = false;
-        if (!m_midiMode) {
-            m_audioClock = 0;
-            resumeAccompaniment(0);
-        }
-    } else if (m_paused) {
-        GameManager::getInstance()->setGameRunning(true);
-        m_paused = false;
-        if (!m_midiMode)
-            resumeAccompaniment(0);
-        if (pausePanel_)
-            pausePanel_->setVisible(false);
-    } else {
-        pauseSong();
-        if (pausePanel_)
-            pausePanel_->setVisible(true);
-    }
-    releasePlayNotes();
-    releaseOtherNotes();
-    refreshButtons();
-}
-
-void GameLayer::applySpeedChoice()
-{
-    chooseSpeedRecordings();
-    layoutwidgets::setText(speedText_, std::to_string(m_currentSpeed));
-    rewindNotStarted();
+    GameBase::togglePlay();
 }

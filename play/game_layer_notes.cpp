@@ -37,17 +37,17 @@ std::int64_t distance(std::int64_t a, std::int64_t b)
 
 void GameLayer::createNotes()
 {
-    for (const auto& note : waiting_) {
+    for (const auto& note : m_waiting) {
         freeParticle(*note);
         note->removeFromParent();
     }
-    for (const auto& note : held_)
+    for (const auto& note : m_held)
         freeParticle(*note);
-    waiting_.clear();
-    held_.clear();
+    m_waiting.clear();
+    m_held.clear();
     m_chordNotes.clear();
-    for (const auto& [staff, hand] :
-         {std::pair{&bassStaff_, PianoNote::LeftHand}, std::pair{&trebleStaff_, PianoNote::RightHand}}) {
+    for (const auto& [staff, hand] : {std::pair{&m_bassStaff, PianoNote::Hand::Left},
+                                      std::pair{&m_trebleStaff, PianoNote::Hand::Right}}) {
         for (const StaffNote& note : *staff) {
             m_chordNotes.insert(note.info);
             addNote(note.info.pitch, hand, note.finger, note.info.tempo, note.info.startUs, note.info.endUs);
@@ -55,12 +55,12 @@ void GameLayer::createNotes()
     }
 }
 
-void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std::int64_t start,
+void GameLayer::addNote(int pitch, PianoNote::Hand hand, int finger, std::int64_t tempo, std::int64_t start,
                         std::int64_t end)
 {
     if (pitch < kLowestKey || pitch > kHighestKey)
         return;
-    stage::ui::Widget* key = keys_.empty() ? nullptr : keys_[static_cast<std::size_t>(pitch - kLowestKey)];
+    stage::ui::Widget* key = m_keys.empty() ? nullptr : m_keys[static_cast<std::size_t>(pitch - kLowestKey)];
     auto note = stage::RefPtr<PianoNote>::adopt(new PianoNote());
     note->setStartTick(start);
     note->setEndTick(end);
@@ -74,12 +74,12 @@ void GameLayer::addNote(int pitch, int hand, int finger, std::int64_t tempo, std
     if (!note->init())
         return;
     note->setPosition(key ? key->getPositionX() : 0, 3000);
-    note->setState(PianoNote::Waiting);
+    note->setState(PianoNote::State::Waiting);
     // A note equal to one already falling (same start and pitch) is that note.
-    if (!waiting_.insert(note).second)
+    if (!m_waiting.insert(note).second)
         return;
-    if (panelNote_)
-        panelNote_->addChild(note.get(), 0);
+    if (m_panelNote)
+        m_panelNote->addChild(note.get(), 0);
 }
 
 void GameLayer::createBarLines()
@@ -87,11 +87,11 @@ void GameLayer::createBarLines()
     const std::size_t count = m_song->barTimes().size();
     for (std::size_t index = 0; index + 1 < count; ++index) {
         stage::Sprite* line = stage::Sprite::create("res/image/GVgameLayerImage/gamelayer_noteline.png");
-        line->setPosition(panelNote_ ? panelNote_->getContentSize().width / 2 : 0, -1000);
+        line->setPosition(m_panelNote ? m_panelNote->getContentSize().width / 2 : 0, -1000);
         line->setVisible(false);
-        if (panelNote_)
-            panelNote_->addChild(line, 9);
-        barLines_.push_back(line);
+        if (m_panelNote)
+            m_panelNote->addChild(line, 9);
+        m_barLines.push_back(line);
     }
 }
 
@@ -100,17 +100,17 @@ void GameLayer::removeNote(NoteSet::iterator at)
     PianoNote& note = **at;
     freeParticle(note);
     note.removeFromParent();
-    waiting_.erase(at);
+    m_waiting.erase(at);
 }
 
 void GameLayer::moveNotes()
 {
     const std::int64_t now = m_now;
-    const float scale = laneScale_;
+    const float scale = m_laneScale;
     const std::vector<std::int64_t>& bars = m_song->barTimes();
-    for (std::size_t index = 0; index < barLines_.size(); ++index) {
+    for (std::size_t index = 0; index < m_barLines.size(); ++index) {
         const std::int64_t time = index < bars.size() ? bars[index] : -99999;
-        stage::Sprite* line = barLines_[index];
+        stage::Sprite* line = m_barLines[index];
         if (time > now)
             line->setVisible(true);
         line->setPositionY(static_cast<float>(time - now) * scale + kBaseLine - kBarLineOffset);
@@ -122,7 +122,7 @@ void GameLayer::moveNotes()
     const auto removedAt = [scale](const PianoNote& note) {
         return static_cast<float>(note.getEndTick()) - kFarHeadInset * scale;
     };
-    for (auto at = waiting_.begin(); at != waiting_.end();) {
+    for (auto at = m_waiting.begin(); at != m_waiting.end();) {
         PianoNote& note = **at;
         const float y = static_cast<float>(note.getStartTick() - now) * scale + kBaseLine;
         // Notes come in order of start: from the first above the screen on, all wait there
@@ -131,9 +131,9 @@ void GameLayer::moveNotes()
             break;
         note.setPositionY(y);
         autoPlayNote(note);
-        if (note.getStartTick() <= now - kMatchWindow && note.state() == PianoNote::Waiting) {
-            note.setState(PianoNote::Missed);
-            addResult(scoring::Miss);
+        if (note.getStartTick() <= now - kMatchWindow && note.state() == PianoNote::State::Waiting) {
+            note.setState(PianoNote::State::Missed);
+            addResult(scoring::Kind::Miss);
         }
         if (static_cast<float>(now) < removedAt(note)) {
             ++at;
@@ -141,28 +141,28 @@ void GameLayer::moveNotes()
         }
         // Gone unplayed, or let go too early (still marked held, no longer in the held set): a
         // miss. A note whose key is still down is judged by its release, below.
-        const bool releasedTooEarly = note.state() == PianoNote::Held && !held_.contains(*at);
-        if (note.state() == PianoNote::Waiting || releasedTooEarly) {
-            note.setState(PianoNote::Missed);
-            addResult(scoring::Miss);
+        const bool releasedTooEarly = note.state() == PianoNote::State::Held && !m_held.contains(*at);
+        if (note.state() == PianoNote::State::Waiting || releasedTooEarly) {
+            note.setState(PianoNote::State::Missed);
+            addResult(scoring::Kind::Miss);
         }
-        highlightKey(note.getPitch(), false, false);
+        highlightKey(note.getPitch(), KeyLight::Off);
         const auto next = std::next(at);
         removeNote(at);
         at = next;
     }
     // A long note still held when its release can no longer grade good is missed.
     const std::int64_t releaseWindow = scoring::goodWindow(speeds());
-    for (auto at = held_.begin(); at != held_.end();) {
+    for (auto at = m_held.begin(); at != m_held.end();) {
         PianoNote& note = **at;
-        if (note.state() != PianoNote::Held || now <= note.getEndTick() + releaseWindow) {
+        if (note.state() != PianoNote::State::Held || now <= note.getEndTick() + releaseWindow) {
             ++at;
             continue;
         }
-        note.setState(PianoNote::Missed);
-        addResult(scoring::Miss);
+        note.setState(PianoNote::State::Missed);
+        addResult(scoring::Kind::Miss);
         freeParticle(note);
-        at = held_.erase(at);
+        at = m_held.erase(at);
     }
     collectMissedPositions(0);
 }
@@ -170,31 +170,31 @@ void GameLayer::moveNotes()
 // The hands the player does not play are played on time, as perfect notes.
 void GameLayer::autoPlayNote(PianoNote& note)
 {
-    if (note.state() == PianoNote::Automatic || note.getStartTick() > m_now)
+    if (note.state() == PianoNote::State::Automatic || note.getStartTick() > m_now)
         return;
-    const bool automatic =
-        (note.getHand() == PianoNote::LeftHand && (m_handMode == HandRight || m_handMode == HandNeither)) ||
-        (note.getHand() == PianoNote::RightHand && (m_handMode == HandLeft || m_handMode == HandNeither));
+    const bool automatic = (note.getHand() == PianoNote::Hand::Left &&
+                            (m_handMode == HandMode::Right || m_handMode == HandMode::Neither)) ||
+        (note.getHand() == PianoNote::Hand::Right &&
+         (m_handMode == HandMode::Left || m_handMode == HandMode::Neither));
     if (!automatic)
         return;
-    note.setState(PianoNote::Automatic);
-    const bool shortNote = !note.isLong();
-    highlightKey(note.getPitch(), true, shortNote);
-    showNoteClick(note, true, shortNote);
-    addResult(scoring::PerfectHit);
+    note.setState(PianoNote::State::Automatic);
+    highlightKey(note.getPitch(), note.isLong() ? KeyLight::On : KeyLight::Flash);
+    showNoteClick(note);
+    addResult(scoring::Kind::PerfectHit);
 }
 
 // ---- Key matching
 
 void GameLayer::onMidiMessage(MidiEvent message)
 {
-    if (over_)
+    if (m_over)
         return;
     const MidiEventKind kind = message.kind();
     const int pitch = message.isNote() ? message.pitch() : 0;
     if (pitch < kLowestKey || pitch > kHighestKey)
         return;
-    highlightKey(pitch, true, false);
+    highlightKey(pitch, KeyLight::On);
     const std::int64_t now = m_now;
     if (kind == MidiEventKind::NoteOn)
         judgeChordPosition(now);
@@ -202,69 +202,65 @@ void GameLayer::onMidiMessage(MidiEvent message)
     if (kind == MidiEventKind::NoteOn && message.velocity() > 0) {
         // The earliest waiting note of the pitch within the matching window of its start.
         PianoNote* match = nullptr;
-        for (const auto& candidate : waiting_) {
+        for (const auto& candidate : m_waiting) {
             if (candidate->getStartTick() - kMatchWindow > now)
                 break;
-            if (candidate->state() == PianoNote::Waiting && candidate->getPitch() == pitch &&
+            if (candidate->state() == PianoNote::State::Waiting && candidate->getPitch() == pitch &&
                 candidate->getStartTick() + kMatchWindow >= now) {
                 match = candidate.get();
                 break;
             }
         }
         if (!match) {
-            addResult(scoring::BadHit);
-            countPositionPress(now, false);
+            addResult(scoring::Kind::BadHit);
+            countPositionPress(now, scoring::Press::Unmatched);
             return;
         }
-        const bool shortNote = !match->isLong();
-        if (shortNote) {
-            match->setState(PianoNote::Done);
+        if (!match->isLong()) {
+            match->setState(PianoNote::State::Done);
             match->setVisible(false);
             countShortNoteHit(match->getStartTick());
             ++record.counters[kHeldNotes];
         } else {
-            match->setState(PianoNote::Held);
-            held_.insert(stage::RefPtr<PianoNote>(match));
+            match->setState(PianoNote::State::Held);
+            m_held.insert(stage::RefPtr<PianoNote>(match));
         }
-        showNoteClick(*match, true, shortNote);
-        addResult(static_cast<int>(gradeOffset(distance(now, match->getStartTick()))));
+        showNoteClick(*match);
+        addResult(scoring::hitOf(gradeOffset(distance(now, match->getStartTick()))));
         record.timings.push_back({0, 0, 0, message.velocity(), 0, 0});
-        countPositionPress(match->getStartTick(), true);
+        countPositionPress(match->getStartTick(), scoring::Press::Matched);
         return;
     }
     // A release: the held long note of the pitch is graded by how near its end it was let go.
-    highlightKey(pitch, false, false);
-    const auto held = std::find_if(held_.begin(), held_.end(),
+    highlightKey(pitch, KeyLight::Off);
+    const auto held = std::find_if(m_held.begin(), m_held.end(),
                                    [pitch](const auto& note) { return note->getPitch() == pitch; });
-    if (held == held_.end())
+    if (held == m_held.end())
         return;
     PianoNote& note = **held;
     const scoring::Grade grade = gradeOffset(distance(now, note.getEndTick()));
-    if (grade != scoring::Bad) {
+    if (grade != scoring::Grade::Bad) {
         note.setVisible(false);
-        note.setState(PianoNote::Done);
+        note.setState(PianoNote::State::Done);
         countShortNoteHit(note.getStartTick());
-        ++record.counters[grade == scoring::Perfect ? kHeldNotes : kHeldGoodNotes];
+        ++record.counters[grade == scoring::Grade::Perfect ? kHeldNotes : kHeldGoodNotes];
     }
-    showNoteClick(note, false, false);
-    held_.erase(held);
+    freeParticle(note);
+    m_held.erase(held);
 }
 
 // ---- Effects
 
-void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
+// A long note keeps a particle node while it is held.
+void GameLayer::showNoteClick(PianoNote& note)
 {
-    if (!show) {
-        freeParticle(note);
-        return;
-    }
-    const bool right = note.getHand() == PianoNote::RightHand;
+    const bool right = note.getHand() == PianoNote::Hand::Right;
     const stage::Vec2 place(note.getPositionX(), kBaseLine);
-    if (!shortNote && !note.clickEffect()) {
+    if (note.isLong() && !note.clickEffect()) {
         const auto free =
-            std::find_if(particleNodes_.begin(), particleNodes_.end(),
+            std::find_if(m_particleNodes.begin(), m_particleNodes.end(),
                          [](const stage::Node* node) { return node->getTag() == kFreeParticle; });
-        if (free != particleNodes_.end()) {
+        if (free != m_particleNodes.end()) {
             (*free)->setTag(kUsedParticle);
             (*free)->setVisible(true);
             (*free)->setPosition(place);
@@ -273,13 +269,13 @@ void GameLayer::showNoteClick(PianoNote& note, bool show, bool shortNote)
     }
     stage::Animation* click =
         stage::AnimationCache::getInstance()->getAnimation(right ? "PinkNoteClick" : "BlueNoteClick");
-    if (!click || !panelNote_)
+    if (!click || !m_panelNote)
         return;
     stage::Sprite* flash = stage::Sprite::create(
         right ? "res/animation/zhenDonghua/gamelayer_click/gamelayer_click1.png"
               : "res/animation/zhenDonghua/gamelayer_click_blue/gamelayer_click_blue1.png");
     flash->setPosition(place);
-    panelNote_->addChild(flash, kEffectsOrder);
+    m_panelNote->addChild(flash, kEffectsOrder);
     flash->runAction(stage::Sequence::create({stage::Animate::create(click), stage::RemoveSelf::create()}));
 }
 
@@ -294,52 +290,11 @@ void GameLayer::freeParticle(PianoNote& note)
     note.setClickEffect(nullptr);
 }
 
-void GameLayer::addResult(int kind)
+void GameLayer::addResult(scoring::Kind kind)
 {
     ScoreRecord& record = m_trackScores.front();
-    scoring::applyScore(record, static_cast<scoring::Kind>(kind));
-    layoutwidgets::setText(scoreText_, std::to_string(record.score));
-}
-
-void GameLayer::updateCombo()
-{
-    const int combo = largestCombo();
-    if (combo == 0 || combo < lastCombo_) {
-        comboArmed_ = false;
-        lastCombo_ = 0;
-        comboFill_ = 0;
-        growComboBar(0);
-        unschedule("combo");
-        return;
-    }
-    const int grown = combo - lastCombo_;
-    lastCombo_ = combo;
-    if (grown <= 0)
-        return;
-    if (comboArmed_)
-        burstParticles({comboParticles_.begin(), comboParticles_.begin() + 2});
-    unschedule("combo");
-    schedule([this](float) { growComboBar(0.05f); }, 0.01f, static_cast<unsigned>(20 * grown), 0, "combo");
-}
-
-// The bars are full at a combo of 20; from then on every combo step bursts the particles.
-void GameLayer::growComboBar(float amount)
-{
-    comboFill_ += amount;
-    if (comboFill_ >= 20 && !comboArmed_)
-        comboArmed_ = true;
-    const float ratio = comboFill_ / 20;
-    if (ratio > 1)
-        return;
-    const float height = comboSize_.height * ratio;
-    for (std::size_t side = 0; side < 2; ++side) {
-        stage::Node* panel = side == 0 ? comboLeft_ : comboRight_;
-        if (!panel)
-            continue;
-        panel->setContentSize(stage::Size(comboSize_.width, height));
-        if (side + 2 < comboParticles_.size() && comboParticles_[side + 2])
-            comboParticles_[side + 2]->setPositionY(panel->getPositionY() + height);
-    }
+    scoring::applyScore(record, kind);
+    layoutwidgets::setText(m_scoreText, std::to_string(record.score));
 }
 
 // ---- The end

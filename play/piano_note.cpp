@@ -12,9 +12,12 @@ bool isBlackKey(int pitch)
     return step == 1 || step == 3 || step == 6 || step == 8 || step == 10;
 }
 
-std::string numbered(const std::string& name, int number) { return kPictures + name + std::to_string(number) + ".png"; }
+std::string numbered(const std::string& name, int number)
+{
+    return kPictures + name + std::to_string(number) + ".png";
+}
 
-} // namespace
+}  // namespace
 
 bool PianoNote::init()
 {
@@ -34,14 +37,15 @@ bool PianoNote::notePrecedes(const PianoNote* a, const PianoNote* b)
 void PianoNote::setUpPictures()
 {
     const bool black = isBlackKey(pitch_);
-    keyKind_ = black ? BlackKey : WhiteKey;
-    if (hand_ != LeftHand && hand_ != RightHand)
+    keyKind_ = black ? KeyKind::Black : KeyKind::White;
+    if (hand_ != Hand::Left && hand_ != Hand::Right)
         return;
-    const bool left = hand_ == LeftHand;
+    const bool left = hand_ == Hand::Left;
     const std::string size = black ? "small" : "big";
-    const std::string head = numbered(std::string("gamelayer_") + (left ? "leftnote_" : "rightnote_") + size + "_", style_);
-    const std::string body =
-        numbered(std::string("gamelayer_") + (left ? "blueMiddle_" : "pinkMiddle_") + size + "_back_", style_);
+    const std::string head =
+        numbered(std::string("gamelayer_") + (left ? "leftnote_" : "rightnote_") + size + "_", style_);
+    const std::string body = numbered(
+        std::string("gamelayer_") + (left ? "blueMiddle_" : "pinkMiddle_") + size + "_back_", style_);
     const std::string finger = numbered(std::string("gamelayer_finger_") + (left ? "blue" : "pink"), finger_);
     setTexture(head);
     if (finger_ != 0) {
@@ -60,8 +64,8 @@ float PianoNote::longBodyHeight() const
 {
     if (timeSigDenominator_ <= 0 || longNoteThreshold_ <= 0)
         return 0.0f;
-    const auto pixelsPerMicro =
-        static_cast<float>(270.0 * 4 / static_cast<unsigned>(timeSigDenominator_) / static_cast<double>(longNoteThreshold_));
+    const auto pixelsPerMicro = static_cast<float>(270.0 * 4 / static_cast<unsigned>(timeSigDenominator_) /
+                                                   static_cast<double>(longNoteThreshold_));
     return std::max(static_cast<float>(endTick_ - startTick_) * pixelsPerMicro - 60, 0.0f);
 }
 
@@ -79,7 +83,7 @@ void PianoNote::buildLongBody(const std::string& head, const std::string& body)
     stretched->setAnchorPoint(stage::Vec2(0.5f, 0));
     stretched->setPosition(halfWidth, halfHeight);
     const float bodyHeight = stretched->getContentSize().height;
-    stretched->setScaleX(keyKind_ == BlackKey && style_ == 4 ? 0.6f : 1.0f);
+    stretched->setScaleX(keyKind_ == KeyKind::Black && style_ == 4 ? 0.6f : 1.0f);
     stretched->setScaleY(bodyHeight > 0 ? height / bodyHeight : 1.0f);
     addChild(stretched, -2);
 }

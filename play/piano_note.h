@@ -9,10 +9,10 @@
 
 class PianoNote : public stage::Sprite {
 public:
-    enum KeyKind : int { WhiteKey = 2, BlackKey = 3 };
-    enum Hand : int { LeftHand = 0, RightHand = 1 };
+    enum class KeyKind : int { White = 2, Black = 3 };
+    enum class Hand : int { Left = 0, Right = 1 };
     // The falling-notes game's judging state.
-    enum State : int { Automatic = 0, Waiting = 1, Done = 2, Missed = 3, Held = 4 };
+    enum class State : int { Automatic = 0, Waiting = 1, Done = 2, Missed = 3, Held = 4 };
 
     PianoNote() = default;
     // Set the fields first: init chooses the pictures from them. False only when the sprite
@@ -22,20 +22,20 @@ public:
     // The order of the game's note sets: by start, then pitch; equal notes are one.
     static bool notePrecedes(const PianoNote* a, const PianoNote* b);
 
-    std::int64_t getStartTick() const { return startTick_; } // song time, microseconds
+    std::int64_t getStartTick() const { return startTick_; }  // song time, microseconds
     void setStartTick(std::int64_t tick) { startTick_ = tick; }
     std::int64_t getEndTick() const { return endTick_; }
     void setEndTick(std::int64_t tick) { endTick_ = tick; }
     int getPitch() const { return pitch_; }
     void setPitch(int pitch) { pitch_ = pitch; }
-    int getFinger() const { return finger_; } // 0: none
+    int getFinger() const { return finger_; }  // 0: none
     void setFinger(int finger) { finger_ = finger; }
-    int getStyle() const { return style_; } // the picture set
+    int getStyle() const { return style_; }  // the picture set
     void setStyle(int style) { style_ = style; }
-    int getHand() const { return hand_; }
-    void setHand(int hand) { hand_ = hand; }
-    int getKeyKind() const { return keyKind_; } // set by init
-    void setKeyKind(int kind) { keyKind_ = kind; }
+    Hand getHand() const { return hand_; }
+    void setHand(Hand hand) { hand_ = hand; }
+    KeyKind getKeyKind() const { return keyKind_; }  // set by init
+    void setKeyKind(KeyKind kind) { keyKind_ = kind; }
     // Longer than this (the quarter note at the note's start), the note is long.
     std::int64_t getLongNoteThreshold() const { return longNoteThreshold_; }
     void setLongNoteThreshold(std::int64_t threshold) { longNoteThreshold_ = threshold; }
@@ -49,11 +49,11 @@ public:
     void setExtraValue(int value) { extraValue_ = value; }
 
     bool isLong() const { return endTick_ - startTick_ > longNoteThreshold_; }
-    stage::Sprite* fingerSprite() const { return fingerSprite_; } // child; null without a finger
+    stage::Sprite* fingerSprite() const { return fingerSprite_; }  // child; null without a finger
     stage::Node* clickEffect() const { return clickEffect_; }
     void setClickEffect(stage::Node* effect) { clickEffect_ = effect; }
-    int state() const { return state_; }
-    void setState(int state) { state_ = state; }
+    State state() const { return state_; }
+    void setState(State state) { state_ = state; }
 
     // The body's height in pixels: a beat of the signature's unit is 270 before the 60 the heads
     // take. 0 without a positive denominator and threshold, which no body can be drawn from.
@@ -68,8 +68,8 @@ private:
     int pitch_ = 0;
     int finger_ = 0;
     int style_ = 0;
-    int hand_ = 0;
-    int keyKind_ = 0;
+    Hand hand_ = Hand::Left;
+    KeyKind keyKind_ = {};
     std::int64_t longNoteThreshold_ = 0;
     int timeSigNumerator_ = 0;
     int timeSigDenominator_ = 0;
@@ -77,5 +77,5 @@ private:
     int extraValue_ = 0;
     stage::Sprite* fingerSprite_ = nullptr;
     stage::Node* clickEffect_ = nullptr;
-    int state_ = 0;
+    State state_ = State::Automatic;
 };

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t kPerfectMicros = 70000;
 constexpr std::uint32_t kGoodMicros = 170000;
-constexpr std::int64_t kMissedAfter = 670000; // song time; not scaled by the speed
+constexpr std::int64_t kMissedAfter = 670000;  // song time; not scaled by the speed
 constexpr int kLongestRecoveredRun = 8;
 
 std::uint32_t scaled(std::uint32_t window, Speeds speeds)
@@ -45,29 +45,39 @@ void closeWrongRun(ScoreRecord& record)
 
 ScorePosition* positionHolding(ScoreRecord& record, std::int64_t time)
 {
-    const auto found = std::find_if(record.hits.begin(), record.hits.end(), [time](const ScorePosition& position) {
-        return position.start <= time && time < position.end;
-    });
+    const auto found =
+        std::find_if(record.hits.begin(), record.hits.end(), [time](const ScorePosition& position) {
+            return position.start <= time && time < position.end;
+        });
     return found == record.hits.end() ? nullptr : &*found;
 }
 
-} // namespace
+}  // namespace
 
-std::uint32_t perfectWindow(Speeds speeds) { return scaled(kPerfectMicros, speeds); }
-std::uint32_t goodWindow(Speeds speeds) { return scaled(kGoodMicros, speeds); }
+std::uint32_t perfectWindow(Speeds speeds)
+{
+    return scaled(kPerfectMicros, speeds);
+}
+std::uint32_t goodWindow(Speeds speeds)
+{
+    return scaled(kGoodMicros, speeds);
+}
 
 Grade gradeOffset(std::int64_t offset, Speeds speeds)
 {
-    const std::uint64_t distance =
-        offset < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(offset) : static_cast<std::uint64_t>(offset);
+    const std::uint64_t distance = offset < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(offset)
+                                              : static_cast<std::uint64_t>(offset);
     if (distance <= perfectWindow(speeds))
-        return Perfect;
+        return Grade::Perfect;
     if (distance > goodWindow(speeds))
-        return Bad;
-    return Good;
+        return Grade::Bad;
+    return Grade::Good;
 }
 
-bool isLongNote(const NoteInfo& note) { return note.endUs - note.startUs > note.tempo; }
+bool isLongNote(const NoteInfo& note)
+{
+    return note.endUs - note.startUs > note.tempo;
+}
 
 ScoreRecord scoreTemplate(const NoteMap& left, const NoteMap& right, const StaffScore* staff,
                           const NoteMap& chordNotes)
@@ -75,7 +85,8 @@ ScoreRecord scoreTemplate(const NoteMap& left, const NoteMap& right, const Staff
     ScoreRecord made;
     made.noteCount = static_cast<std::int32_t>(left.size() + right.size());
     for (const NoteMap* hand : {&left, &right})
-        made.counters[kLongNoteCount] += static_cast<std::int32_t>(std::count_if(hand->begin(), hand->end(), isLongNote));
+        made.counters[kLongNoteCount] +=
+            static_cast<std::int32_t>(std::count_if(hand->begin(), hand->end(), isLongNote));
     if (staff) {
         for (const auto& phrase : staff->phrases()) {
             for (const PhraseSlot& slot : phrase->slots()) {
@@ -99,28 +110,34 @@ ScoreRecord scoreTemplate(const NoteMap& left, const NoteMap& right, const Staff
     return made;
 }
 
+// The three grades and the first three kinds share their numbers.
+Kind hitOf(Grade grade)
+{
+    return static_cast<Kind>(static_cast<int>(grade));
+}
+
 void applyScore(ScoreRecord& record, Kind kind)
 {
     switch (kind) {
-    case PerfectHit:
-    case GoodHit:
-        record.score += kind == PerfectHit ? 20 : 15;
-        ++(kind == PerfectHit ? record.perfectCount : record.goodCount);
+    case Kind::PerfectHit:
+    case Kind::GoodHit:
+        record.score += kind == Kind::PerfectHit ? 20 : 15;
+        ++(kind == Kind::PerfectHit ? record.perfectCount : record.goodCount);
         ++record.combo;
-        updateMaxCombo(record, false);
+        updateMaxCombo(record, MaxCombo::Raise);
         return;
-    case BadHit:
-    case Miss:
-        ++(kind == BadHit ? record.badCount : record.missCount);
+    case Kind::BadHit:
+    case Kind::Miss:
+        ++(kind == Kind::BadHit ? record.badCount : record.missCount);
         record.combo = 0;
         return;
     }
     record.combo = 0;
 }
 
-int updateMaxCombo(ScoreRecord& record, bool reset)
+int updateMaxCombo(ScoreRecord& record, MaxCombo update)
 {
-    record.maxCombo = reset ? 0 : std::max(record.maxCombo, record.combo);
+    record.maxCombo = update == MaxCombo::Reset ? 0 : std::max(record.maxCombo, record.combo);
     return record.maxCombo;
 }
 
@@ -142,14 +159,15 @@ void judgeChordPosition(ScoreRecord& record, std::int64_t time, std::int64_t lat
     record.groups.erase(hit);
 }
 
-void countPositionPress(ScoreRecord& record, std::int64_t time, bool matched)
+void countPositionPress(ScoreRecord& record, std::int64_t time, Press press)
 {
     ScorePosition* position = positionHolding(record, time);
     if (!position)
         return;
-    stage::log("startTime %lld tempTime %lld", static_cast<long long>(time), static_cast<long long>(position->start));
+    stage::log("startTime %lld tempTime %lld", static_cast<long long>(time),
+               static_cast<long long>(position->start));
     ++position->presses;
-    if (matched)
+    if (press == Press::Matched)
         ++position->matchedPresses;
 }
 
@@ -176,10 +194,11 @@ float evennessRate(const ScoreRecord& record)
     for (const auto& timing : record.timings)
         sum += timing[3];
     const float average = static_cast<float>(sum) / static_cast<float>(record.timings.size());
-    const auto even = std::count_if(record.timings.begin(), record.timings.end(), [average](const auto& timing) {
-        const auto velocity = static_cast<float>(timing[3]);
-        return average - 20 <= velocity && velocity <= average + 20;
-    });
+    const auto even =
+        std::count_if(record.timings.begin(), record.timings.end(), [average](const auto& timing) {
+            const auto velocity = static_cast<float>(timing[3]);
+            return average - 20 <= velocity && velocity <= average + 20;
+        });
     return percent(static_cast<double>(even), record.noteCount);
 }
 
@@ -219,7 +238,8 @@ void computeRates(ScoreRecord& record)
     for (const ScorePosition& position : record.hits) {
         if (position.positionNotes > 0)
             ++withNotes;
-        if ((position.positionNotes > 0 && position.presses == 0) || (position.positionNotes <= 0 && position.presses > 0))
+        if ((position.positionNotes > 0 && position.presses == 0) ||
+            (position.positionNotes <= 0 && position.presses > 0))
             ++wrongPlaces;
         if (position.positionNotes > 0 && position.presses > position.positionNotes)
             ++overplayed;
@@ -235,4 +255,4 @@ void computeRates(ScoreRecord& record)
     record.accuracy = percent(hitNotes, record.noteCount);
 }
 
-} // namespace scoring
+}  // namespace scoring

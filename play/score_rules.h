@@ -13,8 +13,8 @@ class StaffScore;
 
 namespace scoring {
 
-enum Grade : int { Perfect = 0, Good = 1, Bad = 2 };
-enum Kind : int { PerfectHit = 0, GoodHit = 1, BadHit = 2, Miss = 3 };
+enum class Grade : int { Perfect = 0, Good = 1, Bad = 2 };
+enum class Kind : int { PerfectHit = 0, GoodHit = 1, BadHit = 2, Miss = 3 };
 
 // Speeds in beats a minute: the song's own and the one in force. Song time runs current / base
 // times as fast as real time, so windows of song time scale by that ratio. A speed that is not
@@ -38,17 +38,21 @@ bool isLongNote(const NoteInfo& note);
 ScoreRecord scoreTemplate(const NoteMap& left, const NoteMap& right, const StaffScore* staff,
                           const NoteMap& chordNotes);
 
+// A graded press scores as the hit of its grade.
+Kind hitOf(Grade grade);
 // Perfect 20 points, good 15; either adds to the combo. Bad and miss end the combo.
 void applyScore(ScoreRecord& record, Kind kind);
-// reset: maxCombo = 0. Otherwise maxCombo takes the combo when greater; answers maxCombo.
-int updateMaxCombo(ScoreRecord& record, bool reset);
+// Raise: maxCombo takes the combo when greater. Reset: maxCombo = 0. Answers maxCombo.
+enum class MaxCombo { Raise, Reset };
+int updateMaxCombo(ScoreRecord& record, MaxCombo update);
 
 // A note-on at song time `time` against the pending positions: the first within the good
 // window of the press (corrected for the latency offset at this speed) is hit and closes the
 // run of wrong presses, adding its recovery weight; no position within it extends the run.
 void judgeChordPosition(ScoreRecord& record, std::int64_t time, std::int64_t latencyOffset, Speeds speeds);
-// Counts a press in the position holding `time`; matched: it hit a note.
-void countPositionPress(ScoreRecord& record, std::int64_t time, bool matched);
+// Counts a press in the position holding `time`, and among its matched presses when it hit a note.
+enum class Press { Unmatched, Matched };
+void countPositionPress(ScoreRecord& record, std::int64_t time, Press press);
 void countShortNoteHit(ScoreRecord& record, std::int64_t time);
 // Positions that started 670 ms of song time or more before `now` are missed.
 void collectMissedPositions(ScoreRecord& record, std::int64_t now);
@@ -58,7 +62,7 @@ void collectMissedPositions(ScoreRecord& record, std::int64_t now);
 // every rate 0.
 void computeRates(ScoreRecord& record);
 float evennessRate(const ScoreRecord& record);
-float recoveryRate(ScoreRecord& record);  // closes a run still open
-float shortNoteRate(ScoreRecord& record); // lowers shortNotesHit to positionNotes
+float recoveryRate(ScoreRecord& record);   // closes a run still open
+float shortNoteRate(ScoreRecord& record);  // lowers shortNotesHit to positionNotes
 
-} // namespace scoring
+}  // namespace scoring

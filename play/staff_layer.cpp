@@ -1,15 +1,11 @@
-// The staff game's screen: layout, buttons, held speed buttons, the 88 on-screen keys, the
-// computer keyboard, the time display, the song-name marquee and the combo effect.
+// The staff game's screen: layout, its own buttons and their pictures, the 88 on-screen keys, the
+// steps to the next and previous bar.
 #include "play/staff_layer.h"
 
 #include "music/cell_draw.h"
 #include "play/internal/layout_widgets.h"
 #include "platform/stage/action_timeline.h"
-#include "platform/stage/audio_engine.h"
-#include "platform/stage/event_dispatcher.h"
-#include "platform/stage/event_listener.h"
 #include "platform/stage/notification_center.h"
-#include "platform/stage/particle_system.h"
 #include "platform/stage/ui_button.h"
 #include "platform/stage/ui_helper.h"
 #include "platform/stage/ui_text.h"
@@ -37,19 +33,18 @@ bool StaffLayer::init()
 {
     if (!Layer::init())
         return false;
-    songRecord_.staffGame = 1;
+    m_songRecord.staffGame = 1;
     if (stage::Node* root = addScreenLayout("csb/StaffGameLayer"))
         findWidgets(root);
     // The staff game loads every sheet its glyphs need itself, whatever screen came before.
     CellDraw::loadGlyphSheets();
-    initPianoKeys(panelKey_, kLowestKey, kHighestKey);
+    initPianoKeys(m_panelKey, kLowestKey, kHighestKey);
     int failureCode = 0;
     if (const std::string failure = loadSong(failureCode); !failure.empty())
         return refuseSong(failureCode, failure);
     openMidiDevices();
     initScoreRecords();
-    initButtons();
-    initKeyboard();
+    initControls(buttonRows());
     refreshButtons();
     auto* notices = stage::NotificationCenter::getInstance();
     notices->postNotification(kNoticeRemoveLoadingLayer);
@@ -65,19 +60,13 @@ bool StaffLayer::init()
 void StaffLayer::findWidgets(stage::Node* root)
 {
     stage::Node* panel = nodeIn(root, "Panel_1");
-    panelChannel_ = nodeIn(panel, "Panel_channel");
-    panelKey_ = nodeIn(panel, "Panel_key");
-    topBar_ = nodeIn(panel, "Panel_button");
-    pausePanel_ = nodeIn(panel, "Panel_midiAndAudio");
-    midiSpeedBoard_ = nodeIn(pausePanel_, "new_Sprite_midibg");
-    audioSpeedBoard_ = nodeIn(pausePanel_, "new_Sprite_audiobg");
-    speedText_ = dynamic_cast<stage::ui::Text*>(widgetIn(midiSpeedBoard_, "Text_speed"));
-    scoreBoard_ = nodeIn(panel, "game_bg");
-    findClock(topBar_);
-    for (const char* name : {"Particle_combo_left", "Particle_combo_right"})
-        comboParticles_.push_back(nodeIn(panel, name));
-    for (const char* name : {"Sprite_combow_left", "Sprite_combow_right"})
-        comboGlows_.push_back(nodeIn(panel, name));
+    // The staff game's combo bars stand full: only its particles show a run.
+    findPlayWidgets(panel, ComboBars::Still);
+    m_panelChannel = nodeIn(panel, "Panel_channel");
+    m_midiOnly = {nodeIn(m_midiSpeedBoard, "Button_slow"), nodeIn(m_midiSpeedBoard, "Button_reset"),
+                  nodeIn(m_midiSpeedBoard, "Button_acc"), m_leftAutoButton, m_rightAutoButton};
+    m_audioOnly = {m_normalSpeedButton, m_slowSpeedButton, nodeIn(m_topBar, "Sprite_next"),
+                   nodeIn(m_topBar, "Sprite_last")};
 }
 
 void StaffLayer::onExit()
@@ -87,134 +76,30 @@ void StaffLayer::onExit()
     GameManager::getInstance()->setGameRunning(false);
 }
 
-void StaffLayer::initKeyboard()
+// Button_loopAB, Button_muteStaff, Button_muteObbligato, Button_leftAuto, Button_rightAuto and
+// Button_bantan have nothing to do in the staff game.
+std::vector<GameBase::ButtonRow> StaffLayer::buttonRows()
 {
-    auto* keys = stage::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](stage::EventKeyboard::KeyCode key, stage::Event*) {
-        if (key == stage::EventKeyboard::KeyCode::KEY_ESCAPE) {
-            gameOver();
-        } else if (key == stage::EventKeyboard::KeyCode::KEY_ENTER) {
-            showNode(pausePanel_, false);
-            togglePlay();
-        }
+    return {
+        {widgetIn(m_pausePanel, "Button_restart"), Acts::Always, Touch::QuietTap, [this] { restart(); }},
+        {m_loopButton, Acts::Always, Touch::Tap, [this] { onLoopTouch(); }},
+        {widgetIn(m_midiSpeedBoard, "Button_slow"), Acts::MidiOnly, Touch::HoldClickLast,
+         [this] { stepSpeed(-1); }},
+        {widgetIn(m_midiSpeedBoard, "Button_acc"), Acts::MidiOnly, Touch::HoldClickLast,
+         [this] { stepSpeed(1); }},
+        {widgetIn(m_midiSpeedBoard, "Button_reset"), Acts::MidiOnly, Touch::Tap,
+         [this] { setSpeed(m_baseSpeed); }},
+        // The next bar only from a bar before the last.
+        {widgetIn(m_topBar, "Button_next"), Acts::MidiOnly, Touch::Tap, [this] { stepBars(1); },
+         [this] { return m_currentBar < m_barCount - 1; }},
+        {widgetIn(m_topBar, "Button_last"), Acts::MidiOnly, Touch::Tap, [this] { stepBars(-1); }},
     };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
-}
-
-void StaffLayer::initButtons()
-{
-    // Acts when the touch ends; clicks first unless told not to.
-    const auto onEnded = [this](stage::Node* parent, const char* name, bool click,
-                                std::function<void()> action) {
-        stage::ui::Widget* button = widgetIn(parent, name);
-        if (!button)
-            return;
-        button->addTouchEventListener([this, click, action](stage::Ref*, Phase phase) {
-            if (phase != Phase::ENDED)
-                return;
-            if (click)
-                playClick();
-            action();
-        });
-    };
-    onEnded(pausePanel_, "Button_play", true, [this] {
-        showNode(pausePanel_, false);
-        togglePlay();
-    });
-    if (stage::ui::Widget* play = widgetIn(topBar_, "Button_play")) {
-        play->addTouchEventListener([this, play](stage::Ref*, Phase phase) {
-            if (phase == Phase::CANCELED) {
-                play->setHighlighted(!m_paused);
-            } else if (phase == Phase::ENDED) {
-                // The pause board covers the staff and the keys: it shows only while the song
-                // stands paused, never over a song that runs.
-                playClick();
-                togglePlay();
-                showNode(pausePanel_, m_paused);
-            }
-        });
-    }
-    onEnded(pausePanel_, "Button_restart", false, [this] {
-        restart();
-        showNode(pausePanel_, false);
-        scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
-        refreshButtons();
-    });
-    onEnded(pausePanel_, "Button_over", true, [this] {
-        unscheduleUpdate();
-        gameOver();
-    });
-    onEnded(pausePanel_, "Button_changeMidi", true, [this] { toggleSoundMode(); });
-    onEnded(pausePanel_, "Button_changeAudio", true, [this] { toggleSoundMode(); });
-    onEnded(pausePanel_, "Button_loop", true, [this] { onLoopTouch(); });
-    for (const auto& [name, step] : {std::pair{"Button_slow", -1}, std::pair{"Button_acc", 1}}) {
-        if (stage::ui::Widget* button = widgetIn(midiSpeedBoard_, name)) {
-            button->addTouchEventListener([this, button, step = step](stage::Ref*, Phase phase) {
-                if (m_midiMode)
-                    holdSpeedButton(button, phase, step, ClickWhen::TouchEnds);
-            });
-        }
-    }
-    // Act only when they can (MIDI mode, and for the next bar a bar to go to): otherwise they do
-    // nothing, not even click.
-    const auto onlyWhen = [this](stage::Node* parent, const char* name, std::function<bool()> can,
-                                 std::function<void()> action) {
-        if (stage::ui::Widget* button = widgetIn(parent, name)) {
-            button->addTouchEventListener([this, can, action](stage::Ref*, Phase phase) {
-                if (phase != Phase::ENDED || !m_midiMode || !can())
-                    return;
-                playClick();
-                action();
-            });
-        }
-    };
-    const auto always = [] { return true; };
-    onlyWhen(midiSpeedBoard_, "Button_reset", always, [this] {
-        m_currentSpeed = m_baseSpeed;
-        showTime();
-    });
-    onlyWhen(
-        topBar_, "Button_next", [this] { return currentBar_ < barCount_ - 1; }, [this] { stepBars(1); });
-    onlyWhen(topBar_, "Button_last", always, [this] { stepBars(-1); });
-    onEnded(topBar_, "Button_metronome", true, [this] {
-        m_metronomeOn = !m_metronomeOn;
-        if (!m_midiMode)
-            stage::AudioEngine::setVolume(m_clickTrackId, m_metronomeOn ? 1.0f : 0.0f);
-        refreshButtons();
-    });
-    for (const auto& [name, normal] :
-         {std::pair{"Button_slowSpeed", false}, std::pair{"Button_normalSpeed", true}}) {
-        stage::ui::Widget* button = widgetIn(audioSpeedBoard_, name);
-        if (!button)
-            continue;
-        button->addTouchEventListener([this, normal = normal](stage::Ref*, Phase phase) {
-            if (m_midiMode)
-                return;
-            if (phase == Phase::CANCELED) {
-                setHighlighted(widgetIn(audioSpeedBoard_, "Button_normalSpeed"), m_normalSpeedAudio);
-                setHighlighted(widgetIn(audioSpeedBoard_, "Button_slowSpeed"), !m_normalSpeedAudio);
-            } else if (phase == Phase::ENDED) {
-                playClick();
-                m_normalSpeedAudio = normal;
-                applySpeedChoice();
-            }
-        });
-    }
-    // Button_loopAB, Button_muteStaff, Button_muteObbligato, Button_leftAuto, Button_rightAuto and
-    // Button_bantan have nothing to do in the staff game.
-
-    if (speedText_)
-        speedText_->setString(std::to_string(m_baseSpeed));
-    startSongNameMarquee(scoreBoard_);
-    showTime();
-    for (stage::Node* glow : comboGlows_)
-        glowForever(glow);
 }
 
 void StaffLayer::onLoopTouch()
 {
     m_loop = !m_loop;
-    loopCopy_ = m_loop;
+    m_loopCopy = m_loop;
     if (m_loop) {
         const auto& bars = m_song->barTimes();
         m_song->setLoop(bars.empty() ? -99999 : bars.front(), m_song->end());
@@ -227,9 +112,9 @@ void StaffLayer::onLoopTouch()
 void StaffLayer::stepBars(int step)
 {
     if (step > 0) {
-        stepForward(currentBar_, currentBar_ + 1);
+        stepForward(m_currentBar, m_currentBar + 1);
     } else {
-        stepBack(currentBar_, currentBar_ - 1);
+        stepBack(m_currentBar, m_currentBar - 1);
     }
     refillPending();
     moveCursor(static_cast<float>(m_song->cursor() + m_latencyOffset));
@@ -239,61 +124,11 @@ void StaffLayer::stepBars(int step)
 
 void StaffLayer::refreshButtons()
 {
-    const auto button = [this](const char* name) { return widgetIn(topBar_, name); };
-    setHighlighted(button("Button_play"), m_playing && !m_paused);
-    setHighlighted(button("Button_metronome"), !m_metronomeOn);
-    if (stage::ui::Widget* midi = widgetIn(pausePanel_, "Button_changeMidi"))
-        midi->setEnabled(!m_midiMode);
-    if (stage::ui::Widget* audio = widgetIn(pausePanel_, "Button_changeAudio"))
-        audio->setEnabled(m_midiMode);
-    // The pause board offers the speed controls of the mode in force (the layout hides both).
-    showNode(midiSpeedBoard_, m_midiMode);
-    showNode(audioSpeedBoard_, !m_midiMode);
-    setHighlighted(button("Button_leftAuto"), m_handMode == HandLeft || m_handMode == HandNeither);
-    setHighlighted(button("Button_rightAuto"), m_handMode == HandRight || m_handMode == HandNeither);
-    setHighlighted(widgetIn(audioSpeedBoard_, "Button_normalSpeed"), m_normalSpeedAudio);
-    setHighlighted(widgetIn(audioSpeedBoard_, "Button_slowSpeed"), !m_normalSpeedAudio);
-    setHighlighted(widgetIn(pausePanel_, "Button_loop"), m_loop);
-    setHighlighted(widgetIn(pausePanel_, "Button_muteObbligato"),
-                   m_voiceMode == VoiceAllButPlayTracks || m_voiceMode == VoiceOnlyPlayTracks);
-    setHighlighted(button("Button_muteStaff"), false);
-    if (auto* loopAB = dynamic_cast<stage::ui::Button*>(button("Button_loopAB")))
+    GameBase::refreshButtons();
+    setHighlighted(widgetIn(m_pausePanel, "Button_muteObbligato"),
+                   m_voiceMode == VoiceMode::AllButPlayTracks || m_voiceMode == VoiceMode::OnlyPlayTracks);
+    setHighlighted(widgetIn(m_topBar, "Button_muteStaff"), false);
+    if (auto* loopAB = dynamic_cast<stage::ui::Button*>(widgetIn(m_topBar, "Button_loopAB")))
         loopAB->loadTextures("res/image/staffLayerNew/stafflayer_loopAandB.png",
                              "res/image/staffLayerNew/stafflayer_loopAandB.png");
-}
-
-// A run of hits fills the combo timer; once it reached 20, every further hit of the run bursts
-// the combo particles. A bad or missed note ends the run.
-void StaffLayer::updateCombo()
-{
-    int combo = largestCombo();
-    if (combo == 0)
-        comboFlag_ = false;
-    if (lastCombo_ > combo) {
-        lastCombo_ = 0;
-        comboTimer_ = 0;
-        unschedule("combo");
-        comboFlag_ = false;
-        combo = 0;
-    }
-    if (combo <= 0) {
-        lastCombo_ = 0;
-        comboTimer_ = 0;
-        unschedule("combo");
-        return;
-    }
-    const int grown = combo - lastCombo_;
-    lastCombo_ = combo;
-    if (grown <= 0)
-        return;
-    if (comboFlag_)
-        burstParticles(comboParticles_);
-    unschedule("combo");
-    schedule(
-        [this](float) {
-            comboTimer_ += 0.05f;
-            if (comboTimer_ >= 20)
-                comboFlag_ = true;
-        },
-        0.01f, static_cast<unsigned>(grown / 0.05f), 0, "combo");
 }

@@ -39,11 +39,9 @@ public:
     void gameOver() override;
 
     // Play state (staff_layer_clock.cpp)
-    void togglePlay() override;
     void resetPlay() override;
+    // The song again from its start, half a second after the button, with the normal recordings.
     void restart();
-    void toggleSoundMode();
-    void applySpeedChoice();
     void refillPending();
 
     // Rows and cursor
@@ -57,22 +55,22 @@ public:
     // Marks (staff_layer_marks.cpp)
     void scanNotes();
     // Where a note head's correct mark goes in its phrase.
-    static stage::Vec2 markPosition(const StaffKV::Cell& head, bool bass);
+    static stage::Vec2 markPosition(const StaffKV::Cell& head, Kova::RootList staff);
 
     // State the tests read.
-    int currentBar() const { return currentBar_; }
-    int barCount() const { return barCount_; }
-    const StaffPianoPhrase* topPhrase() const { return topPhrase_; }
-    const StaffPianoPhrase* bottomPhrase() const { return bottomPhrase_; }
-    const stage::Sprite* cursor() const { return cursor_; }
-    const stage::Sprite* ball() const { return ball_; }
-    const std::vector<stage::Sprite*>& correctMarks() const { return correctMarks_; }
-    const NoteMap& pendingNotes() const { return pending_; }
-    const NoteMap& staffNotes() const { return staffNotes_; }
-    std::size_t heldCount() const { return held_.size(); }
+    int currentBar() const { return m_currentBar; }
+    int barCount() const { return m_barCount; }
+    const StaffPianoPhrase* topPhrase() const { return m_topPhrase; }
+    const StaffPianoPhrase* bottomPhrase() const { return m_bottomPhrase; }
+    const stage::Sprite* cursor() const { return m_cursor; }
+    const stage::Sprite* ball() const { return m_ball; }
+    const std::vector<stage::Sprite*>& correctMarks() const { return m_correctMarks; }
+    const NoteMap& pendingNotes() const { return m_pending; }
+    const NoteMap& staffNotes() const { return m_staffNotes; }
+    std::size_t heldCount() const { return m_held.size(); }
     const ScoreRecord& result() const { return m_trackScores.front(); }
     const StaffScore& staffScore() const { return *m_staffScore; }
-    std::int64_t beatLength() const { return beatLength_; }
+    std::int64_t beatLength() const { return m_beatLength; }
 
 private:
     explicit StaffLayer(const SongRecord& song)
@@ -101,11 +99,9 @@ private:
 
     // Screen (staff_layer.cpp)
     void findWidgets(stage::Node* root);
-    void initButtons();
-    void initKeyboard();
+    std::vector<ButtonRow> buttonRows();
     void onLoopTouch();
     void stepBars(int step);
-    void updateCombo();
 
     // Song (staff_layer_clock.cpp)
     std::string loadSong(int& failureCode);
@@ -115,7 +111,8 @@ private:
     void showRows();
     void placeCursorAtRowStarts();
     void setRow(int row, StaffPianoPhrase* phrase);
-    StaffPianoPhrase* phraseAfter(const StaffPianoPhrase* phrase, bool holdsLastBar) const;
+    std::size_t phraseIndex(const StaffPianoPhrase* phrase) const;
+    StaffPianoPhrase* phraseAfter(int row) const;
     StaffPianoPhrase* phraseBefore(const StaffPianoPhrase* phrase) const;
 
     // A staff note carries its mark's place in its two play-state words.
@@ -132,47 +129,35 @@ private:
     // Marks (staff_layer_marks.cpp)
     void press(int pitch, int velocity);
     void release(int pitch);
-    void showMark(int pitch, std::int64_t time, bool wrong, stage::Vec2 position);
-    void addResult(int kind);
+    enum class Mark { Correct, Wrong };
+    void showMark(int pitch, std::int64_t time, Mark mark, stage::Vec2 position);
+    void addResult(scoring::Kind kind);
 
     // Widgets of the layout (owned by the scene graph).
-    stage::Node* panelChannel_ = nullptr;
-    stage::Node* panelKey_ = nullptr;
-    stage::Node* pausePanel_ = nullptr;
-    stage::Node* midiSpeedBoard_ = nullptr;
-    stage::Node* audioSpeedBoard_ = nullptr;
-    stage::Node* topBar_ = nullptr;
-    stage::Node* scoreBoard_ = nullptr;
-    std::vector<stage::Node*> comboParticles_;  // left, right
-    std::vector<stage::Node*> comboGlows_;
+    stage::Node* m_panelChannel = nullptr;
 
     // Rows
-    int barCount_ = 0;
-    int currentBar_ = 0;
-    std::int64_t beatLength_ = 0;
-    bool loopCopy_ = false;
-    std::vector<int> topBars_;
-    std::vector<int> bottomBars_;
-    std::vector<PhraseSlot> topSlots_;
-    std::vector<PhraseSlot> bottomSlots_;
-    StaffPianoPhrase* shownTop_ = nullptr;  // all phrases are the staff score's and the panel's
-    StaffPianoPhrase* shownBottom_ = nullptr;
-    StaffPianoPhrase* topPhrase_ = nullptr;
-    StaffPianoPhrase* bottomPhrase_ = nullptr;
-    stage::Sprite* rowMarkers_[2] = {nullptr, nullptr};
-    stage::Sprite* cursor_ = nullptr;
-    stage::Sprite* ball_ = nullptr;
+    int m_barCount = 0;
+    int m_currentBar = 0;
+    std::int64_t m_beatLength = 0;
+    bool m_loopCopy = false;
+    std::vector<int> m_topBars;
+    std::vector<int> m_bottomBars;
+    std::vector<PhraseSlot> m_topSlots;
+    std::vector<PhraseSlot> m_bottomSlots;
+    StaffPianoPhrase* m_shownTop = nullptr;  // all phrases are the staff score's and the panel's
+    StaffPianoPhrase* m_shownBottom = nullptr;
+    StaffPianoPhrase* m_topPhrase = nullptr;
+    StaffPianoPhrase* m_bottomPhrase = nullptr;
+    stage::Sprite* m_rowMarkers[2] = {nullptr, nullptr};
+    stage::Sprite* m_cursor = nullptr;
+    stage::Sprite* m_ball = nullptr;
 
     // Notes
-    NoteMap staffNotes_;
-    NoteMap pending_;
-    NoteMap tieSet_;
-    std::set<HeldNote> held_;
-    std::set<HeldNote> tieHold_;
-    std::vector<stage::Sprite*> correctMarks_;
-
-    // Combo effect
-    bool comboFlag_ = false;
-    int lastCombo_ = 0;
-    float comboTimer_ = 0;
+    NoteMap m_staffNotes;
+    NoteMap m_pending;
+    NoteMap m_tieSet;
+    std::set<HeldNote> m_held;
+    std::set<HeldNote> m_tieHold;
+    std::vector<stage::Sprite*> m_correctMarks;
 };

@@ -34,9 +34,9 @@ std::string StaffLayer::loadSong(int& failureCode)
         failureCode = kStaffRefused;
         return "the staff file has no two phrases of two rhythmic positions each";
     }
-    beatLength_ = m_song->tempoAt(0) * 4 / std::max(m_timeSigDenominator, 1);
-    m_accompanimentPath = songRecord_.mp3Path;
-    m_clickTrackPath = songRecord_.tPath;
+    m_beatLength = m_song->tempoAt(0) * 4 / std::max(m_timeSigDenominator, 1);
+    m_accompanimentPath = m_songRecord.mp3Path;
+    m_clickTrackPath = m_songRecord.tPath;
     collectStaffNotes();
     buildStaff();
     return {};
@@ -45,13 +45,13 @@ std::string StaffLayer::loadSong(int& failureCode)
 void StaffLayer::collectStaffNotes()
 {
     const std::int64_t tempo = m_song->tempoAt(0);
-    for (const auto& [list, notes, bass] : {std::tuple{Kova::RootList::Treble, &m_trebleNotes, false},
-                                            std::tuple{Kova::RootList::Bass, &m_bassNotes, true}}) {
+    for (const auto& [list, notes] :
+         {std::pair{Kova::RootList::Treble, &m_trebleNotes}, std::pair{Kova::RootList::Bass, &m_bassNotes}}) {
         notes->clear();
         for (StaffNote& note : ::collectStaffNotes(m_kova->getRoots(list), tempo)) {
-            storeMark(note.info, markPosition(*note.head, bass));
+            storeMark(note.info, markPosition(*note.head, list));
             if (note.continuesTie)
-                tieSet_.insert(note.info);
+                m_tieSet.insert(note.info);
             else
                 notes->insert(note.info);
         }
@@ -62,38 +62,38 @@ void StaffLayer::buildStaff()
 {
     m_leftNotes = m_song->notesOfTrack(kTrackPiano1L);
     m_rightNotes = m_song->notesOfTrack(kTrackPiano1R);
-    staffNotes_.clear();
+    m_staffNotes.clear();
     for (const NoteMap* notes : {&m_bassNotes, &m_trebleNotes}) {
         for (const NoteInfo& note : *notes)
-            staffNotes_.insert(note);
+            m_staffNotes.insert(note);
     }
     const auto& phrases = m_staffScore->phrases();
-    barCount_ = phrases.back()->barIndexes().back() + 1;
+    m_barCount = phrases.back()->barIndexes().back() + 1;
     for (const auto& phrase : phrases) {
         phrase->setPosition(kRowX, kTopRowY);
         phrase->setVisible(false);
-        if (panelChannel_ && !phrase->getParent())
-            panelChannel_->addChild(phrase.get(), 1, "Piano");
+        if (m_panelChannel && !phrase->getParent())
+            m_panelChannel->addChild(phrase.get(), 1, "Piano");
     }
-    loopCopy_ = false;
+    m_loopCopy = false;
     resetRows();
     showRows();
-    if (cursor_ || !panelChannel_)
+    if (m_cursor || !m_panelChannel)
         return;
-    for (stage::Sprite*& marker : rowMarkers_) {
+    for (stage::Sprite*& marker : m_rowMarkers) {
         marker = stage::Sprite::create("res/image/Stave/Cursor.png");
         marker->setAnchorPoint(stage::Vec2(0, 1));
         marker->setVisible(false);
-        panelChannel_->addChild(marker, 10);
+        m_panelChannel->addChild(marker, 10);
     }
-    cursor_ = stage::Sprite::create("res/image/Stave/Cursor.png");
-    cursor_->setAnchorPoint(stage::Vec2(0, 1));
-    cursor_->setScaleY(1.3f);
-    panelChannel_->addChild(cursor_, 10);
-    ball_ = stage::Sprite::create("res/image/Stave/Cursor-01.png");
-    ball_->setAnchorPoint(stage::Vec2(0.5f, 1));
-    ball_->setScaleY(0.769f);
-    cursor_->addChild(ball_, 10);
+    m_cursor = stage::Sprite::create("res/image/Stave/Cursor.png");
+    m_cursor->setAnchorPoint(stage::Vec2(0, 1));
+    m_cursor->setScaleY(1.3f);
+    m_panelChannel->addChild(m_cursor, 10);
+    m_ball = stage::Sprite::create("res/image/Stave/Cursor-01.png");
+    m_ball->setAnchorPoint(stage::Vec2(0.5f, 1));
+    m_ball->setScaleY(0.769f);
+    m_cursor->addChild(m_ball, 10);
     placeCursorAtRowStarts();
 }
 
@@ -101,22 +101,23 @@ void StaffLayer::buildStaff()
 
 void StaffLayer::setRow(int row, StaffPianoPhrase* phrase)
 {
-    (row == 0 ? topPhrase_ : bottomPhrase_) = phrase;
-    (row == 0 ? topBars_ : bottomBars_) = phrase->barIndexes();
-    (row == 0 ? topSlots_ : bottomSlots_) = phrase->slots();
+    (row == 0 ? m_topPhrase : m_bottomPhrase) = phrase;
+    (row == 0 ? m_topBars : m_bottomBars) = phrase->barIndexes();
+    (row == 0 ? m_topSlots : m_bottomSlots) = phrase->slots();
 }
 
 void StaffLayer::placeCursorAtRowStarts()
 {
-    if (!cursor_)
+    if (!m_cursor)
         return;
-    const stage::Vec2 top = topSlots_.front().position;
-    const stage::Vec2 bottom = bottomSlots_.front().position;
-    rowMarkers_[0]->setPosition(kRowX + top.x, kTopRowY + top.y + kMarkerRise);
-    rowMarkers_[1]->setPosition(kRowX + bottom.x - bottomSlots_[1].position.x,
-                                kTopRowY + bottom.y - kRowGap + kMarkerRise);
-    cursor_->setPosition(rowMarkers_[0]->getPosition());
-    ball_->setPosition(cursor_->getContentSize().width * 0.5f, cursor_->getContentSize().height + kBallRise);
+    const stage::Vec2 top = m_topSlots.front().position;
+    const stage::Vec2 bottom = m_bottomSlots.front().position;
+    m_rowMarkers[0]->setPosition(kRowX + top.x, kTopRowY + top.y + kMarkerRise);
+    m_rowMarkers[1]->setPosition(kRowX + bottom.x - m_bottomSlots[1].position.x,
+                                 kTopRowY + bottom.y - kRowGap + kMarkerRise);
+    m_cursor->setPosition(m_rowMarkers[0]->getPosition());
+    m_ball->setPosition(m_cursor->getContentSize().width * 0.5f,
+                        m_cursor->getContentSize().height + kBallRise);
 }
 
 void StaffLayer::resetRows()
@@ -124,32 +125,32 @@ void StaffLayer::resetRows()
     const auto& phrases = m_staffScore->phrases();
     setRow(0, phrases[0].get());
     setRow(1, phrases[1].get());
-    pending_ = staffNotes_;
-    m_chordNotes = staffNotes_;
-    currentBar_ = 0;
+    m_pending = m_staffNotes;
+    m_chordNotes = m_staffNotes;
+    m_currentBar = 0;
     placeCursorAtRowStarts();
 }
 
 void StaffLayer::showRows()
 {
-    for (StaffPianoPhrase* shown : {shownTop_, shownBottom_}) {
+    for (StaffPianoPhrase* shown : {m_shownTop, m_shownBottom}) {
         if (shown)
             shown->setVisible(false);
     }
-    topPhrase_->setPosition(kRowX, kTopRowY);
-    bottomPhrase_->setPosition(kRowX, kTopRowY - kRowGap);
-    topPhrase_->setVisible(true);
-    bottomPhrase_->setVisible(true);
-    shownTop_ = topPhrase_;
-    shownBottom_ = bottomPhrase_;
+    m_topPhrase->setPosition(kRowX, kTopRowY);
+    m_bottomPhrase->setPosition(kRowX, kTopRowY - kRowGap);
+    m_topPhrase->setVisible(true);
+    m_bottomPhrase->setVisible(true);
+    m_shownTop = m_topPhrase;
+    m_shownBottom = m_bottomPhrase;
 }
 
 int StaffLayer::rowOfBar(int bar) const
 {
-    const int probe = bar == barCount_ ? barCount_ - 1 : bar;
-    if (holdsBar(topBars_, probe))
+    const int probe = bar == m_barCount ? m_barCount - 1 : bar;
+    if (holdsBar(m_topBars, probe))
         return 0;
-    return holdsBar(bottomBars_, probe) ? 1 : 2;
+    return holdsBar(m_bottomBars, probe) ? 1 : 2;
 }
 
 StaffPianoPhrase* StaffLayer::phraseOfBar(int bar) const
@@ -162,33 +163,36 @@ StaffPianoPhrase* StaffLayer::phraseOfBar(int bar) const
     return phrases.front().get();
 }
 
-// The phrase that follows in the list; at the end of the song the one before (or, looping, the
-// first, so that the song can start again in the other row).
-StaffPianoPhrase* StaffLayer::phraseAfter(const StaffPianoPhrase* phrase, bool holdsLastBar) const
+std::size_t StaffLayer::phraseIndex(const StaffPianoPhrase* phrase) const
 {
     const auto& phrases = m_staffScore->phrases();
     const auto at =
         std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
-    const auto index = static_cast<std::size_t>(at - phrases.begin());
-    if (holdsLastBar)
-        return loopCopy_ ? phrases.front().get() : phrases[index > 0 ? index - 1 : 0].get();
+    return static_cast<std::size_t>(at - phrases.begin());
+}
+
+// The phrase to show after the row's: the next in the list; when the row holds the song's last
+// bar the one before (or, looping, the first, so that the song can start again in the other row).
+StaffPianoPhrase* StaffLayer::phraseAfter(int row) const
+{
+    const auto& phrases = m_staffScore->phrases();
+    const std::size_t index = phraseIndex(row == 0 ? m_topPhrase : m_bottomPhrase);
+    if (holdsBar(row == 0 ? m_topBars : m_bottomBars, m_barCount - 1))
+        return m_loopCopy ? phrases.front().get() : phrases[index > 0 ? index - 1 : 0].get();
     return phrases[std::min(index + 1, phrases.size() - 1)].get();
 }
 
 StaffPianoPhrase* StaffLayer::phraseBefore(const StaffPianoPhrase* phrase) const
 {
-    const auto& phrases = m_staffScore->phrases();
-    const auto at =
-        std::find_if(phrases.begin(), phrases.end(), [phrase](const auto& p) { return p.get() == phrase; });
-    const auto index = static_cast<std::size_t>(at - phrases.begin());
-    return phrases[index > 0 ? index - 1 : 0].get();
+    const std::size_t index = phraseIndex(phrase);
+    return m_staffScore->phrases()[index > 0 ? index - 1 : 0].get();
 }
 
 void StaffLayer::stepForward(int from, int to)
 {
     if (from == to)
         return;
-    to = std::clamp(to, 0, barCount_);
+    to = std::clamp(to, 0, m_barCount);
     const int leaving = rowOfBar(from);
     if (leaving != rowOfBar(to) || leaving == 2) {
         if (leaving == 2)
@@ -196,10 +200,9 @@ void StaffLayer::stepForward(int from, int to)
         StaffPianoPhrase* target = phraseOfBar(to);
         const int stays = leaving == 1 ? 0 : 1;  // the row the cursor goes to
         setRow(stays, target);
-        const std::vector<int>& bars = stays == 0 ? topBars_ : bottomBars_;
-        setRow(leaving, phraseAfter(target, holdsBar(bars, barCount_ - 1)));
+        setRow(leaving, phraseAfter(stays));
     }
-    currentBar_ = to;
+    m_currentBar = to;
     showRows();
 }
 
@@ -213,11 +216,11 @@ void StaffLayer::stepBack(int from, int to)
         resetRows();
     } else if (leaving != rowOfBar(to)) {
         if (leaving == 1)
-            setRow(0, phraseBefore(bottomPhrase_));
+            setRow(0, phraseBefore(m_bottomPhrase));
         else
-            setRow(1, phraseBefore(topPhrase_));
+            setRow(1, phraseBefore(m_topPhrase));
     }
-    currentBar_ = to;
+    m_currentBar = to;
     showRows();
 }
 
@@ -227,30 +230,30 @@ void StaffLayer::stepBack(int from, int to)
 // first, through every position in turn; in the song's last bar it stops at the staff's end.
 void StaffLayer::moveCursor(float time)
 {
-    const int row = rowOfBar(currentBar_);
-    if (row == 2 || !cursor_)
+    const int row = rowOfBar(m_currentBar);
+    if (row == 2 || !m_cursor)
         return;
-    const std::vector<PhraseSlot>& slots = row == 0 ? topSlots_ : bottomSlots_;
+    const std::vector<PhraseSlot>& slots = row == 0 ? m_topSlots : m_bottomSlots;
     if (slots.size() < 2)
         return;
-    const float y = rowMarkers_[row]->getPositionY();
+    const float y = m_rowMarkers[row]->getPositionY();
     const auto t = static_cast<std::int64_t>(time);
     const int lastBar = m_song->barIndexAt(m_song->end()).index - 1;
     const float endX = m_staffScore->endPosition().x;
     float fromX = 2 * slots[0].position.x - slots[1].position.x;
-    std::int64_t fromTime = slots[0].startTick - beatLength_;
+    std::int64_t fromTime = slots[0].startTick - m_beatLength;
     for (const PhraseSlot& slot : slots) {
         const float toX = slot.position.x;
         const std::int64_t toTime = slot.startTick;
         if (t == toTime)
-            cursor_->setPosition(toX + kCursorLead, y);
+            m_cursor->setPosition(toX + kCursorLead, y);
         if (fromTime <= t && t < toTime) {
             const float dx =
                 static_cast<float>(t - fromTime) * (toX - fromX) / static_cast<float>(toTime - fromTime);
             float x = fromX + dx + kCursorLead;
-            if (currentBar_ >= lastBar && fromX + dx >= endX + 5)
+            if (m_currentBar >= lastBar && fromX + dx >= endX + 5)
                 x = endX + kCursorLead;
-            cursor_->setPosition(x, y);
+            m_cursor->setPosition(x, y);
             return;
         }
         fromX = toX;
@@ -261,7 +264,7 @@ void StaffLayer::moveCursor(float time)
 // The ball rests on the cursor at every beat and rises 30 pixels at the middle of the beat.
 void StaffLayer::bounceBall()
 {
-    if (!ball_ || !m_audioStarted)
+    if (!m_ball || !m_audioStarted)
         return;
     const bool counting = m_metronome->isRunning() && !m_metronome->isCountingIn();
     const std::int64_t t = std::max<std::int64_t>(
@@ -274,8 +277,8 @@ void StaffLayer::bounceBall()
     if (half <= 0)
         return;
     const float rise = 60.0f / static_cast<float>(half * half);
-    ball_->setPositionY(cursor_->getContentSize().height + kBallRise +
-                        rise * 0.5f * static_cast<float>(length * r - r * r));
+    m_ball->setPositionY(m_cursor->getContentSize().height + kBallRise +
+                         rise * 0.5f * static_cast<float>(length * r - r * r));
 }
 
 // ---- Frame clock
@@ -291,14 +294,14 @@ void StaffLayer::update(float dt)
         dt = 0;
     }
     std::int64_t elapsed = advanceSongClock(step, dt);
-    if (m_song->barIndexAt(m_now).index > currentBar_)
-        stepForward(currentBar_, m_song->barIndexAt(m_now).index);
+    if (m_song->barIndexAt(m_now).index > m_currentBar)
+        stepForward(m_currentBar, m_song->barIndexAt(m_now).index);
     std::vector<MidiEvent> clicks = m_metronome->update(elapsed, *m_song, m_playing && !m_paused, m_midiMode);
     if (m_metronomeOn)
         sendEvents(std::move(clicks));
     playDueEvents(elapsed);
     pollMidiInput();
-    if (over_)
+    if (m_over)
         return;
     if (m_now <= m_staffScore->endTick())
         moveCursor(static_cast<float>(m_now));
@@ -306,56 +309,22 @@ void StaffLayer::update(float dt)
     scanNotes();
     showTime();
     updateCombo();
-    layoutwidgets::setText(speedText_, std::to_string(m_currentSpeed));
+    layoutwidgets::setText(m_speedText, std::to_string(m_currentSpeed));
 }
 
 // ---- Play state
 
-void StaffLayer::togglePlay()
-{
-    if (!m_playing) {
-        GameManager::getInstance()->setGameRunning(true);
-        m_playing = true;
-        m_paused = false;
-        m_metronomeOn = true;
-        resumeAccompaniment(0);
-    } else if (m_paused) {
-        GameManager::getInstance()->setGameRunning(true);
-        m_paused = false;
-        m_audioStarted = false;
-        resumeAccompaniment(0);
-    } else {
-        pauseSong();
-        if (pausePanel_)
-            pausePanel_->setVisible(true);
-    }
-    releasePlayNotes();
-    releaseOtherNotes();
-    refreshButtons();
-}
-
+// The rows show the first phrases again, without marks, and nothing is held.
 void StaffLayer::resetPlay()
 {
-    releasePlayNotes();
-    releaseOtherNotes();
-    startAccompaniment();
-    m_now = 0;
-    m_audioClock = 0;
-    m_song->rewind();
-    (void)m_song->seek(0);
+    GameBase::resetPlay();
     resetRows();
     showRows();
-    resetScoreRecords();
-    for (stage::Sprite* mark : correctMarks_)
+    for (stage::Sprite* mark : m_correctMarks)
         mark->removeFromParent();
-    correctMarks_.clear();
-    held_.clear();
-    tieHold_.clear();
-    comboFlag_ = false;
-    comboTimer_ = 0;
-    m_paused = true;
-    releasePlayNotes();
-    releaseOtherNotes();
+    m_correctMarks.clear();
+    m_held.clear();
+    m_tieHold.clear();
 }
 
 // The normal recordings and speed are chosen before the reset prepares the recordings, so that
@@ -363,53 +332,21 @@ void StaffLayer::resetPlay()
 void StaffLayer::restart()
 {
     m_loop = false;
-    m_audioClock = 0;
-    m_now = 0;
     m_normalSpeedAudio = true;
-    chooseSpeedRecordings();
-    resetPlay();
-    m_playing = false;
-    refreshButtons();
-}
-
-void StaffLayer::toggleSoundMode()
-{
-    m_loop = false;
-    m_playing = false;
-    resetPlay();
-    m_midiMode = !m_midiMode;
-    const auto show = [this](stage::Node* parent, const char* name, bool visible) {
-        if (stage::Node* node = parent ? parent->seekByName(name) : nullptr)
-            node->setVisible(visible);
-    };
-    for (const char* name : {"Button_slow", "Button_reset", "Button_acc"})
-        show(midiSpeedBoard_, name, m_midiMode);
-    show(topBar_, "Button_leftAuto", m_midiMode);
-    show(topBar_, "Button_rightAuto", m_midiMode);
-    for (const char* name : {"Button_normalSpeed", "Button_slowSpeed"})
-        show(audioSpeedBoard_, name, !m_midiMode);
-    show(topBar_, "Sprite_next", !m_midiMode);
-    show(topBar_, "Sprite_last", !m_midiMode);
-    m_currentSpeed = m_baseSpeed;
-    releasePlayNotes();
-    releaseOtherNotes();
-    refreshButtons();
-}
-
-void StaffLayer::applySpeedChoice()
-{
-    chooseSpeedRecordings();
-    rewindNotStarted();
+    applySpeedChoice();
+    // The board goes at once, though the song stands paused until it starts again.
+    layoutwidgets::showNode(m_pausePanel, false);
+    scheduleOnce([this](float) { togglePlay(); }, 0.5f, "delayupdate");
 }
 
 void StaffLayer::refillPending()
 {
     releasePlayNotes();
     releaseOtherNotes();
-    pending_ = staffNotes_;
+    m_pending = m_staffNotes;
     const auto& bars = m_song->barTimes();
-    const std::int64_t start = currentBar_ >= 0 && static_cast<std::size_t>(currentBar_) < bars.size()
-        ? bars[static_cast<std::size_t>(currentBar_)]
+    const std::int64_t start = m_currentBar >= 0 && static_cast<std::size_t>(m_currentBar) < bars.size()
+        ? bars[static_cast<std::size_t>(m_currentBar)]
         : -99999;
     (void)m_song->seek(start);  // nothing sounds again: the notes of the bar come as it plays
     resetScoreRecords();

@@ -86,7 +86,7 @@ bool isRefusal(long status)
 
 struct LengthQuery {
     std::string answer;
-    const std::atomic<bool>* abort = nullptr;
+    const OwnedAtomic<bool, CurlDown>* abort = nullptr;
 };
 
 std::size_t collectAnswer(char* data, std::size_t size, std::size_t count, void* user)
@@ -159,7 +159,7 @@ bool CurlDown::download(const std::string& localPath, const std::string& url, co
     mPercent = 0;
 
     mFileLenth = queryRemoteLength(url, body);
-    os::logFormat("file size================%f", mFileLenth);
+    os::logFormat("file size================%f", mFileLenth.load());
     if (mFileLenth <= 0) {
         return false;
     }
@@ -186,7 +186,7 @@ bool CurlDown::runAttempts(const Request& request, bool giveUpOnRefusal)
         Outcome outcome = existing == mFileLenth ? Outcome::Complete : transfer(request);
         if (outcome == Outcome::Complete && localFileLength(mLocalPath) != mFileLenth) {
             os::logFormat("%s holds %ld of %.0f bytes after the transfer", mLocalPath.c_str(),
-                          localFileLength(mLocalPath), mFileLenth);
+                          localFileLength(mLocalPath), mFileLenth.load());
             outcome = Outcome::Retry;
         }
         os::logFormat("----ret--------->%d", outcome == Outcome::Complete ? 1 : 0);
@@ -457,6 +457,11 @@ int CurlDown::progressCallback(void* user, double dltotal, double dlnow, double,
     self->onProgress(percent);
     self->notifyProgress();
     return 0;
+}
+
+void CurlDown::setStop(bool stop)
+{
+    mStop = stop;
 }
 
 void CurlDown::giveUp()

@@ -1,10 +1,10 @@
 // Resumable download of one file over HTTP(S) with libcurl, picking up where an earlier,
 // unfinished download of the same file stopped. Song packages come by a JSON POST whose full
 // length is asked first (address + "Length"); the update engine's small files come by a plain
-// GET with a time-out (downloadSync). Owners watch progress through the atomic fields.
+// GET with a time-out (downloadSync). Owners read the progress and flags from any thread,
+// pause and give up through setStop and giveUp; only the download itself moves them.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "shell/owned_atomic.h"
 
 typedef void CURL;
 
@@ -68,23 +70,33 @@ public:
     static std::size_t writeData(char* data, std::size_t size, std::size_t count, void* user);
     static int progressCallback(void* user, double dltotal, double dlnow, double ultotal, double ulnow);
 
-    std::string mLocalPath;
-    double mFileLenth = 0;
-    std::string mUrl;
-    CURL* mCurl = nullptr;  // the running attempt's handle; null between attempts
-    std::FILE* mFile = nullptr;
+    // Control, from any thread
 
-    // Shared with the owner's thread.
-    std::atomic<double> mPercent{0};
-    std::atomic<bool> mStop{false};   // pause: attempts fail at their first bytes until cleared
-    std::atomic<bool> mAbort{false};  // give up: the running attempt ends at its next progress call
-    std::atomic<bool> mDone{false};
-
+    // Pauses (true) or resumes (false): while paused, attempts fail at their first bytes and
+    // are repeated every 500 ms, so nothing is written until the download is resumed.
+    void setStop(bool stop);
     // Sets mAbort and cuts short the pause before the next attempt, so that the download
     // thread ends within one progress call.
     void giveUp();
 
+    // State, read from any thread
+
+    OwnedAtomic<double, CurlDown> mFileLenth{0};  // the full length; 0 until known
+    OwnedAtomic<double, CurlDown> mPercent{0};
+    OwnedAtomic<bool, CurlDown> mStop{false};
+    // Given up: the running attempt ends at its next progress call.
+    OwnedAtomic<bool, CurlDown> mAbort{false};
+    OwnedAtomic<bool, CurlDown> mDone{false};
+
+protected:
+    // The target of the running download, set by the download operations; attempt writes here.
+    std::string mLocalPath;
+    std::string mUrl;
+
 private:
+    CURL* mCurl = nullptr;  // the running attempt's handle; null between attempts
+    std::FILE* mFile = nullptr;
+
     enum class Outcome { Complete, Retry, Refused };
     struct Request;
     Outcome transfer(const Request& request);

@@ -1,7 +1,7 @@
 #include "shell/download_manager.h"
 
-#include "shell/game_manager.h"
 #include "platform/os/log.h"
+#include "shell/song_package.h"
 
 #include <system_error>
 
@@ -83,7 +83,7 @@ void DownloadManager::add(DownloadTask task)
         std::shared_ptr<SongDownload> download = task.curlDown;
         mWorkers.push_back(Worker{std::move(download), std::thread(runDownloadTask, std::move(task))});
     } catch (const std::system_error& error) {
-        mTasks.back().curlDown->mState = DownloadState::Failed;
+        mTasks.back().curlDown->failBeforeStart();
         os::logLine(std::string("cannot start a download thread: ") + error.what());
     }
 }
@@ -110,7 +110,7 @@ void DownloadManager::setStop(bool stop, const std::string& key)
     const std::lock_guard lock(mMutex);
     for (const DownloadTask& task : mTasks) {
         if (task.key == key && isLive(task)) {
-            task.curlDown->mStop = stop;
+            task.curlDown->setStop(stop);
         }
     }
 }
@@ -147,18 +147,27 @@ std::optional<DownloadTask> DownloadManager::findTask(const std::string& key) co
 
 void DownloadManager::runDownloadTask(DownloadTask task)
 {
-    SongDownload& download = *task.curlDown;
-    download.download(task.savePath, task.url, task.postBody);
-    if (download.mDone) {
-        const bool unpacked = GameManager::unzipAndDelete(task.savePath, task.unzipPath);
-        download.mState = unpacked ? DownloadState::Finished : DownloadState::Failed;
+    task.curlDown->run(task);
+}
+
+void SongDownload::run(const DownloadTask& task)
+{
+    download(task.savePath, task.url, task.postBody);
+    if (mDone) {
+        const bool unpacked = unpackSongPackage(task.savePath, task.unzipPath);
         if (!unpacked) {
             os::logLine("song package " + task.key + " could not be unpacked into " + task.unzipPath);
         }
-    } else if (download.mAbort) {
-        download.mState = DownloadState::Abandoned;
+        mState = unpacked ? DownloadState::Finished : DownloadState::Failed;
+    } else if (mAbort) {
+        mState = DownloadState::Abandoned;
     } else {
-        download.mState = DownloadState::Failed;
         os::logLine("song package " + task.key + " was refused by the server");
+        mState = DownloadState::Failed;
     }
+}
+
+void SongDownload::failBeforeStart()
+{
+    mState = DownloadState::Failed;
 }

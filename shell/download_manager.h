@@ -5,7 +5,6 @@
 
 #include "shell/curl_down.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,10 +14,21 @@
 
 enum class DownloadState { Running, Finished, Failed, Abandoned };
 
-// A CurlDown that also says how its task ended; shared by the task entry and its thread.
+struct DownloadTask;
+
+// One song's download: a CurlDown that unpacks its complete package into the song's folder and
+// says how it ended. Shared by the task's entry and its thread; only the download moves its
+// state, which leaves Running as the thread's last step.
 class SongDownload : public CurlDown {
 public:
-    std::atomic<DownloadState> mState{DownloadState::Running};
+    // Downloads the task's package and unpacks a complete one into its folder (the zip then
+    // goes): Finished; Failed when the server refused it or it could not be unpacked;
+    // Abandoned when it was given up. Blocks; on the task's thread.
+    void run(const DownloadTask& task);
+    // Ends the download Failed without running it: its thread could not be started.
+    void failBeforeStart();
+
+    OwnedAtomic<DownloadState, SongDownload> mState{DownloadState::Running};
 };
 
 struct DownloadTask {
@@ -56,7 +66,7 @@ public:
     // A copy of the last task with this key (failed ones too), for watching it end.
     std::optional<DownloadTask> findTask(const std::string& key) const;
 
-    // The body of a download thread: download, then unpack a complete package.
+    // The body of a download thread: the task's download runs.
     static void runDownloadTask(DownloadTask task);
 
 private:

@@ -10,6 +10,7 @@
 #include "shell/kvp_dialog_board.h"
 #include "shell/passport_names.h"
 #include "shell/screen_makers.h"
+#include "shell/song_package.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ std::string GameManager::exePath()
 {
     static const std::string path = os::programPath();
     return path;
+}
+
+bool GameManager::unzipAndDelete(const std::string& zipPath, const std::string& folder)
+{
+    return unpackSongPackage(zipPath, folder);
 }
 
 std::int32_t regionNumber(const std::string& regionKey)

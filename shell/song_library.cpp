@@ -9,7 +9,7 @@
 #include "shell/game_manager.h"
 #include "shell/gv_single.h"
 #include "shell/json_helpers.h"
-#include "shell/text_format.h"
+#include "shell/song_package.h"
 
 namespace {
 
@@ -69,15 +69,7 @@ std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) c
     }
 
     const std::string baseName = record.midName.substr(0, record.midName.find('.'));
-    const std::string folder = installFolder_ + "res/Song/";
-    const char* type = record.type.c_str();
-    const char* base = baseName.c_str();
-    record.midiPath = folder + formatText("%s/book%d/%s.mid", type, record.book, base);
-    record.slowTPath = folder + formatText("%s/book%d/%sslowt.mp3", type, record.book, base);
-    record.tPath = folder + formatText("%s/book%d/%st.mp3", type, record.book, base);
-    record.slowPath = folder + formatText("%s/book%d/%sslow.mp3", type, record.book, base);
-    record.mp3Path = folder + formatText("%s/book%d/%s.mp3", type, record.book, base);
-    record.kovaPath = folder + formatText("%s/book%d/%s.kova", type, record.book, base);
+    placeSongFiles(record, songFolder(installFolder_, record.type, record.book) + baseName);
     stage::log("%s,%s", record.slowPath.c_str(), record.kovaPath.c_str());
     return record;
 }

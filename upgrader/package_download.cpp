@@ -135,7 +135,7 @@ void UpdateEngine::sendDownloadProgress(double percent)
         const Json::Value& pause = reply.value["DownloadPause"];
         paused_ = pause.isConvertibleTo(Json::booleanValue) && pause.asBool();
         if (CurlDown* download = currentDownload_.load(); download != nullptr) {
-            download->mStop = paused_.load();
+            download->setStop(paused_);
         }
     } else if (reply.has("OpenSoftware") && !isProcessRunning(softwareName_ + ".exe")) {
         startMainProgram();

@@ -31,7 +31,8 @@ const SongRecord& songOfNotes(std::size_t notes)
     auto& song = songs[notes];
     if (song.midiPath.empty()) {
         const std::string march = benchsongs::readText(std::string(KV_DEMO_SCORES) + "/march.score");
-        song = benchsongs::writeSong(kScratch, "notes" + std::to_string(notes), benchsongs::repeatedScore(march, notes));
+        song = benchsongs::writeSong(kScratch, "notes" + std::to_string(notes),
+                                     benchsongs::repeatedScore(march, notes));
     }
     return song;
 }
@@ -42,7 +43,8 @@ public:
     explicit RunningGame(const SongRecord& song)
     {
         director_->reset();
-        director_->setOpenGLView(stage::GLView::createWithRect("bench", stage::Rect(0, 0, 1920, 1080), 1, "headless"));
+        director_->setOpenGLView(
+            stage::GLView::createWithRect("bench", stage::Rect(0, 0, 1920, 1080), 1, "headless"));
         benchsongs::useBuildResources();
         game_ = GameLayer::create(song);
         if (!game_)
@@ -71,7 +73,8 @@ double percentile(std::vector<double> values, double fraction)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
+    return values[std::min(values.size() - 1,
+                           static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
 }
 
 void FrameWithoutDrawing(benchmark::State& state)
@@ -97,7 +100,12 @@ void FrameWithoutDrawing(benchmark::State& state)
     state.counters["notes"] = static_cast<double>(running.game()->waitingNotes().size());
     state.counters["song_s"] = static_cast<double>(running.game()->now()) / 1e6;
 }
-BENCHMARK(FrameWithoutDrawing)->Arg(3000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(FrameWithoutDrawing)
+    ->Arg(3000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2000);
 
 void FrameDrawnWithThreeHundredNotesOnScreen(benchmark::State& state)
 {
@@ -107,7 +115,7 @@ void FrameDrawnWithThreeHundredNotesOnScreen(benchmark::State& state)
         state.SkipWithError("the song did not load");
         return;
     }
-    for (int frame = 0; frame < 120; ++frame) // two seconds in: the screen is full
+    for (int frame = 0; frame < 120; ++frame)  // two seconds in: the screen is full
         running.director()->tick(kFrame);
     std::size_t visible = 0;
     for (auto _ : state) {
@@ -115,15 +123,20 @@ void FrameDrawnWithThreeHundredNotesOnScreen(benchmark::State& state)
         running.director()->getRenderer().renderScene(running.scene(), running.director()->getWinSize());
         state.PauseTiming();
         visible = static_cast<std::size_t>(std::count_if(
-            running.game()->waitingNotes().begin(), running.game()->waitingNotes().end(), [](const auto& note) {
+            running.game()->waitingNotes().begin(), running.game()->waitingNotes().end(),
+            [](const auto& note) {
                 return note->isVisible() && note->getPositionY() >= 230 && note->getPositionY() <= 830;
             }));
         state.ResumeTiming();
     }
     state.counters["visible_notes"] = static_cast<double>(visible);
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(FrameDrawnWithThreeHundredNotesOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
+BENCHMARK(FrameDrawnWithThreeHundredNotesOnScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(120);
 
 // A key pressed on the virtual keyboard the moment a note starts: the frames until it is
 // judged and how far the judged time lies from the note's start.
@@ -141,9 +154,11 @@ void KeyToJudgement(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         // The next waiting note of the player, and the frames up to its start.
-        const auto next = std::find_if(game->waitingNotes().begin(), game->waitingNotes().end(), [&](const auto& note) {
-            return note->state() == PianoNote::Waiting && note->getStartTick() > game->now() + 200000;
-        });
+        const auto next =
+            std::find_if(game->waitingNotes().begin(), game->waitingNotes().end(), [&](const auto& note) {
+                return note->state() == PianoNote::State::Waiting &&
+                    note->getStartTick() > game->now() + 200000;
+            });
         if (next == game->waitingNotes().end())
             break;
         const std::int64_t start = (*next)->getStartTick();
@@ -166,10 +181,11 @@ void KeyToJudgement(benchmark::State& state)
         keyboard.flush();
         state.ResumeTiming();
     }
-    state.counters["frames_to_judge_max"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    state.counters["frames_to_judge_max"] =
+        frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
     state.counters["offset_ms_max"] = offsets.empty() ? 0 : *std::max_element(offsets.begin(), offsets.end());
     state.counters["frame_ms"] = 1000.0 / 60;
 }
 BENCHMARK(KeyToJudgement)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-} // namespace
+}  // namespace

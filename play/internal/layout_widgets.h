@@ -33,6 +33,12 @@ inline void setHighlighted(stage::ui::Widget* widget, bool highlighted)
         widget->setHighlighted(highlighted);
 }
 
+inline void setEnabled(stage::ui::Widget* widget, bool enabled)
+{
+    if (widget)
+        widget->setEnabled(enabled);
+}
+
 // A text is laid out anew on every change: the frame's displays set only what changed.
 inline void setText(stage::ui::Text* text, const std::string& value)
 {
@@ -40,4 +46,4 @@ inline void setText(stage::ui::Text* text, const std::string& value)
         text->setString(value);
 }
 
-} // namespace layoutwidgets
+}  // namespace layoutwidgets

@@ -262,6 +262,9 @@ protected:
     static constexpr std::size_t kPart = kScreenWidth * kScreenHeight / 50;  // a tab, an open item
     static constexpr std::size_t kLively = kScreenWidth * kScreenHeight * 2 / 5;
     static constexpr std::size_t kStill = 300;
+    // Between two looks at the screen: each grabs and compares the whole picture, and looking
+    // every few milliseconds took a core from the game on a machine that had none to spare.
+    static constexpr std::chrono::milliseconds kLookPause = 100ms;
     ::testing::AssertionResult settles(const std::string& step, std::size_t noticed = kNewScreen,
                                        std::size_t moving = kLively, std::chrono::milliseconds limit = 30s)
     {
@@ -282,7 +285,7 @@ protected:
                 return std::chrono::steady_clock::now() - since >= 500ms && !isBlank(now) &&
                     differingPixels(now, shown_) > noticed;
             },
-            limit);
+            limit, kLookPause);
         shoot(step, now);
         return result;
     }
@@ -297,7 +300,7 @@ protected:
                 now = picture();
                 return differingPixels(now, shown_) > noticed;
             },
-            limit);
+            limit, kLookPause);
         shoot(step, now);
         return result;
     }
@@ -423,8 +426,10 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
     startGame();
     ASSERT_TRUE(waitUntil(
         "the game's window", [&] { return hands_->findWindow("KV_Keyplay"); }, 60s));
-    // A first start asks where the family lives, over the login page.
-    ASSERT_TRUE(settles("boot_page", kNewScreen, kStill));
+    // A first start asks where the family lives, over the login page. The wait takes in the
+    // game's start-up: on a machine whose cores were all taken, its first picture came 54 s
+    // after its window.
+    ASSERT_TRUE(settles("boot_page", kNewScreen, kStill, 120s));
     click("passport/BootPage.csb", "Panel");
     ASSERT_TRUE(settles("boot_page_language", kTyped, kStill));
     click("passport/BootPage.csb", "Panel");
@@ -442,10 +447,13 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
     ASSERT_TRUE(loggedOnce("the list of children", "/kovaro-passport/user/listSelectChildren", 0));
     // The loading layer stays until the children's pictures have come.
     const Picture signIn = shown_;
-    ASSERT_TRUE(waitUntil("the child choice without the loading layer", [&] {
-        const Picture now = picture();
-        return sameSkyCorner(now, signIn) && differingPixels(now, signIn) > kPart;
-    }));
+    ASSERT_TRUE(waitUntil(
+        "the child choice without the loading layer",
+        [&] {
+            const Picture now = picture();
+            return sameSkyCorner(now, signIn) && differingPixels(now, signIn) > kPart;
+        },
+        30s, kLookPause));
     ASSERT_TRUE(settles("child_choice", kPart));
 
     // The first child's card, where the child choice places it in its scroll view.
@@ -508,7 +516,8 @@ TEST_F(RoadInAWindow, AParentAndAChildTakeTheWholeRoadWithMouseAndKeys)
     click(firstSong());
     ASSERT_TRUE(loggedOnce("the course page's end", "the course page ended the course", 0));
     // The page's loading layer takes the keys until it goes.
-    ASSERT_TRUE(waitUntil("the loading layer to go", [&] { return sameSkyCorner(picture(), lessons); }));
+    ASSERT_TRUE(waitUntil(
+        "the loading layer to go", [&] { return sameSkyCorner(picture(), lessons); }, 30s, kLookPause));
     ASSERT_TRUE(settles("course_page_ended", 0));
 
     // Back to the child choice, where the parent signs out.

@@ -24,8 +24,10 @@ constexpr auto kWait = 3000ms;
 
 class RecordingScreen : public UpdateScreen {
 public:
-    void hidePanels() override { record("hide"); }
-    void showPanel(UpdatePanel panel) override { record("show " + std::to_string(static_cast<int>(panel))); }
+    void switchToPanel(UpdatePanel panel) override
+    {
+        record("show " + std::to_string(static_cast<int>(panel)));
+    }
     void showOffer(bool update) override { record(update ? "offer update" : "offer install"); }
     void showVersions(UpdatePanel panel, const std::string& localVersion,
                       const std::string& newVersion) override
@@ -247,7 +249,10 @@ TEST_F(StatusConversationTest, AnswersProgressOnlyWhileTheEngineWaits)
         const std::string reply = ask(*peer, line + "{\"Software_Info\":true}\n");
         EXPECT_EQ(reply.rfind(R"({"DownloadPause":false})", 0) == 0, item.replies) << reply;
         if (item.replies) {
-            EXPECT_NE(peer->receive(kWait, "}").find("SoftwareName"), std::string::npos);
+            // The next message's reply follows, in the same read or a later one.
+            const std::size_t end = reply.find('}') + 1;
+            const std::string next = end < reply.size() ? reply.substr(end) : peer->receive(kWait, "}");
+            EXPECT_NE(next.find("SoftwareName"), std::string::npos) << reply;
         }
         EXPECT_TRUE(mScreen.saw(item.label));
     }

@@ -152,7 +152,10 @@ TEST_F(UpdateSceneTest, EnterInstallsWithoutEndingSiblingsWhileTheButtonEndsThem
     mDriver.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
     EXPECT_EQ(peer->receive(3000ms, "}"), R"({"IsInstall":true})");
     EXPECT_EQ(ended(), kEnginesEndedAtStart);
-    ASSERT_TRUE(frameUntil([&] { return visible("Panel_updating") && shows("\"0%\""); }));
+    // Until the first conversation's changes have all landed (the versions come last): one
+    // still on its way would switch away from the panel that the next engine brings up.
+    ASSERT_TRUE(
+        frameUntil([&] { return visible("Panel_updating") && shows("\"0%\"") && shows("\"1.0.10\""); }));
     EXPECT_FALSE(visible("Panel_updating/Button_confirm"));
     EXPECT_TRUE(visible("Panel_updating/Button_yes"));
     mDriver.pressKey(EventKeyboard::KeyCode::KEY_H);  // no open-program choice while installing

@@ -291,14 +291,3 @@ TEST(SongDownloadRequest, RefusesServerTextsThatAreNoSinglePathPart)
     EXPECT_FALSE(isSinglePathPart(std::string("song.mid\0.txt", 13)));  // as a JSON "\u0000" reads
     EXPECT_TRUE(isSinglePathPart("Für Elise (v2)..final"));
 }
-
-TEST(SongDownloadRequest, MakesTheSongFolderAndItsParentOnly)
-{
-    const TempFolder folder;
-    fs::create_directories(folder.path() + "Song");
-    makeSongFolders(folder.path() + "Song/pop/book1/song.mid");
-    EXPECT_TRUE(fs::is_directory(folder.path() + "Song/pop/book1"));
-
-    makeSongFolders(folder.path() + "deep/a/b/c/song.mid");
-    EXPECT_FALSE(fs::exists(folder.path() + "deep/a/b/c"));
-}

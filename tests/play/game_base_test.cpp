@@ -64,16 +64,16 @@ TEST_F(GameBaseTest, ModesAndHandsDecideWhichDueEventsSound)
         const char* what;
         bool midiMode;
         bool paused;
-        int handMode;
+        GameBase::HandMode handMode;
         std::multiset<int> sounding;
     };
     const std::vector<Case> cases = {
-        {"both hands are the player's", true, false, GameBase::HandBoth, {60}},
-        {"both hands automatic", true, false, GameBase::HandNeither, {48, 60, 72}},
-        {"the left hand is the player's", true, false, GameBase::HandLeft, {60, 72}},
-        {"the right hand is the player's", true, false, GameBase::HandRight, {48, 60}},
-        {"audio mode", false, false, GameBase::HandNeither, {}},
-        {"paused", true, true, GameBase::HandNeither, {}},
+        {"both hands are the player's", true, false, GameBase::HandMode::Both, {60}},
+        {"both hands automatic", true, false, GameBase::HandMode::Neither, {48, 60, 72}},
+        {"the left hand is the player's", true, false, GameBase::HandMode::Left, {60, 72}},
+        {"the right hand is the player's", true, false, GameBase::HandMode::Right, {48, 60}},
+        {"audio mode", false, false, GameBase::HandMode::Neither, {}},
+        {"paused", true, true, GameBase::HandMode::Neither, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,18 +95,19 @@ TEST_F(GameBaseTest, ModesAndHandsDecideWhichDueEventsSound)
 
 TEST_F(GameBaseTest, VoiceModesHoldBackNoteOnsButNeverNoteOffs)
 {
-    for (const int voiceMode : {GameBase::VoiceOnlyPlayTracks, GameBase::VoiceAllButPlayTracks}) {
-        SCOPED_TRACE(voiceMode);
+    for (const GameBase::VoiceMode voiceMode :
+         {GameBase::VoiceMode::OnlyPlayTracks, GameBase::VoiceMode::AllButPlayTracks}) {
+        SCOPED_TRACE(static_cast<int>(voiceMode));
         const std::size_t before = output.sent().size();
         auto game = openGame();
         game->m_song->selectPlayTrack(kTrackPiano1R);
         game->m_midiMode = game->m_playing = true;
-        game->m_handMode = GameBase::HandNeither;
+        game->m_handMode = GameBase::HandMode::Neither;
         game->m_voiceMode = voiceMode;
         game->playDueEvents(1000);
         const std::vector<Bytes> all = output.sent();
         const std::vector<Bytes> started(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-        if (voiceMode == GameBase::VoiceOnlyPlayTracks) {
+        if (voiceMode == GameBase::VoiceMode::OnlyPlayTracks) {
             EXPECT_EQ(noteOnsOf(started), (std::multiset<int>{72}));
             // The accompaniment's pedal went out and was lifted at once.
             EXPECT_THAT(started, testing::Contains(Bytes{0xB2, 64, 0}));
@@ -191,7 +192,7 @@ TEST_F(GameBaseTest, ClosingSilencesAndClosesBothDevices)
 {
     auto game = openGame();
     game->m_midiMode = game->m_playing = true;
-    game->m_handMode = GameBase::HandNeither;
+    game->m_handMode = GameBase::HandMode::Neither;
     game->playDueEvents(1000);
     game->releasePlayNotes();
     game->releaseOtherNotes();
@@ -259,14 +260,14 @@ TEST_F(GameBaseTest, TrackRecordsComeFromTheTemplateAndRestartFromIt)
     ASSERT_EQ(game->trackScores().size(), 2u);
     EXPECT_EQ(game->trackScores()[1].index, 1);
     EXPECT_EQ(game->trackScores()[0].started, 0);
-    game->countPositionPress(0, true); // no positions without a staff: nothing happens
+    game->countPositionPress(0, scoring::Press::Matched);  // no positions without a staff: nothing happens
     game->judgeChordPosition(0);
     EXPECT_EQ(game->trackScores()[0].counters[kWrongRun], 1);
     game->resetScoreRecords();
     EXPECT_EQ(game->trackScores()[0].counters[kWrongRun], 0);
     EXPECT_EQ(game->trackScores()[0].started, 1);
     EXPECT_EQ(game->trackScores()[1].index, 1);
-    EXPECT_EQ(game->gradeOffset(70001), scoring::Good);
+    EXPECT_EQ(game->gradeOffset(70001), scoring::Grade::Good);
     EXPECT_EQ(game->largestCombo(), 0);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 struct NoteSetUp {
     int pitch = 60;
-    int hand = PianoNote::RightHand;
+    PianoNote::Hand hand = PianoNote::Hand::Right;
     int finger = 0;
     std::int64_t length = 400000;
     std::int64_t threshold = 500000;
@@ -44,16 +44,16 @@ TEST_F(PianoNoteTest, PicturesFollowHandAndKeyColour)
 {
     struct Case {
         int pitch;
-        int hand;
-        int keyKind;
+        PianoNote::Hand hand;
+        PianoNote::KeyKind keyKind;
         const char* head;
     };
     const std::vector<Case> cases = {
-        {60, PianoNote::RightHand, PianoNote::WhiteKey, "gamelayer_rightnote_big_4.png"},
-        {61, PianoNote::RightHand, PianoNote::BlackKey, "gamelayer_rightnote_small_4.png"},
-        {48, PianoNote::LeftHand, PianoNote::WhiteKey, "gamelayer_leftnote_big_4.png"},
-        {70, PianoNote::LeftHand, PianoNote::BlackKey, "gamelayer_leftnote_small_4.png"},
-        {70, 5, PianoNote::BlackKey, ""}, // no hand: no pictures
+        {60, PianoNote::Hand::Right, PianoNote::KeyKind::White, "gamelayer_rightnote_big_4.png"},
+        {61, PianoNote::Hand::Right, PianoNote::KeyKind::Black, "gamelayer_rightnote_small_4.png"},
+        {48, PianoNote::Hand::Left, PianoNote::KeyKind::White, "gamelayer_leftnote_big_4.png"},
+        {70, PianoNote::Hand::Left, PianoNote::KeyKind::Black, "gamelayer_leftnote_small_4.png"},
+        {70, PianoNote::Hand{5}, PianoNote::KeyKind::Black, ""},  // no hand: no pictures
     };
     for (const Case& c : cases) {
         NoteSetUp setUp;

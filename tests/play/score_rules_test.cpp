@@ -13,6 +13,8 @@
 namespace {
 
 using namespace scoring;
+using enum Grade;
+using enum Kind;
 
 TEST(ScoreRules, GradeWindowsScaleWithTheSpeed)
 {
@@ -50,7 +52,7 @@ TEST(ScoreRules, HitsScoreAndBuildCombosWhichBadsAndMissesEnd)
     EXPECT_EQ(record.missCount, 1);
     EXPECT_EQ(record.combo, 0);
     EXPECT_EQ(record.maxCombo, 3);
-    EXPECT_EQ(updateMaxCombo(record, true), 0);
+    EXPECT_EQ(updateMaxCombo(record, MaxCombo::Reset), 0);
 }
 
 ScoreRecord pendingAt(std::initializer_list<std::int64_t> starts)
@@ -113,9 +115,9 @@ TEST(ScoreRules, PositionsPassedBy670MillisecondsAreMissed)
 TEST(ScoreRules, PressesAndShortNotesCountInThePositionThatHoldsThem)
 {
     ScoreRecord record = pendingAt({0, 500000});
-    countPositionPress(record, 499999, true);
-    countPositionPress(record, 500000, false);
-    countPositionPress(record, 2'000'000, true); // in no position
+    countPositionPress(record, 499999, Press::Matched);
+    countPositionPress(record, 500000, Press::Unmatched);
+    countPositionPress(record, 2'000'000, Press::Matched);  // in no position
     countShortNoteHit(record, 0);
     EXPECT_EQ(record.hits[0].presses, 1);
     EXPECT_EQ(record.hits[0].matchedPresses, 1);

@@ -535,17 +535,18 @@ TEST_F(StaffLayerTest, TheGameEndsOnce)
 
 TEST(StaffMarks, MarksSitBesideTheirHeads)
 {
+    using enum Kova::RootList;
     struct Case {
         int value4;
         int units;
         std::vector<std::uint8_t> bytes;
-        bool bass;
+        Kova::RootList staff;
         stage::Vec2 mark;
     };
     const std::vector<Case> cases = {
-        {0, 32, {}, false, {100 - 17, 50 + 7}},      {0, 32, {1}, false, {100, 50 + 7}},
-        {0, 32, {}, true, {100 - 17, 50 - 150 + 7}}, {1, 128, {}, false, {100 - 17, 50 - 5 + 12}},
-        {1, 32, {1}, false, {100 - 17, 50 - 5}},     {1, 32, {}, false, {100, 50 - 5}},
+        {0, 32, {}, Treble, {100 - 17, 50 + 7}},     {0, 32, {1}, Treble, {100, 50 + 7}},
+        {0, 32, {}, Bass, {100 - 17, 50 - 150 + 7}}, {1, 128, {}, Treble, {100 - 17, 50 - 5 + 12}},
+        {1, 32, {1}, Treble, {100 - 17, 50 - 5}},    {1, 32, {}, Treble, {100, 50 - 5}},
     };
     for (const Case& c : cases) {
         StaffKV::Cell head;
@@ -556,7 +557,7 @@ TEST(StaffMarks, MarksSitBesideTheirHeads)
         head.setBytes(c.bytes);
         head.setStartFraction(Fraction(0, 0, 1));
         head.setEndFraction(Fraction(c.units, 0, 1));
-        EXPECT_EQ(StaffLayer::markPosition(head, c.bass), c.mark) << c.value4 << " " << c.units;
+        EXPECT_EQ(StaffLayer::markPosition(head, c.staff), c.mark) << c.value4 << " " << c.units;
     }
 }
 

@@ -45,6 +45,13 @@ public:
         ++finishedCalls;
         CurlDown::onFinished(success);
     }
+    // One attempt of the transfer, without the length query of a whole download.
+    bool attemptOnce(const std::string& localPath, const std::string& url, const std::string& body)
+    {
+        mLocalPath = localPath;
+        mUrl = url;
+        return attempt(body);
+    }
     std::vector<double> progress()
     {
         const std::lock_guard lock(mutex);
@@ -60,7 +67,7 @@ class CurlDownTest : public ::testing::Test {
 protected:
     void SetUp() override { server.setPackage(package); }
     // A test that stopped early leaves no download retrying for ever.
-    void TearDown() override { down.mAbort = true; }
+    void TearDown() override { down.giveUp(); }
 
     void downloadInBackground()
     {
@@ -167,10 +174,7 @@ TEST_F(CurlDownTest, KeepsErrorPagesOutOfTheFile)
         SCOPED_TRACE(status);
         folder.write("song.zip", package.substr(0, 1000));
         server.setPackageStatus(status);
-        down.mUrl = server.downloadUrl();
-        down.mLocalPath = zipPath();
-
-        EXPECT_FALSE(down.attempt(kBody));
+        EXPECT_FALSE(down.attemptOnce(zipPath(), server.downloadUrl(), kBody));
 
         EXPECT_EQ(received(), package.substr(0, 1000));
     }
@@ -228,11 +232,13 @@ TEST_F(CurlDownTest, ReadsTheLengthAsTheNumberAtTheStartOfTheAnswer)
 TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed)
 {
     server.setPace(4096, 10ms);
+    server.setHoldAt(package.size() / 2);  // not done before the pause, however slow the test
     downloadInBackground();
     ASSERT_TRUE(waitUntil("10% of the download", [&] { return down.mPercent > 10; }));
 
     const std::size_t attempts = server.packageRequestCount();
-    down.mStop = true;
+    down.setStop(true);
+    server.setHoldAt(0);  // the attempts after the pause bring bytes to drop
     // Paused attempts repeat and drop their bytes: once the running attempt has given way to
     // the next, the file must not grow through another one.
     ASSERT_TRUE(
@@ -243,7 +249,7 @@ TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed)
     EXPECT_EQ(CurlDown::localFileLength(zipPath()), pausedLength);
     EXPECT_LT(pausedLength, 100000);
 
-    down.mStop = false;
+    down.setStop(false);
     EXPECT_EQ(backgroundResult(), true) << "the resumed download did not succeed within 30 s";
     EXPECT_EQ(received(), package);
 }
@@ -251,10 +257,11 @@ TEST_F(CurlDownTest, WritesNothingWhilePausedAndContinuesWhenResumed)
 TEST_F(CurlDownTest, GivingUpEndsTheTransferAndKeepsThePartialFile)
 {
     server.setPace(2048, 20ms);
+    server.setHoldAt(package.size() / 2);  // not done before it is given up, however slow the test
     downloadInBackground();
     ASSERT_TRUE(waitUntil("5% of the download", [&] { return down.mPercent > 5; }));
 
-    down.mAbort = true;
+    down.giveUp();
 
     EXPECT_EQ(backgroundResult(5s), false) << "the given-up download did not end within 5 s";
     EXPECT_FALSE(down.mDone);

@@ -1,5 +1,5 @@
-// Unpacking a downloaded song package (GameManager::unzipAndDelete), with archives made by
-// the system's zip tool.
+// A song's place on disk: its folders, and unpacking a downloaded song package
+// (GameManager::unzipAndDelete), with archives made by the system's zip tool.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 
 #include "platform/os/log.h"
 #include "shell/game_manager.h"
+#include "shell/song_package.h"
 #include "tests/support/temp_folder/temp_folder.h"
 
 namespace {
@@ -70,6 +71,17 @@ TEST_F(SongPackageTest, DeletesAZipThatIsNoArchiveOrHoldsNothingAndUnpacksNothin
         EXPECT_FALSE(fs::exists(zip));
         EXPECT_TRUE(fs::is_empty(song));
     }
+}
+
+TEST(SongPackage, MakesTheSongFolderAndItsParentOnly)
+{
+    const TempFolder folder;
+    fs::create_directories(folder.path() + "Song");
+    makeSongFolders(folder.path() + "Song/pop/book1/song.mid");
+    EXPECT_TRUE(fs::is_directory(folder.path() + "Song/pop/book1"));
+
+    makeSongFolders(folder.path() + "deep/a/b/c/song.mid");
+    EXPECT_FALSE(fs::exists(folder.path() + "deep/a/b/c"));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(FallingNotesShots, NotesOfBothHandsOverTheKeys)
     for (const FallingNote& wanted : notes) {
         auto* note = new PianoNote();
         note->setPitch(wanted.pitch);
-        note->setHand(wanted.hand);
+        note->setHand(static_cast<PianoNote::Hand>(wanted.hand));
         note->setFinger(wanted.finger);
         note->setStyle(4);
         note->setStartTick(0);

@@ -113,7 +113,7 @@ TEST_P(MenuShots, CourseListWithASongDownloading)
     fillLibrary();
     PackageServer packages;
     packages.setPackage(std::string(400000, 'k'));
-    packages.setPace(8000, std::chrono::milliseconds(10));
+    packages.setHoldAt(200000);  // the download stands at half while the shot is taken
     auto* page = GVCourseMusicLayer::create(true);
     show(GVScene::create(), page);
     driver.advanceFrames(2);

@@ -10,6 +10,7 @@
 #include "platform/stage/image.h"
 #include "platform/stage/ref.h"
 #include "platform/stage/render_texture.h"
+#include "shell/song_package.h"
 
 namespace shots {
 
@@ -20,18 +21,14 @@ void useBuildResources()
     files->setSearchPaths({"res/", "passport/"});
 }
 
-SongRecord demoSong(const std::string& name, const std::string& title) {
-  const std::string path = std::string(KV_BUILD_DIR) + "/standin/standin-content/songs/" + name;
-  SongRecord song;
-  song.songName = title;
-  song.midiPath = path + ".mid";
-  song.kovaPath = path + ".kova";
-  song.mp3Path = path + ".mp3";
-  song.tPath = path + "t.mp3";
-  song.slowPath = path + "slow.mp3";
-  song.slowTPath = path + "slowt.mp3";
-  song.hand = "All";
-  return song;
+SongRecord demoSong(const std::string& name, const std::string& title)
+{
+    const std::string path = std::string(KV_BUILD_DIR) + "/standin/standin-content/songs/" + name;
+    SongRecord song;
+    song.songName = title;
+    placeSongFiles(song, path);
+    song.hand = "All";
+    return song;
 }
 
 std::vector<std::string> take(const std::string& name)

@@ -80,8 +80,10 @@ protected:
         request->release();
     }
 
-    // Runs frames until done() holds; false when limit passes first.
-    bool runFramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
+    // Runs frames until done() holds; false when limit passes first. The limit only stops a
+    // hang: on a machine whose cores are all taken, a TLS handshake that loads the system's
+    // authorities alone took over 6 s.
+    bool runFramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
     {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (!done()) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -127,6 +128,12 @@ void PackageServer::setPace(std::size_t chunkBytes, std::chrono::milliseconds pa
     mSettings.pause = pause;
 }
 
+void PackageServer::setHoldAt(std::size_t offset)
+{
+    const std::lock_guard lock(mMutex);
+    mSettings.holdAt = offset;
+}
+
 std::vector<PackageRequest> PackageServer::requests() const
 {
     const std::lock_guard lock(mMutex);
@@ -232,6 +239,7 @@ void PackageServer::serve(int connection)
     std::string extraHeaders;
     std::string body;
     std::size_t declaredLength = 0;
+    std::size_t offset = 0;  // of the body in the package
     if (lengthQuery) {
         status = settings.lengthStatus;
         body = settings.lengthAnswerSet ? settings.lengthAnswer : std::to_string(settings.package.size());
@@ -241,7 +249,6 @@ void PackageServer::serve(int connection)
     } else {
         body = settings.package;
         const auto range = request.headers.find("range");
-        std::size_t offset = 0;
         if (range != request.headers.end() && !settings.ignoreRange &&
             std::sscanf(range->second.c_str(), "bytes=%zu-", &offset) == 1) {
             if (offset >= body.size()) {
@@ -272,13 +279,43 @@ void PackageServer::serve(int connection)
     if (!sendAll(connection, head.data(), head.size())) {
         return;
     }
+    const bool holdable = !lengthQuery && settings.packageStatus == 0;
     const std::size_t chunk = settings.chunkBytes == 0 || lengthQuery ? body.size() : settings.chunkBytes;
-    for (std::size_t sent = 0; sent < body.size(); sent += chunk) {
+    for (std::size_t sent = 0; sent < body.size();) {
+        std::size_t piece = std::min(chunk, body.size() - sent);
+        if (holdable) {
+            const std::optional<std::size_t> hold = holdPast(offset + sent);
+            if (!hold) {
+                return;
+            }
+            if (*hold > 0) {
+                piece = std::min(piece, *hold - (offset + sent));
+            }
+        }
         if (sent > 0) {
             std::this_thread::sleep_for(settings.pause);
         }
-        if (!sendAll(connection, body.data() + sent, std::min(chunk, body.size() - sent))) {
+        if (!sendAll(connection, body.data() + sent, piece)) {
             return;
         }
+        sent += piece;
+    }
+}
+
+std::optional<std::size_t> PackageServer::holdPast(std::size_t position) const
+{
+    for (;;) {
+        std::size_t hold = 0;
+        {
+            const std::lock_guard lock(mMutex);
+            hold = mSettings.holdAt;
+        }
+        if (hold == 0 || hold > position) {
+            return hold;
+        }
+        if (mStopping) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,10 @@ public:
     void setCutAfter(std::size_t bytes);     // every package answer ends after this many body bytes (0: none)
     // Sends the package in pieces of chunkBytes with a pause between them.
     void setPace(std::size_t chunkBytes, std::chrono::milliseconds pause);
+    // Every package answer sends the package up to this offset and then holds its connection
+    // open, sending nothing more until the hold is lifted (0) or the server ends: a download
+    // that stands still part of the way for as long as the test needs.
+    void setHoldAt(std::size_t offset);
 
     std::vector<PackageRequest> requests() const;
     std::size_t packageRequestCount() const;  // answers of the package path
@@ -59,11 +64,15 @@ private:
         std::size_t cutAfter = 0;
         std::size_t chunkBytes = 0;
         std::chrono::milliseconds pause{0};
+        std::size_t holdAt = 0;
     };
 
     void acceptLoop();
     void serve(int connection);
     bool sendAll(int connection, const char* data, std::size_t size) const;
+    // Waits while the package is held at position; the hold then (0: none, else past
+    // position), or nothing when the server ends first.
+    std::optional<std::size_t> holdPast(std::size_t position) const;
 
     int mListener = -1;
     std::uint16_t mPort = 0;
