@@ -1,13 +1,13 @@
 #include "profiles/child_form_parts.h"
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
 #include "platform/stage/director.h"
 #include "platform/stage/texture_cache.h"
 #include "platform/stage/ui_helper.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
-#include "signin/account_rules.h"
-#include "signin/kvp_cursor_text_field.h"
-#include "signin/page_conventions.h"
 
 namespace {
 
@@ -31,30 +31,32 @@ void findChildFormMarks(stage::Node* root, stage::Node* headButton, std::span<st
     markers[2] = root->seekByName("tab3");
 }
 
-void padDateField(KVPCursorTextField* field)
+std::vector<FocusStop> childFormStops(const ChildFormStops& parts, const EnterAction& head, int monthAndDay)
 {
-    const std::string text = field->getText();
-    if (text.size() == 1)
-        field->setString(padDatePart(text));
+    std::vector<FocusStop> stops{
+        buttonStop(kChildHeadStop, parts.markers[0], head),
+        fieldStop(kChildNameStop, parts.markers[1], parts.fields[0], parts.hints[0]),
+        buttonStop(kChildSexStop, parts.markers[2]),
+        fieldStop(kChildYearStop, parts.markers[3], parts.fields[1], parts.hints[1]),
+    };
+    for (std::size_t part = 2; part < 4; ++part) {
+        KVPCursorTextField* field = parts.fields[part];
+        FocusStop stop = fieldStop(monthAndDay, parts.markers[part + 2], field, parts.hints[part]);
+        stop.left = [field] {
+            const std::string text = field->getText();
+            if (text.size() == 1)
+                field->setString(padDatePart(text));
+        };
+        stops.push_back(std::move(stop));
+    }
+    return stops;
 }
 
-bool readChildFormKey(stage::EventKeyboard::KeyCode code, int focus, const std::function<void()>& focusNext,
-                      const std::function<void(int)>& select)
+void chooseSexByArrow(stage::EventKeyboard::KeyCode code, const std::function<void(int)>& select)
 {
     using Key = stage::EventKeyboard::KeyCode;
-    constexpr int kSexRow = 3;
-    switch (code) {
-    case Key::KEY_TAB:
-        focusNext();
-        return true;
-    case Key::KEY_LEFT_ARROW:
-    case Key::KEY_RIGHT_ARROW:
-        if (focus == kSexRow)
-            select(code == Key::KEY_LEFT_ARROW ? 1 : 0);
-        return true;
-    default:
-        return false;
-    }
+    if (code == Key::KEY_LEFT_ARROW || code == Key::KEY_RIGHT_ARROW)
+        select(code == Key::KEY_LEFT_ARROW ? 1 : 0);
 }
 
 SexChoiceWidgets findSexChoice(stage::Node* root)

@@ -7,14 +7,14 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "formkit/focus_ring.h"
 #include "platform/stage/event.h"
 #include "platform/stage/node.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_check_box.h"
 #include "profiles/child_rules.h"
-
-class KVPCursorTextField;
 
 // The wrong marks of the name ("lineWrong1") and of year, month and day, and the focus markers
 // the forms begin with: head ("tab1" on headButton), name ("tab2"), sex ("tab3"), year, month,
@@ -22,8 +22,22 @@ class KVPCursorTextField;
 void findChildFormMarks(stage::Node* root, stage::Node* headButton, std::span<stage::Node*, 4> marks,
                         std::span<stage::Node*, 6> markers);
 
-// A month or day of one digit gets its leading zero.
-void padDateField(KVPCursorTextField* field);
+// The focus stops both forms begin with, numbered as their currentFocus gives them.
+inline constexpr int kChildHeadStop = 1;
+inline constexpr int kChildNameStop = 2;
+inline constexpr int kChildSexStop = 3;
+inline constexpr int kChildYearStop = 4;
+
+// The fields and markers of those stops: head, name, sex, year, month, day.
+struct ChildFormStops {
+    std::span<stage::Node* const, 6> markers;
+    // name, year, month, day, and their hints
+    std::span<KVPCursorTextField* const, 4> fields;
+    std::span<stage::Node* const, 4> hints;
+};
+// The first six stops of a child form: Enter on the head runs head; the month and day, numbered
+// monthAndDay, get a leading zero for one digit when they lose the typing.
+std::vector<FocusStop> childFormStops(const ChildFormStops& parts, const EnterAction& head, int monthAndDay);
 
 struct SexChoiceWidgets {
     stage::ui::CheckBox* manBox = nullptr;
@@ -38,11 +52,8 @@ SexChoiceWidgets findSexChoice(stage::Node* root);
 void bindSexChoice(stage::Node* root, const SexChoiceWidgets& widgets,
                    const std::function<void(int)>& select);
 
-// The keys both forms read alike: Tab runs focusNext, and while the sex row has the focus (3) the
-// left arrow selects man (1) and the right arrow woman (0). False for the keys the form reads
-// itself.
-bool readChildFormKey(stage::EventKeyboard::KeyCode code, int focus, const std::function<void()>& focusNext,
-                      const std::function<void(int)>& select);
+// The arrows on the sex stop of both forms: left selects man (1), right woman (0).
+void chooseSexByArrow(stage::EventKeyboard::KeyCode code, const std::function<void(int)>& select);
 
 // choice 1 man, 0 woman: the boxes and the big and small pictures of the sign-in language.
 void showSexChoice(const SexChoiceWidgets& widgets, int choice);

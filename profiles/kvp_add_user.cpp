@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "formkit/account_kinds.h"
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/base64.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -21,11 +26,6 @@
 #include "shell/passport_names.h"
 #include "shell/server_answer.h"
 #include "shell/text_convert.h"
-#include "signin/account_form.h"
-#include "signin/account_requests.h"
-#include "signin/account_rules.h"
-#include "signin/kvp_cursor_text_field.h"
-#include "signin/page_conventions.h"
 
 namespace {
 
@@ -35,9 +35,6 @@ const std::string kAddTag = "AddUser";
 const std::string kCodeTag = "AddUserMessage";
 const std::string kDefaultHead = "passport/image/login/addUser/head.png";
 constexpr float kFieldFontSize = 50;
-// The marker slot of each text field (name, year, month, day, code); the slots are head, name,
-// sex, year, month, day, code field, code button, back, add.
-constexpr int kMarkerOf[] = {1, 3, 4, 5, 6};
 
 }  // namespace
 
@@ -62,6 +59,7 @@ bool KVPAddUser::init()
     if (std::ranges::find(hints_, nullptr) != hints_.end())
         return false;
     createTextFields();
+    fillFocusRing();
     bindControls();
     listenToKeys(
         this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
@@ -138,14 +136,12 @@ void KVPAddUser::createTextFields()
                                                     "codeField"};
     static constexpr const char* kRegions[kFields] = {
         "NameClickRegion", "YearClickRegion", "MonthClickRegion", "DayClickRegion", "VerifyClickRegion"};
-    wireFormFields(
-        root_, fields_, kNames, kRegions, [this](int field) { onFieldFocus(field); },
-        [this](int field) { onFieldBlur(field); });
+    wireFormFields(root_, fields_, kNames, kRegions);
 }
 
 void KVPAddUser::bindControls()
 {
-    onMouseDownAnywhere(this, [this] { clearFocus(); });
+    onMouseDownAnywhere(this, [this] { ring_.clear(); });
     onRelease(headButton_, [this] {
         playClickSound();
         openPictureDialog();
@@ -170,106 +166,45 @@ void KVPAddUser::selectSex(int choice)
     showSexChoice(sexChoice_, choice);
 }
 
-void KVPAddUser::onFieldFocus(int field)
+void KVPAddUser::fillFocusRing()
 {
-    static constexpr int kNextAfter[kFields] = {3, 5, 6, 7, 8};
-    focusFormField(fields_, field, hints_[field], markers_[kMarkerOf[field]]);
-    m_nextFocus = kNextAfter[field];
-}
-
-void KVPAddUser::onFieldBlur(int field)
-{
-    if (field == kMonth || field == kDay)
-        padDateField(fields_[field]);
-    blurFormField(fields_[field], hints_[field], markers_[kMarkerOf[field]]);
-}
-
-void KVPAddUser::clearFocus()
-{
-    for (stage::Node* marker : markers_) {
-        if (marker != nullptr)
-            marker->setVisible(false);
-    }
-    for (KVPCursorTextField* field : fields_)
-        field->blur();
-    m_currentFocus = 0;
-}
-
-int KVPAddUser::currentFocus()
-{
-    // Marker slots in focus order: 1 head, 2 name, 3 sex, 4 any date, 5 code field, 6 code
-    // button, 7 back, 8 add.
-    static constexpr int kFocusOfSlot[10] = {1, 2, 3, 4, 4, 4, 5, 6, 7, 8};
-    m_currentFocus = 0;
-    for (int slot = 0; slot < 10; ++slot) {
-        if (markers_[slot] != nullptr && markers_[slot]->isVisible()) {
-            m_currentFocus = kFocusOfSlot[slot];
-            break;
-        }
-    }
-    return m_currentFocus;
-}
-
-void KVPAddUser::focusNext()
-{
-    static constexpr int kTargetAfterField[kFields] = {3, 5, 6, 7, 8};
-    int target = m_nextFocus;
-    for (int field = 0; field < kFields; ++field) {
-        if (fields_[field]->isCursorShown())
-            target = kTargetAfterField[field];
-    }
-    clearFocus();
-    // Targets 0-10 show, in order: head, name (field), sex, year, month, day (fields), code field,
-    // code button, back, add.
-    static constexpr int kSlotOfTarget[11] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    static constexpr int kFieldOfTarget[11] = {-1, -1, kName, -1, kYear, kMonth, kDay, kCode, -1, -1, -1};
-    target = std::clamp(target, 0, 10);
-    if (stage::Node* marker = markers_[kSlotOfTarget[target]])
-        marker->setVisible(true);
-    if (kFieldOfTarget[target] >= 0)
-        fields_[kFieldOfTarget[target]]->openIME();
-    m_nextFocus = target <= 1 ? 2 : target == 10 ? 1 : target + 1;
+    using Key = stage::EventKeyboard::KeyCode;
+    // The markers: head, name, sex, year, month, day, code field, code button, back, add.
+    const auto choosePicture = [this](Key) {
+        playClickSound();
+        openPictureDialog();
+    };
+    std::vector<FocusStop> stops = childFormStops(
+        {std::span(markers_).first<6>(), std::span(fields_).first<4>(), std::span(hints_).first<4>()},
+        choosePicture, kBirthDateStop);
+    stops.push_back(fieldStop(kCodeStop, markers_[6], fields_[kCode], hints_[kCode]));
+    stops.push_back(buttonStop(kCodeButtonStop, markers_[7], [this](Key) {
+        if (!hasChildren())
+            return;
+        playClickSound();
+        onCodeRequested(false);
+    }));
+    stops.push_back(buttonStop(kBackStop, markers_[8], [this](Key) {
+        playClickSound();
+        close();
+    }));
+    stops.push_back(buttonStop(kAddStop, markers_[9], [this](Key code) { submitByKey(code); }));
+    ring_.setStops(std::move(stops), kNoStop, [this](Key code) { submitByKey(code); });
+    ring_.setEscape([this] {
+        playClickSound();
+        close();
+    });
+    ring_.setWakingButtons({headButton_, backButton_, addButton_});
 }
 
 void KVPAddUser::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
 {
-    event->stopPropagation();
-    for (stage::ui::Widget* button : {headButton_, backButton_, addButton_})
-        resetPressedLook(button);
     if (hasChildren() && codeButton_ != nullptr) {
         codeButton_->setBright(true);
         codeButton_->setTouchEnabled(true);
     }
-    using Key = stage::EventKeyboard::KeyCode;
-    const int focus = currentFocus();
-    if (readChildFormKey(
-            code, focus, [this] { focusNext(); }, [this](int choice) { selectSex(choice); }))
-        return;
-    switch (code) {
-    case Key::KEY_ESCAPE:
-        playClickSound();
-        close();
-        break;
-    case Key::KEY_KP_ENTER:
-    case Key::KEY_ENTER:
-        if (focus == 0 || focus == 8) {
-            if (code == Key::KEY_ENTER && codeButton_ != nullptr)
-                codeButton_->setTouchEnabled(false);
-            submit();
-        } else if (focus == 1) {
-            playClickSound();
-            openPictureDialog();
-        } else if (focus == 6 && hasChildren()) {
-            playClickSound();
-            onCodeRequested(false);
-        } else if (focus == 7) {
-            playClickSound();
-            close();
-        }
-        break;
-    default:
-        break;
-    }
+    if (!ring_.onKeyPressed(code, event) && currentFocus() == kSexStop)
+        chooseSexByArrow(code, [this](int choice) { selectSex(choice); });
 }
 
 // ---- Actions
@@ -304,6 +239,13 @@ bool KVPAddUser::validateForm(bool checkCode)
         return false;
     }
     return true;
+}
+
+void KVPAddUser::submitByKey(stage::EventKeyboard::KeyCode code)
+{
+    if (code == stage::EventKeyboard::KeyCode::KEY_ENTER && codeButton_ != nullptr)
+        codeButton_->setTouchEnabled(false);
+    submit();
 }
 
 void KVPAddUser::submit()
@@ -432,7 +374,7 @@ void KVPAddUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respons
         extra = answer.code;
     }
     postNotice(kNoticeRemoveLoadingLayer);
-    clearFocus();
+    ring_.clear();
     if (auto* dialog = KVPDialogBoard::create(shown, extra))
         addChild(dialog);
     if (answer.code == 6 || answer.code == 7)

@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "formkit/focus_ring.h"
+#include "formkit/verification_countdown.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_check_box.h"
 #include "platform/stage/ui_widget.h"
 #include "profiles/child_form_parts.h"
-#include "signin/verification_countdown.h"
 
 class KVPCursorTextField;
 namespace stage {
@@ -36,9 +37,21 @@ public:
     void sendAddChild();
     void onHttpResponse(stage::HttpClient* client, stage::HttpResponse* response);
 
-    // 1 head, 2 name, 3 sex, 4 birth date, 5 code field, 6 code button, 7 back, 8 add; 0 none.
-    int currentFocus();
-    void focusNext();
+    // The focus stops in Tab order, numbered as currentFocus gives them: the year, month and
+    // day share one number; the code stops stay in the ring while the code row is hidden.
+    enum Stop {
+        kNoStop = 0,
+        kHeadStop = kChildHeadStop,
+        kNameStop = kChildNameStop,
+        kSexStop = kChildSexStop,
+        kBirthDateStop = kChildYearStop,
+        kCodeStop,
+        kCodeButtonStop,
+        kBackStop,
+        kAddStop
+    };
+    int currentFocus() const { return ring_.currentFocus(); }
+    void focusNext() { ring_.focusNext(); }
     void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
 
 private:
@@ -47,16 +60,16 @@ private:
     void buildForm();
     void createTextFields();
     void bindControls();
+    void fillFocusRing();
     void selectSex(int choice);
-    void clearFocus();
     void copyFields(bool pad);
     void submit();
+    // Enter's submit: the main Enter key also leaves the code button deaf to touches.
+    void submitByKey(stage::EventKeyboard::KeyCode code);
     void onCodeRequested(bool pad);
     void close();
     void openPictureDialog();
     void onUpdateHead();
-    void onFieldFocus(int field);
-    void onFieldBlur(int field);
     void hideMarkers();
     bool hasChildren() const;
 
@@ -73,8 +86,7 @@ private:
     stage::Sprite* head_ = nullptr;
     SexChoiceWidgets sexChoice_;
     std::unique_ptr<VerificationCountdown> countdown_;
-    int m_nextFocus = 1;
-    int m_currentFocus = 0;
+    FocusRing ring_;
     std::string m_name;
     std::string m_year;
     std::string m_month;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
 #include "platform/stage/log.h"
@@ -15,18 +19,12 @@
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "shell/server_answer.h"
-#include "signin/account_form.h"
-#include "signin/account_requests.h"
-#include "signin/kvp_cursor_text_field.h"
-#include "signin/page_conventions.h"
 
 namespace {
 
 const std::string kEditTag = "EditUser";
 constexpr float kHeadScale = 2.1f;
 constexpr float kShadeStretch = 1.01f;
-// The marker slot of each text field (name, year, month, day).
-constexpr int kMarkerOf[] = {1, 3, 4, 5};
 
 }  // namespace
 
@@ -57,6 +55,7 @@ bool KVPEditUser::init(int childIndex, const std::string& picture)
         return false;
     createTextFields();
     fillForm(picture);
+    fillFocusRing();
     bindControls();
     listenToKeys(
         this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
@@ -118,9 +117,7 @@ void KVPEditUser::createTextFields()
     static constexpr const char* kNames[kFields] = {"nameField", "yearField", "monthField", "dayField"};
     static constexpr const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion",
                                                       "MonthClickRegion", "DayClickRegion"};
-    wireFormFields(
-        root_, fields_, kNames, kRegions, [this](int field) { onFieldFocus(field); },
-        [this](int field) { onFieldBlur(field); });
+    wireFormFields(root_, fields_, kNames, kRegions);
 }
 
 void KVPEditUser::fillForm(const std::string& picture)
@@ -148,7 +145,7 @@ void KVPEditUser::fillForm(const std::string& picture)
 
 void KVPEditUser::bindControls()
 {
-    onMouseDownAnywhere(this, [this] { clearFocus(); });
+    onMouseDownAnywhere(this, [this] { ring_.clear(); });
     onRelease(addButton_, [this] { submit(); });
     onRelease(backButton_, [this] { leave(true); });
     onRelease(headButton_, [this] {
@@ -168,88 +165,30 @@ void KVPEditUser::selectSex(int choice)
 
 // ---- Fields and focus
 
-void KVPEditUser::onFieldFocus(int field)
+void KVPEditUser::fillFocusRing()
 {
-    static constexpr int kNextAfter[kFields] = {3, 5, 6, 7};
-    focusFormField(fields_, field, hints_[field], markers_[kMarkerOf[field]]);
-    m_nextFocus = kNextAfter[field];
-}
-
-void KVPEditUser::onFieldBlur(int field)
-{
-    if (field == kMonth || field == kDay)
-        padDateField(fields_[field]);
-    blurFormField(fields_[field], hints_[field], markers_[kMarkerOf[field]]);
-}
-
-void KVPEditUser::clearFocus()
-{
-    for (stage::Node* marker : markers_) {
-        if (marker != nullptr)
-            marker->setVisible(false);
-    }
-    for (KVPCursorTextField* field : fields_) {
-        if (field->isCursorShown())
-            field->blur();
-    }
-    m_currentFocus = 0;
-}
-
-int KVPEditUser::currentFocus()
-{
-    // Marker slots head, name, sex, year, month, day, back, add; month and day count as none.
-    static constexpr int kFocusOfSlot[8] = {1, 2, 3, 4, 0, 0, 5, 6};
-    m_currentFocus = 0;
-    for (int slot = 0; slot < 8; ++slot) {
-        if (kFocusOfSlot[slot] != 0 && markers_[slot] != nullptr && markers_[slot]->isVisible()) {
-            m_currentFocus = kFocusOfSlot[slot];
-            break;
-        }
-    }
-    return m_currentFocus;
-}
-
-void KVPEditUser::focusNext()
-{
-    clearFocus();
-    // Stops 1-8: head, name (field), sex, year, month, day (fields), back, add.
-    const int stop = std::clamp(m_nextFocus, 1, 8);
-    static constexpr int kFieldOfStop[9] = {-1, -1, kName, -1, kYear, kMonth, kDay, -1, -1};
-    if (stage::Node* marker = markers_[stop - 1])
-        marker->setVisible(true);
-    if (kFieldOfStop[stop] >= 0)
-        fields_[kFieldOfStop[stop]]->openIME();
-    m_nextFocus = stop == 8 ? 1 : stop + 1;
+    using Key = stage::EventKeyboard::KeyCode;
+    // The markers: head, name, sex, year, month, day, back, save.
+    std::vector<FocusStop> stops = childFormStops(
+        {std::span(markers_).first<6>(), fields_, hints_},
+        [this](Key) {
+            playClickSound();
+            choosePictureFor(this);
+        },
+        kNoStop);
+    // Only the keypad Enter makes the card read its child again.
+    stops.push_back(
+        buttonStop(kBackStop, markers_[6], [this](Key code) { leave(code == Key::KEY_KP_ENTER); }));
+    stops.push_back(buttonStop(kSaveStop, markers_[7], [this](Key) { submit(); }));
+    ring_.setStops(std::move(stops), kNoStop, [this](Key) { submit(); });
+    ring_.setEscape([this] { leave(true); });
+    ring_.setWakingButtons({backButton_, addButton_, headButton_});
 }
 
 void KVPEditUser::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
 {
-    event->stopPropagation();
-    for (stage::ui::Widget* button : {backButton_, addButton_, headButton_})
-        resetPressedLook(button);
-    using Key = stage::EventKeyboard::KeyCode;
-    const int focus = currentFocus();
-    if (readChildFormKey(
-            code, focus, [this] { focusNext(); }, [this](int choice) { selectSex(choice); }))
-        return;
-    switch (code) {
-    case Key::KEY_ESCAPE:
-        leave(true);
-        break;
-    case Key::KEY_KP_ENTER:
-    case Key::KEY_ENTER:
-        if (focus == 0 || focus == 6) {
-            submit();
-        } else if (focus == 1) {
-            playClickSound();
-            choosePictureFor(this);
-        } else if (focus == 5) {
-            leave(code == Key::KEY_KP_ENTER);
-        }
-        break;
-    default:
-        break;
-    }
+    if (!ring_.onKeyPressed(code, event) && currentFocus() == kSexStop)
+        chooseSexByArrow(code, [this](int choice) { selectSex(choice); });
 }
 
 // Click sound; back to the card, which reads its child again when refreshCard.
@@ -322,7 +261,7 @@ void KVPEditUser::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respon
         if (addButton_ != nullptr)
             addButton_->setTouchEnabled(true);
         postNotice(kNoticeRemoveLoadingLayer);
-        clearFocus();
+        ring_.clear();
         if (auto* dialog = failedAnswerDialog(answer.code))
             addChild(dialog);
         return;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "formkit/focus_ring.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/sprite.h"
@@ -36,9 +37,19 @@ public:
     void sendUpdateChild();
     void onHttpResponse(stage::HttpClient* client, stage::HttpResponse* response);
 
-    // 1 head, 2 name, 3 sex, 4 year, 5 back, 6 add; 0 none (also the month and day stops).
-    int currentFocus();
-    void focusNext();
+    // The focus stops, numbered as currentFocus gives them. Tab walks head, name, sex, year, month,
+    // day, back and save; the month and day stops count as none, so Enter saves there.
+    enum Stop {
+        kNoStop = 0,
+        kHeadStop = kChildHeadStop,
+        kNameStop = kChildNameStop,
+        kSexStop = kChildSexStop,
+        kYearStop = kChildYearStop,
+        kBackStop,
+        kSaveStop
+    };
+    int currentFocus() const { return ring_.currentFocus(); }
+    void focusNext() { ring_.focusNext(); }
     void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
 
 private:
@@ -48,10 +59,8 @@ private:
     void createTextFields();
     void fillForm(const std::string& picture);
     void bindControls();
+    void fillFocusRing();
     void selectSex(int choice);
-    void clearFocus();
-    void onFieldFocus(int field);
-    void onFieldBlur(int field);
     void leave(bool refreshCard);
 
     stage::Node* root_ = nullptr;
@@ -75,6 +84,5 @@ private:
     int m_sexChoice = 1;
     std::string m_ico;
     int m_childIndex = 0;
-    int m_nextFocus = 0;
-    int m_currentFocus = 0;
+    FocusRing ring_;
 };

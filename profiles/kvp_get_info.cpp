@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/actions.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -11,19 +13,17 @@
 #include "platform/stage/label.h"
 #include "platform/stage/notification_center.h"
 #include "platform/stage/ui_helper.h"
+#include "profiles/head_picture.h"
+#include "profiles/kvp_edit_user.h"
+#include "profiles/kvp_user_select.h"
+#include "profiles/name_ticker.h"
+#include "profiles/profile_notices.h"
 #include "shell/child_list.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "shell/server_answer.h"
 #include "shell/triangulate_polygon.h"
-#include "profiles/head_picture.h"
-#include "profiles/kvp_edit_user.h"
-#include "profiles/kvp_user_select.h"
-#include "profiles/name_ticker.h"
-#include "profiles/profile_notices.h"
-#include "signin/account_requests.h"
-#include "signin/page_conventions.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ bool KVPGetInfo::init(int childIndex)
         return false;
     fillCard(false);
 
-    onMouseDownAnywhere(this, [this] { hideRings(); });
+    onMouseDownAnywhere(this, [this] { ring_.clear(); });
     onRelease(backButton_, [this] {
         playClickSound();
         goBack();
@@ -142,7 +142,24 @@ void KVPGetInfo::loadLayout()
     ageText_ = dynamic_cast<stage::ui::Text*>(root_->seekByName("age"));
     namePanel_ = root_->seekByName("PanelName");
     classPanel_ = root_->seekByName("PanelClass");
-    hideRings();
+    using Key = stage::EventKeyboard::KeyCode;
+    const auto edit = [this](Key) {
+        playClickSound();
+        openEditForm();
+    };
+    ring_.setStops({buttonStop(kBackStop, backRing_,
+                               [this](Key) {
+                                   playClickSound();
+                                   goBack();
+                               }),
+                    buttonStop(kEditStop, editRing_, edit)},
+                   kNoStop, edit);
+    ring_.setEscape([this] {
+        playClickSound();
+        goBack();
+    });
+    ring_.setWakingButtons({backButton_, editButton_});
+    ring_.clear();
     centreBoard(board);
     abilityValues_ = {child_.rhythm,          child_.errorCorrection, child_.accuracy,
                       child_.synchronization, child_.combo,           child_.expression};
@@ -238,14 +255,6 @@ void KVPGetInfo::growChart()
     }
 }
 
-void KVPGetInfo::hideRings()
-{
-    for (stage::Node* ring : {backRing_, editRing_}) {
-        if (ring != nullptr)
-            ring->setVisible(false);
-    }
-}
-
 void KVPGetInfo::goBack()
 {
     postNotice(kNoticeCreateLoadingLayer);
@@ -257,54 +266,6 @@ void KVPGetInfo::openEditForm()
     unscheduleAllCallbacks();
     if (auto* form = KVPEditUser::create(childIndex_, KVPLoginManager::getInstance()->getChildHead()))
         addChild(form);
-}
-
-int KVPGetInfo::currentFocus()
-{
-    focus_ = 0;
-    if (backRing_ != nullptr && backRing_->isVisible()) {
-        focus_ = 1;
-    } else if (editRing_ != nullptr && editRing_->isVisible()) {
-        focus_ = 2;
-    }
-    return focus_;
-}
-
-void KVPGetInfo::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
-{
-    event->stopPropagation();
-    resetPressedLook(backButton_);
-    resetPressedLook(editButton_);
-    using Key = stage::EventKeyboard::KeyCode;
-    switch (code) {
-    case Key::KEY_ESCAPE:
-        playClickSound();
-        goBack();
-        break;
-    case Key::KEY_TAB:
-        hideRings();
-        if (tabState_ == 2) {
-            if (editRing_ != nullptr)
-                editRing_->setVisible(true);
-            tabState_ = 1;
-        } else {
-            if (backRing_ != nullptr)
-                backRing_->setVisible(true);
-            tabState_ = 2;
-        }
-        break;
-    case Key::KEY_KP_ENTER:
-    case Key::KEY_ENTER:
-        playClickSound();
-        if (currentFocus() == 1) {
-            goBack();
-        } else {
-            openEditForm();
-        }
-        break;
-    default:
-        break;
-    }
 }
 
 void KVPGetInfo::requestHeadPicture()
@@ -324,7 +285,7 @@ void KVPGetInfo::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respons
     const ServerAnswer answer = readServerAnswer(response);
     if (answer.code != 0) {
         postNotice(kNoticeRemoveLoadingLayer);
-        hideRings();
+        ring_.clear();
         auto* dialog = failedAnswerDialog(answer.code);
         if (dialog != nullptr)
             addChild(dialog);

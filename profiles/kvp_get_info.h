@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "formkit/focus_ring.h"
 #include "platform/stage/draw_node.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
@@ -34,9 +35,13 @@ public:
     void requestChildList();
     void onHttpResponse(stage::HttpClient* client, stage::HttpResponse* response);
 
-    // 0 none, 1 back, 2 edit.
-    int currentFocus();
-    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
+    // The focus stops in Tab order, numbered as currentFocus gives them.
+    enum Stop { kNoStop = 0, kBackStop, kEditStop };
+    int currentFocus() const { return ring_.currentFocus(); }
+    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+    {
+        ring_.onKeyPressed(code, event);
+    }
 
     // The chart: axis lengths in the order rhythm, errorCorrection, accuracy, synchronization,
     // combo, expression; none (no chart drawn) when the level gives no positive scale.
@@ -49,7 +54,6 @@ private:
     void fillCard(bool clearClassPanel);
     void buildChart();
     void growChart();
-    void hideRings();
     void goBack();
     void openEditForm();
     void onRefreshInfo();
@@ -62,8 +66,6 @@ private:
     std::array<float, 6> abilityValues_{};
     std::array<bool, 6> pointShown_{};
     double chartScale_ = 0;
-    int tabState_ = 0;
-    int focus_ = 0;
     stage::DrawNode* chartNode_ = nullptr;
     ChildRecord child_;
     stage::Sprite* headPicture_ = nullptr;
@@ -76,4 +78,5 @@ private:
     stage::Node* namePanel_ = nullptr;
     stage::Node* classPanel_ = nullptr;
     std::string pictureKey_;
+    FocusRing ring_;
 };

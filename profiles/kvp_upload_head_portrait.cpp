@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/os/dialogs.h"
 #include "platform/stage/base64.h"
 #include "platform/stage/director.h"
@@ -15,8 +17,6 @@
 #include "profiles/profile_notices.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
-#include "signin/account_requests.h"
-#include "signin/page_conventions.h"
 
 namespace {
 
@@ -49,39 +49,23 @@ bool KVPUploadHeadPortrait::init(stage::Texture2D* texture)
     if (pictureArea_ == nullptr)
         return false;
 
-    onMouseDownAnywhere(this, [this] {
-        for (stage::Node* marker : {backMarker_, addMarker_}) {
-            if (marker != nullptr)
-                marker->setVisible(false);
-        }
-    });
+    onMouseDownAnywhere(this, [this] { ring_.clear(); });
     onRelease(addButton_, [this] {
         playClickSound();
         addButton_->setTouchEnabled(false);
         cropAndSave();
     });
     onRelease(backButton_, [this] { close(); });
-    listenToKeys(this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) {
-        event->stopPropagation();
-        using Key = stage::EventKeyboard::KeyCode;
-        if (code == Key::KEY_ESCAPE) {
-            close();
-        } else if (code == Key::KEY_TAB) {
-            const bool back = m_nextFocus != 2;
-            if (backMarker_ != nullptr)
-                backMarker_->setVisible(back);
-            if (addMarker_ != nullptr)
-                addMarker_->setVisible(!back);
-            m_nextFocus = back ? 2 : 1;
-        } else if (code == Key::KEY_ENTER || code == Key::KEY_KP_ENTER) {
-            if (currentFocus() == 1) {
-                close();
-            } else {
-                playClickSound();
-                cropAndSave();
-            }
-        }
-    });
+    using Key = stage::EventKeyboard::KeyCode;
+    const auto save = [this](Key) {
+        playClickSound();
+        cropAndSave();
+    };
+    ring_.setStops({buttonStop(kBackStop, backMarker_, [this](Key) { close(); }),
+                    buttonStop(kAddStop, addMarker_, save)},
+                   kNoStop, save);
+    ring_.setEscape([this] { close(); });
+    listenToKeys(this, [this](Key code, stage::Event* event) { ring_.onKeyPressed(code, event); });
     auto* touches = stage::EventListenerTouchOneByOne::create();
     touches->setSwallowTouches(true);
     touches->onTouchBegan = [this](stage::Touch* touch, stage::Event*) { return onTouchBegan(touch); };
@@ -145,17 +129,6 @@ void KVPUploadHeadPortrait::buildEditor()
     boundBottom_ = lowLeft.y;
     boundRight_ = highRight.x;
     boundTop_ = highRight.y;
-}
-
-int KVPUploadHeadPortrait::currentFocus()
-{
-    m_currentFocus = 0;
-    if (backMarker_ != nullptr && backMarker_->isVisible()) {
-        m_currentFocus = 1;
-    } else if (addMarker_ != nullptr && addMarker_->isVisible()) {
-        m_currentFocus = 2;
-    }
-    return m_currentFocus;
 }
 
 // ---- Moving and resizing

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "formkit/focus_ring.h"
 #include "platform/stage/clipping_node.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
@@ -30,6 +31,10 @@ public:
     float getFitScale() const { return m_fitScale; }
     const stage::Vec2& getMoved() const { return m_VecMoved; }
 
+    // The focus stops in Tab order, numbered as currentFocus gives them.
+    enum Stop { kNoStop = 0, kBackStop, kAddStop };
+    int currentFocus() const { return ring_.currentFocus(); }
+
 private:
     void buildEditor();
     bool onTouchBegan(stage::Touch* touch);
@@ -40,7 +45,6 @@ private:
     void finishUpload(const std::string& path);
     void reportSaveFailure(const std::string& path);
     void close();
-    int currentFocus();
 
     stage::Node* root_ = nullptr;
     stage::Node* panel_ = nullptr;
@@ -58,8 +62,7 @@ private:
     float boundBottom_ = 0;
     stage::Vec2 m_VecMoved;
     int m_dragMode = 0;
-    int m_nextFocus = 0;
-    int m_currentFocus = 0;
+    FocusRing ring_;
     stage::ClippingNode* m_clipper = nullptr;
     stage::RefPtr<stage::Texture2D> m_texture;
     stage::Sprite* m_picture = nullptr;

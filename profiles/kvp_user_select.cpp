@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -13,18 +15,16 @@
 #include "platform/stage/scene.h"
 #include "platform/stage/sprite.h"
 #include "platform/stage/ui_helper.h"
+#include "profiles/head_picture.h"
+#include "profiles/kvp_add_user.h"
+#include "profiles/kvp_get_info.h"
+#include "profiles/name_ticker.h"
 #include "shell/base_implement.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
 #include "shell/screen_makers.h"
 #include "shell/server_answer.h"
-#include "profiles/head_picture.h"
-#include "profiles/kvp_add_user.h"
-#include "profiles/kvp_get_info.h"
-#include "profiles/name_ticker.h"
-#include "signin/account_requests.h"
-#include "signin/page_conventions.h"
 
 namespace {
 
@@ -90,8 +90,9 @@ bool KVPUserSelect::init()
     if (childView_ == nullptr)
         return false;
     buildCards();
+    fillFocusRing();
 
-    onMouseDownAnywhere(this, [this] { clearHighlights(); });
+    onMouseDownAnywhere(this, [this] { ring_.clear(); });
     onRelease(backButton_, [this] {
         playClickSound();
         postNotice(kNoticeCreateLoadingLayer);
@@ -244,112 +245,44 @@ stage::Node* KVPUserSelect::highlightOf(stage::Node* card, const std::string& na
     return card != nullptr ? card->seekByName(name) : nullptr;
 }
 
-void KVPUserSelect::clearHighlights()
+void KVPUserSelect::scrollCardsTo(float percent)
 {
-    for (stage::Node* highlight : {addHighlight_, backHighlight_}) {
-        if (highlight != nullptr)
-            highlight->setVisible(false);
-    }
-    for (stage::Node* card : cards_) {
-        for (const char* name : {"tab1", "tab2"}) {
-            if (stage::Node* highlight = highlightOf(card, name))
-                highlight->setVisible(false);
-        }
-    }
+    stage::log("percentage is %f", percent);
+    childView_->scrollToPercentHorizontal(percent, 1, true);
 }
 
-void KVPUserSelect::resetButtonLook()
+void KVPUserSelect::fillFocusRing()
 {
-    resetPressedLook(backButton_);
-    resetPressedLook(addButton_);
-    for (stage::Node* card : cards_) {
-        resetPressedLook(stage::ui::Helper::seekWidgetByName(card, "check"));
-        resetPressedLook(stage::ui::Helper::seekWidgetByName(card, "background"));
-    }
-}
-
-int KVPUserSelect::currentFocus()
-{
-    const auto count = static_cast<int>(cards_.size());
-    focusIndex_ = -2;
-    if (backHighlight_ != nullptr && backHighlight_->isVisible()) {
-        focusIndex_ = -1;
-    } else if (addHighlight_ != nullptr && addHighlight_->isVisible()) {
-        focusIndex_ = 2 * count + 2;
-    } else {
-        for (int index = 0; index < count; ++index) {
-            const stage::Node* choose = highlightOf(cards_[index], "tab1");
-            const stage::Node* information = highlightOf(cards_[index], "tab2");
-            if (choose != nullptr && choose->isVisible())
-                focusIndex_ = 2 * index;
-            if (information != nullptr && information->isVisible())
-                focusIndex_ = 2 * index + 1;
-        }
-    }
-    return focusIndex_;
-}
-
-void KVPUserSelect::focusNext()
-{
-    const auto count = static_cast<int>(cards_.size());
-    const int position = tabCounter_;
-    if (position < 2 * count) {
-        clearHighlights();
-        const int card = position / 2;
-        if (stage::Node* highlight = highlightOf(cards_[card], position % 2 == 1 ? "tab2" : "tab1"))
-            highlight->setVisible(true);
-        if (position % 2 == 0) {
-            const float percent = static_cast<float>(card) / static_cast<float>(count) * 100;
-            stage::log("================percentage is %f", percent);
-            childView_->scrollToPercentHorizontal(percent, 1, true);
-        }
-        ++tabCounter_;
-    } else if (position == 2 * count) {
-        const float percent = count == 0 ? 0 : 100;
-        stage::log("===============percentage is %f", percent);
-        childView_->scrollToPercentHorizontal(percent, 1, true);
-        clearHighlights();
-        if (addHighlight_ != nullptr)
-            addHighlight_->setVisible(true);
-        ++tabCounter_;
-    } else {
-        clearHighlights();
-        if (backHighlight_ != nullptr)
-            backHighlight_->setVisible(true);
-        tabCounter_ = 0;
-    }
-}
-
-void KVPUserSelect::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
-{
-    event->stopPropagation();
-    resetButtonLook();
     using Key = stage::EventKeyboard::KeyCode;
-    if (code == Key::KEY_ESCAPE) {
-        playClickSound();
-        requestLogout();
-        return;
-    }
-    if (code == Key::KEY_TAB) {
-        focusNext();
-        return;
-    }
-    if (code != Key::KEY_KP_ENTER && code != Key::KEY_ENTER)
-        return;
     const auto count = static_cast<int>(cards_.size());
-    const int focus = currentFocus();
-    if (focus == -1) {
+    std::vector<FocusStop> stops;
+    for (int card = 0; card < count; ++card) {
+        FocusStop choose = buttonStop(chooseStop(card), highlightOf(cards_[card], "tab1"),
+                                      [this, card](Key) { chooseChild(card); });
+        const float percent = static_cast<float>(card) / static_cast<float>(count) * 100;
+        choose.reached = [this, percent] { scrollCardsTo(percent); };
+        stops.push_back(std::move(choose));
+        stops.push_back(buttonStop(informationStop(card), highlightOf(cards_[card], "tab2"),
+                                   [this, card](Key) { showInformation(card); }));
+    }
+    FocusStop add = buttonStop(addStop(count), addHighlight_, [this](Key) { openAddChild(); });
+    add.reached = [this, count] { scrollCardsTo(count == 0 ? 0 : 100); };
+    stops.push_back(std::move(add));
+    stops.push_back(buttonStop(kBackStop, backHighlight_, [this](Key) {
         playClickSound();
         requestLogout();
-    } else if (focus == 2 * count + 2) {
-        openAddChild();
-    } else if (focus >= 0 && focus < 2 * count) {
-        if (focus % 2 == 0) {
-            chooseChild(focus / 2);
-        } else {
-            showInformation(focus / 2);
-        }
+    }));
+    ring_.setStops(std::move(stops), kNoStop);
+    ring_.setEscape([this] {
+        playClickSound();
+        requestLogout();
+    });
+    std::vector<stage::ui::Widget*> buttons{backButton_, addButton_};
+    for (stage::Node* card : cards_) {
+        buttons.push_back(stage::ui::Helper::seekWidgetByName(card, "check"));
+        buttons.push_back(stage::ui::Helper::seekWidgetByName(card, "background"));
     }
+    ring_.setWakingButtons(std::move(buttons));
 }
 
 // ---- Requests and answers
@@ -397,7 +330,7 @@ void KVPUserSelect::onHttpResponse(stage::HttpClient*, stage::HttpResponse* resp
     }
     if (answer.code != 0) {
         postNotice(kNoticeRemoveLoadingLayer);
-        clearHighlights();
+        ring_.clear();
         auto* dialog = failedAnswerDialog(answer.code);
         if (dialog != nullptr)
             addChild(dialog);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formkit/focus_ring.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/ui_scroll_view.h"
@@ -43,16 +44,26 @@ public:
     void requestHeadPicture(const std::string& pictureKey, int cardIndex);
     void onHttpResponse(stage::HttpClient* client, stage::HttpResponse* response);
 
-    // Keys: -1 back, 2n + 2 the add card, 2i card i, 2i + 1 card i's information, -2 none.
-    int currentFocus();
-    void focusNext();
-    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
+    // The focus stops as currentFocus gives them. Tab walks each card's choice and information,
+    // then the add card and back.
+    static constexpr int kNoStop = -2;
+    static constexpr int kBackStop = -1;
+    static constexpr int chooseStop(int card) { return 2 * card; }
+    static constexpr int informationStop(int card) { return 2 * card + 1; }
+    static constexpr int addStop(int cards) { return 2 * cards + 2; }
+    int currentFocus() const { return ring_.currentFocus(); }
+    void focusNext() { ring_.focusNext(); }
+    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+    {
+        ring_.onKeyPressed(code, event);
+    }
 
 private:
     void loadLayout();
     void buildCards();
-    void clearHighlights();
-    void resetButtonLook();
+    void fillFocusRing();
+    // Scrolls the cards to percent (0 the first card, 100 the add card).
+    void scrollCardsTo(float percent);
     // The card action, unless the touch was a drag.
     void onCardTouch(stage::ui::Widget::TouchEventType type, stage::ui::Widget* widget,
                      const std::function<void()>& action);
@@ -73,6 +84,5 @@ private:
     bool dragged_ = false;
     bool logoutWaiting_ = false;
     std::string chosenChildId_;
-    int tabCounter_ = 0;
-    int focusIndex_ = -2;
+    FocusRing ring_;
 };

@@ -8,12 +8,7 @@
 
 #include <regex>
 
-#include "platform/stage/actions.h"
-
 namespace {
-
-constexpr float kBlinkSeconds = 0.5f;
-constexpr unsigned kBlinks = 3;
 
 bool matchesWhole(const std::string& text, const std::regex& pattern)
 {
@@ -76,14 +71,4 @@ std::int32_t accountKindAfterSignIn(const std::string& phone, const std::string&
     if (matchesMobilePattern(userName))
         kind = kAccountPhone;
     return kind;
-}
-
-void flashWrongMark(stage::Node* mark)
-{
-    if (mark == nullptr)
-        return;
-    mark->setVisible(true);
-    mark->runAction(stage::Repeat::create(stage::Sequence::create({stage::FadeOut::create(kBlinkSeconds),
-                                                                   stage::FadeIn::create(kBlinkSeconds)}),
-                                          kBlinks));
 }

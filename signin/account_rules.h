@@ -1,12 +1,11 @@
 // What every account form checks before it sends anything: the e-mail, phone and password
-// patterns (whole-text matches), the account kind a sign-in answer gives, and the blinking of
-// a field's wrong-input mark.
+// patterns (whole-text matches) and the account kind a sign-in answer gives.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/stage/node.h"
+#include "formkit/account_kinds.h"
 
 // An e-mail address: "\w[-\w.+]*@([A-Za-z0-9][-A-Za-z0-9]+\.)+[A-Za-z]{2,14}".
 bool matchesMailPattern(const std::string& text);
@@ -16,11 +15,6 @@ bool matchesPlainMailPattern(const std::string& text);
 bool matchesMobilePattern(const std::string& text);
 // 8 to 24 letters and digits with at least one of each.
 bool matchesPasswordPattern(const std::string& text);
-
-// Account kinds: 1 phone number, 2 e-mail address, 3 neither.
-inline constexpr std::int32_t kAccountPhone = 1;
-inline constexpr std::int32_t kAccountMail = 2;
-inline constexpr std::int32_t kAccountNeither = 3;
 
 // The China server's kind of a typed account: e-mail when it passes the plain-mail test, else
 // phone when it is a mobile number, else neither.
@@ -33,6 +27,3 @@ bool chinaAccountPasses(const std::string& account, std::int32_t kind);
 // text; current when the answer has neither.
 std::int32_t accountKindAfterSignIn(const std::string& phone, const std::string& mail,
                                     const std::string& userName, std::int32_t current);
-
-// Shows the mark and blinks it three times (fade-out 0.5 s, fade-in 0.5 s); it stays visible.
-void flashWrongMark(stage::Node* mark);

@@ -1,5 +1,6 @@
 #include "signin/kvp_agreement.h"
 
+#include "formkit/page_conventions.h"
 #include "platform/stage/actions.h"
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
@@ -8,7 +9,6 @@
 #include "platform/stage/ui_helper.h"
 #include "shell/kvp_login_manager.h"
 #include "shell/passport_names.h"
-#include "signin/page_conventions.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -13,10 +17,7 @@
 #include "shell/server_answer.h"
 #include "shell/text_convert.h"
 #include "signin/account_form.h"
-#include "signin/account_requests.h"
 #include "signin/account_rules.h"
-#include "signin/kvp_cursor_text_field.h"
-#include "signin/page_conventions.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ bool KVPForgetPassword::init()
     if (std::ranges::find(hints_, nullptr) != hints_.end())
         return false;
     createFields();
+    fillFocusRing();
     registerTouchHandlers();
     listenToKeys(
         this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
@@ -83,14 +85,12 @@ void KVPForgetPassword::createFields()
     static constexpr const char* kNames[kSteps] = {"accountField", "passwordField", "againField",
                                                    "codeField"};
     static constexpr const char* kLabels[kSteps] = {"Account", "CreatePassword", "ReEnterPassword", "Verify"};
-    wireFormFields(
-        root_, fields_, kNames, kLabels, [this](int step) { onFieldFocus(step); },
-        [this](int step) { onFieldBlur(step); });
+    wireFormFields(root_, fields_, kNames, kLabels);
 }
 
 void KVPForgetPassword::registerTouchHandlers()
 {
-    onMouseDownAnywhere(this, [this] { closeAllFields(); });
+    onMouseDownAnywhere(this, [this] { ring_.clear(); });
     onRelease(message_, [this] { onGetCodeClicked(); });
     onRelease(back_, [this] { leave(); });
     onRelease(reset_, [this] { onResetClicked(); });
@@ -98,88 +98,19 @@ void KVPForgetPassword::registerTouchHandlers()
 
 // ---- Fields and focus
 
-void KVPForgetPassword::onFieldFocus(int step)
+void KVPForgetPassword::fillFocusRing()
 {
-    focusFormField(fields_, step, hints_[step], highlights_[step]);
-    tabStep_ = step + 3;
-    if (step == kPassword && passwordHint_ != nullptr)
-        passwordHint_->setVisible(false);
-}
-
-void KVPForgetPassword::onFieldBlur(int step)
-{
-    blurFormField(fields_[step], hints_[step], highlights_[step]);
-    if (step == kPassword && passwordHint_ != nullptr && fields_[step]->getText().empty())
-        passwordHint_->setVisible(true);
-}
-
-void KVPForgetPassword::closeAllFields()
-{
-    for (KVPCursorTextField* field : fields_)
-        field->blur();
-    for (stage::Node* highlight : highlights_) {
-        if (highlight != nullptr)
-            highlight->setVisible(false);
-    }
-}
-
-int KVPForgetPassword::currentFocus()
-{
-    focusIndex_ = 0;
-    for (int number = 0; number < 7; ++number) {
-        if (highlights_[number] != nullptr && highlights_[number]->isVisible()) {
-            focusIndex_ = number + 1;
-            break;
-        }
-    }
-    return focusIndex_;
-}
-
-void KVPForgetPassword::focusNext()
-{
-    for (int step = 0; step < kSteps; ++step) {
-        if (fields_[step]->isCursorShown())
-            tabStep_ = step + 3;
-    }
-    closeAllFields();
-    // Tab steps 0, 3, 4, 5 open the four fields; 6, 7, 8 show "message", "back", "resetPassword".
-    const int target = tabStep_ == 0 ? 0 : tabStep_ - 2;
-    if (target < 0 || target >= 7) {
-        tabStep_ = 0;
-        return;
-    }
-    if (highlights_[target] != nullptr)
-        highlights_[target]->setVisible(true);
-    if (target < kSteps)
-        fields_[target]->openIME();
-    tabStep_ = target == 6 ? 0 : target + 3;
-}
-
-void KVPForgetPassword::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
-{
-    event->stopPropagation();
-    for (stage::ui::Widget* button : {message_, back_, reset_})
-        resetPressedLook(button);
     using Key = stage::EventKeyboard::KeyCode;
-    if (code == Key::KEY_ESCAPE) {
-        leave();
-    } else if (code == Key::KEY_TAB) {
-        focusNext();
-    } else if (code == Key::KEY_KP_ENTER || code == Key::KEY_ENTER) {
-        switch (currentFocus()) {
-        case 7:
-            onResetClicked();
-            break;
-        case 5:
-            onGetCodeClicked();
-            break;
-        case 6:
-            leave();
-            break;
-        default:
-            break;
-        }
-    }
+    std::vector<FocusStop> stops;
+    for (int step = 0; step < kSteps; ++step)
+        stops.push_back(fieldStop(kAccountStop + step, highlights_[step], fields_[step], hints_[step]));
+    stops[kPassword].hints.push_back(passwordHint_);
+    stops.push_back(buttonStop(kGetCodeStop, highlights_[4], [this](Key) { onGetCodeClicked(); }));
+    stops.push_back(buttonStop(kBackStop, highlights_[5], [this](Key) { leave(); }));
+    stops.push_back(buttonStop(kResetStop, highlights_[6], [this](Key) { onResetClicked(); }));
+    ring_.setStops(std::move(stops), kNoStop);
+    ring_.setEscape([this] { leave(); });
+    ring_.setWakingButtons({message_, back_, reset_});
 }
 
 // ---- Actions
@@ -377,7 +308,7 @@ void KVPForgetPassword::onFailure(int code)
         break;
     }
     postNotice(kNoticeRemoveLoadingLayer);
-    closeAllFields();
+    ring_.clear();
     if (auto* dialog = KVPDialogBoard::create(shown, extra))
         addChild(dialog);
 }

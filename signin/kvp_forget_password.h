@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "formkit/focus_ring.h"
+#include "formkit/verification_countdown.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/ui_widget.h"
 #include "signin/account_form.h"
-#include "signin/verification_countdown.h"
 
 class KVPCursorTextField;
 namespace stage {
@@ -33,10 +34,24 @@ public:
     void requestReset();
     void onHttpResponse(stage::HttpClient* client, stage::HttpResponse* response);
 
-    // 1-7: the first highlight shown ("tab1".."tab7"); 0 when none is.
-    int currentFocus();
-    void focusNext();
-    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
+    // The focus stops in Tab order, numbered as currentFocus gives them (the layout's "tab1" to
+    // "tab7"): the four fields, get-code, back, reset.
+    enum Stop {
+        kNoStop = 0,
+        kAccountStop,
+        kPasswordStop,
+        kAgainStop,
+        kCodeStop,
+        kGetCodeStop,
+        kBackStop,
+        kResetStop
+    };
+    int currentFocus() const { return ring_.currentFocus(); }
+    void focusNext() { ring_.focusNext(); }
+    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+    {
+        ring_.onKeyPressed(code, event);
+    }
 
 private:
     enum Step { kAccount = 0, kPassword, kAgain, kCode, kSteps };
@@ -44,9 +59,7 @@ private:
     void loadLayout();
     void createFields();
     void registerTouchHandlers();
-    void onFieldFocus(int step);
-    void onFieldBlur(int step);
-    void closeAllFields();
+    void fillFocusRing();
     void copyFieldTexts();
     bool classifyAccount();
     void onGetCodeClicked();
@@ -64,8 +77,7 @@ private:
     stage::ui::Widget* back_ = nullptr;
     stage::ui::Widget* reset_ = nullptr;
     std::unique_ptr<VerificationCountdown> countdown_;
-    int tabStep_ = 0;
-    int focusIndex_ = 0;
+    FocusRing ring_;
     std::string account_;
     std::string password_;
     std::string passwordAgain_;

@@ -4,6 +4,10 @@
 #include <array>
 #include <optional>
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
@@ -17,14 +21,11 @@
 #include "shell/md5.h"
 #include "shell/passport_names.h"
 #include "shell/text_convert.h"
-#include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_boot_page.h"
-#include "signin/kvp_cursor_text_field.h"
 #include "signin/kvp_forget_password.h"
 #include "signin/kvp_user_register.h"
 #include "signin/login_settings.h"
-#include "signin/page_conventions.h"
 #include "signin/remembered_password.h"
 
 namespace {
@@ -36,7 +37,6 @@ const std::string kCountryPictures = "passport/image/login/login/";
 const std::string kLanguagePictures = "passport/image/login/login/languageList/";
 const std::string kInfoFile = "info.json";
 constexpr int kBootPageZOrder = 100;
-constexpr int kFocusPositions = 8;
 constexpr float kWatchSeconds = 0.1f;
 constexpr float kFieldFontSize = 60;
 // The account rows are light: the typed text takes the brown of the page's labels.
@@ -93,6 +93,7 @@ bool KVPLoginLayer::init()
         return false;
     buildLanguageList();
     createFields();
+    fillFocusRing();
     registerTouchHandlers();
 
     listenToKeys(
@@ -143,8 +144,8 @@ void KVPLoginLayer::buildPage()
         if (stage::Node* found = node(hidden))
             found->setVisible(false);
     }
-    for (int position = 1; position <= kFocusPositions; ++position) {
-        if (stage::Node* marker = node("tab" + std::to_string(position)))
+    for (int stop = kServerStop; stop <= kLoginStop; ++stop) {
+        if (stage::Node* marker = node("tab" + std::to_string(stop)))
             marker->setVisible(false);
     }
     for (const char* shown : {"countryBase1", "languageBase1"}) {
@@ -246,12 +247,8 @@ void KVPLoginLayer::createFields()
     };
     accountField_ = makeField(accountHint_, 50, KVPCursorTextField::kMailCharacters);
     accountField_->setName("accountField");
-    accountField_->m_onFocus = [this] { onAccountFocus(); };
-    accountField_->m_onBlur = [this] { onAccountBlur(); };
     passwordField_ = makeField(passwordHint_, 24, KVPCursorTextField::kPassword);
     passwordField_->setName("passwordField");
-    passwordField_->m_onFocus = [this] { onPasswordFocus(); };
-    passwordField_->m_onBlur = [this] { onPasswordBlur(); };
     passwordField_->m_onChange = [this] { placeholderShown_ = false; };
     restoreRegion(true);
 }
@@ -460,43 +457,6 @@ void KVPLoginLayer::onRememberTouched()
 
 // ---- Fields
 
-void KVPLoginLayer::onAccountFocus()
-{
-    if (passwordField_->isCursorShown())
-        passwordField_->blur();
-    accountHint_->setVisible(false);
-    m_nextFocus = 4;
-    if (stage::Node* marker = node("tab3"))
-        marker->setVisible(true);
-}
-
-void KVPLoginLayer::onAccountBlur()
-{
-    m_accountCopy = accountField_->getText();
-    if (m_accountCopy.empty())
-        accountHint_->setVisible(true);
-    if (stage::Node* marker = node("tab3"))
-        marker->setVisible(false);
-}
-
-void KVPLoginLayer::onPasswordFocus()
-{
-    if (accountField_->isCursorShown())
-        accountField_->blur();
-    passwordHint_->setVisible(false);
-    m_nextFocus = 5;
-    if (stage::Node* marker = node("tab4"))
-        marker->setVisible(true);
-}
-
-void KVPLoginLayer::onPasswordBlur()
-{
-    if (stage::Node* marker = node("tab4"))
-        marker->setVisible(false);
-    if (passwordField_->getText().empty())
-        passwordHint_->setVisible(true);
-}
-
 void KVPLoginLayer::watchAccount()
 {
     if (!passwordField_->getText().empty() && accountField_->getText() != m_accountCopy)
@@ -512,102 +472,69 @@ void KVPLoginLayer::emptyPasswordField()
 
 void KVPLoginLayer::closeAllFields()
 {
-    for (int position = 1; position <= kFocusPositions; ++position) {
-        if (stage::Node* marker = node("tab" + std::to_string(position)))
-            marker->setVisible(false);
-    }
-    if (stage::Node* modeTab = node("ModeTab"))
-        modeTab->setVisible(false);
-    accountField_->blur();
-    passwordField_->blur();
-    if (languageList_ != nullptr)
-        languageList_->setVisible(false);
-    if (countryList_ != nullptr)
-        countryList_->setVisible(false);
+    ring_.clear();
 }
 
 void KVPLoginLayer::onMouseDown(stage::EventMouse* event)
 {
     event->stopPropagation();
     closeAllFields();
-    m_nextFocus = 1;
+    ring_.restart();
 }
 
 // ---- Focus ring and keys
 
-void KVPLoginLayer::focusNext()
+void KVPLoginLayer::fillFocusRing()
 {
-    closeAllFields();
-    const int position = m_nextFocus;
-    switch (position) {
-    case 3:
-        accountField_->openIME();
-        break;
-    case 4:
-        passwordField_->openIME();
-        break;
-    default:
-        break;
-    }
-    if (stage::Node* marker = node("tab" + std::to_string(position)))
-        marker->setVisible(true);
-    m_nextFocus = position % kFocusPositions + 1;
-}
-
-int KVPLoginLayer::currentFocus() const
-{
-    for (int position = 1; position <= kFocusPositions; ++position) {
-        const stage::Node* marker = node("tab" + std::to_string(position));
-        if (marker != nullptr && marker->isVisible())
-            return position;
-    }
-    return 0;
+    using Key = stage::EventKeyboard::KeyCode;
+    const auto marker = [this](Stop stop) { return node("tab" + std::to_string(stop)); };
+    const auto login = [this](Key) { onLoginClicked(); };
+    FocusStop account = fieldStop(kAccountStop, marker(kAccountStop), accountField_, accountHint_, login);
+    account.left = [this] { m_accountCopy = accountField_->getText(); };
+    ring_.setStops(
+        {
+            buttonStop(kServerStop, marker(kServerStop)),
+            buttonStop(kLanguageStop, marker(kLanguageStop)),
+            std::move(account),
+            fieldStop(kPasswordStop, marker(kPasswordStop), passwordField_, passwordHint_, login),
+            buttonStop(kRememberStop, marker(kRememberStop)),
+            buttonStop(kForgetPasswordStop, marker(kForgetPasswordStop),
+                       [this](Key) { openAccountPage(KVPForgetPassword::create()); }),
+            buttonStop(kRegisterStop, marker(kRegisterStop),
+                       [this](Key) { openAccountPage(KVPUserRegister::create()); }),
+            buttonStop(kLoginStop, marker(kLoginStop), login),
+        },
+        kNoStop, login);
+    ring_.setEscape([] {
+        playClickSound();
+        stage::Director::getInstance()->end();
+    });
+    ring_.setWakingButtons({login_, register_, forgetPassword_, rememberLabel_});
+    ring_.setAlsoClear([this] {
+        if (stage::Node* modeTab = node("ModeTab"))
+            modeTab->setVisible(false);
+        if (languageList_ != nullptr)
+            languageList_->setVisible(false);
+        if (countryList_ != nullptr)
+            countryList_->setVisible(false);
+    });
 }
 
 void KVPLoginLayer::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
 {
-    event->stopPropagation();
-    for (Widget* widget : {static_cast<Widget*>(login_), static_cast<Widget*>(register_),
-                           static_cast<Widget*>(forgetPassword_), rememberLabel_}) {
-        resetPressedLook(widget);
-    }
+    if (ring_.onKeyPressed(code, event))
+        return;
+    // The arrows choose the server and the language on their stops.
     using Key = stage::EventKeyboard::KeyCode;
+    const bool back = code == Key::KEY_LEFT_ARROW || code == Key::KEY_UP_ARROW;
+    const bool forward = code == Key::KEY_RIGHT_ARROW || code == Key::KEY_DOWN_ARROW;
     const int focus = currentFocus();
-    switch (code) {
-    case Key::KEY_ESCAPE:
-        playClickSound();
-        stage::Director::getInstance()->end();
-        break;
-    case Key::KEY_TAB:
-        focusNext();
-        break;
-    case Key::KEY_LEFT_ARROW:
-    case Key::KEY_UP_ARROW:
-        if (focus == 1)
-            selectPreviousServer();
-        if (focus == 2)
-            toggleLanguage();
-        break;
-    case Key::KEY_RIGHT_ARROW:
-    case Key::KEY_DOWN_ARROW:
-        if (focus == 1)
-            selectNextServer();
-        if (focus == 2)
-            toggleLanguage();
-        break;
-    case Key::KEY_KP_ENTER:
-    case Key::KEY_ENTER:
-        if (focus == 0 || focus == 3 || focus == 4 || focus == 8) {
-            onLoginClicked();
-        } else if (focus == 6) {
-            openAccountPage(KVPForgetPassword::create());
-        } else if (focus == 7) {
-            openAccountPage(KVPUserRegister::create());
-        }
-        break;
-    default:
-        break;
-    }
+    if (focus == kServerStop && back)
+        selectPreviousServer();
+    if (focus == kServerStop && forward)
+        selectNextServer();
+    if (focus == kLanguageStop && (back || forward))
+        toggleLanguage();
 }
 
 // ---- Wrong-input markers

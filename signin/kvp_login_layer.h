@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "formkit/focus_ring.h"
 #include "platform/stage/event.h"
 #include "platform/stage/event_listener.h"
 #include "platform/stage/layer.h"
@@ -46,9 +47,21 @@ public:
     void onHttpResponse(stage::HttpClient* client, stage::HttpResponse* response);
 
     // Focus ring and keys
-    void focusNext();
-    // 1-8: the shown focus marker "tab1".."tab8"; 0 when none is shown.
-    int currentFocus() const;
+    // The focus stops in Tab order, numbered as currentFocus gives them (the layout's markers
+    // "tab1" to "tab8").
+    enum Stop {
+        kNoStop = 0,
+        kServerStop,
+        kLanguageStop,
+        kAccountStop,
+        kPasswordStop,
+        kRememberStop,
+        kForgetPasswordStop,
+        kRegisterStop,
+        kLoginStop
+    };
+    void focusNext() { ring_.focusNext(); }
+    int currentFocus() const { return ring_.currentFocus(); }
     void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
     void closeAllFields();
 
@@ -64,6 +77,7 @@ private:
     void buildLanguageList();
     void createFields();
     void registerTouchHandlers();
+    void fillFocusRing();
 
     void applyServer(const std::string& server);
     void restoreRegion(bool keepAccountCopy);
@@ -80,10 +94,6 @@ private:
     // Click sound, lists closed, page (registration or reset) over the hidden notebook.
     void openAccountPage(stage::Layer* page);
 
-    void onAccountFocus();
-    void onAccountBlur();
-    void onPasswordFocus();
-    void onPasswordBlur();
     void watchAccount();
     void onMouseDown(stage::EventMouse* event);
 
@@ -122,7 +132,7 @@ private:
     std::string m_userName;
     std::string m_password;
     std::string m_infoText;
-    int m_nextFocus = 1;
+    FocusRing ring_;
     // The password field shows the remembered placeholder and has not been edited since: only
     // then does the login send the remembered password.
     bool placeholderShown_ = false;

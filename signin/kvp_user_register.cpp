@@ -1,5 +1,9 @@
 #include "signin/kvp_user_register.h"
 
+#include "formkit/form_fields.h"
+#include "formkit/kvp_cursor_text_field.h"
+#include "formkit/page_conventions.h"
+#include "formkit/page_requests.h"
 #include "platform/stage/director.h"
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
@@ -16,9 +20,7 @@
 #include "signin/account_requests.h"
 #include "signin/account_rules.h"
 #include "signin/kvp_agreement.h"
-#include "signin/kvp_cursor_text_field.h"
 #include "signin/login_settings.h"
-#include "signin/page_conventions.h"
 
 namespace {
 
@@ -30,7 +32,6 @@ const std::string kLoginTag = "login";
 const std::string kPhoneAlreadyRegistered = "手机已注册";
 constexpr float kFieldWidth = 1102;
 constexpr float kCodeFieldWidth = 625;
-constexpr int kNoFocus = 10;
 
 }  // namespace
 
@@ -53,6 +54,7 @@ bool KVPUserRegister::init()
         hints_[kCodeRow] == nullptr || (place_.overseas && hints_[kMailRow] == nullptr))
         return false;
     createFields();
+    fillFocusRing();
     registerHandlers();
     active_ = true;
     return true;
@@ -102,9 +104,7 @@ void KVPUserRegister::createFields()
                                                   "codeField"};
     static constexpr const char* kLabels[kRows] = {"Mail", "Account", "CreatePassword", "ReEnterPassword",
                                                    "Verify"};
-    wireFormFields(
-        root_, fields_, kNames, kLabels, [this](int row) { onFieldFocus(row); },
-        [this](int row) { onFieldBlur(row); });
+    wireFormFields(root_, fields_, kNames, kLabels);
 }
 
 void KVPUserRegister::registerHandlers()
@@ -126,131 +126,30 @@ void KVPUserRegister::registerHandlers()
     onRelease(existingAccount_, [this] { leave(); });
     listenToKeys(
         this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
-    onMouseDownAnywhere(this, [this] {
-        if (place_.overseas) {
-            if (highlights_[0] != nullptr)
-                highlights_[0]->setVisible(false);
-            fields_[kMailRow]->blur();
-        } else if (highlights_[8] != nullptr) {
-            highlights_[8]->setVisible(false);
-        }
-        for (int number = 1; number <= 7; ++number) {
-            if (highlights_[number] != nullptr)
-                highlights_[number]->setVisible(false);
-        }
-        for (int row = kAccountRow; row < kRows; ++row)
-            fields_[row]->blur();
-    });
+    onMouseDownAnywhere(this, [this] { ring_.clear(); });
 }
 
 // ---- Fields and focus
 
-void KVPUserRegister::onFieldFocus(int row)
+void KVPUserRegister::fillFocusRing()
 {
-    focusFormField(fields_, row, hints_[row], highlights_[row]);
-    static constexpr int kCounterAfter[kRows] = {2, 2, 3, 4, 5};
-    tabCounter_ = kCounterAfter[row];
-    if (row == kPasswordRow && passwordHint_ != nullptr)
-        passwordHint_->setVisible(false);
-}
-
-void KVPUserRegister::onFieldBlur(int row)
-{
-    blurFormField(fields_[row], hints_[row], highlights_[row]);
-    if (row == kPasswordRow && passwordHint_ != nullptr && fields_[row]->getText().empty())
-        passwordHint_->setVisible(true);
-    if (row == kAgainRow)
-        tabCounter_ = 4;
-}
-
-// Hides every highlight except number (-1: all).
-void KVPUserRegister::showHighlight(int number)
-{
-    for (int at = 0; at < 9; ++at) {
-        if (highlights_[at] != nullptr)
-            highlights_[at]->setVisible(at == number);
-    }
-}
-
-void KVPUserRegister::closeAll()
-{
-    showHighlight(-1);
-    for (KVPCursorTextField* field : fields_) {
-        if (field != nullptr)
-            field->blur();
-    }
-}
-
-int KVPUserRegister::currentFocus()
-{
-    focusIndex_ = kNoFocus;
-    for (int number = place_.overseas ? 0 : 1; number < 9; ++number) {
-        if (highlights_[number] != nullptr && highlights_[number]->isVisible()) {
-            focusIndex_ = number;
-            break;
-        }
-    }
-    return focusIndex_;
-}
-
-void KVPUserRegister::focusNext()
-{
-    // The ring: the fields from the first row of this server, then "message", "agree",
-    // "existingAcount" and "register"; the Tab counter c stands at ring position c - 1.
-    std::vector<int> ring;  // rows are 0-4; highlights 5-8 are stored as 10 + number
-    for (int row = place_.overseas ? kMailRow : kAccountRow; row < kRows; ++row)
-        ring.push_back(row);
-    for (int number : {5, 8, 6, 7})
-        ring.push_back(10 + number);
-    for (std::size_t at = 0; at < ring.size(); ++at) {
-        if (ring[at] < kRows && fields_[ring[at]]->isCursorShown())
-            tabCounter_ = static_cast<int>(at) + 2;
-    }
-    closeAll();
-    const std::size_t position = static_cast<std::size_t>(std::max(tabCounter_ - 1, 0));
-    if (position >= ring.size()) {
-        tabCounter_ = 0;
-        return;
-    }
-    const int step = ring[position];
-    if (step < kRows) {
-        showHighlight(step);
-        fields_[step]->openIME();
-    } else {
-        showHighlight(step - 10);
-    }
-    tabCounter_ = position + 1 == ring.size() ? 0 : static_cast<int>(position) + 2;
-}
-
-void KVPUserRegister::onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
-{
-    event->stopPropagation();
-    for (stage::ui::Widget* button : {message_, register_, existingAccount_, agreement_})
-        resetPressedLook(button);
     using Key = stage::EventKeyboard::KeyCode;
-    if (code == Key::KEY_ESCAPE) {
-        leave();
-    } else if (code == Key::KEY_TAB) {
-        focusNext();
-    } else if (code == Key::KEY_KP_ENTER || code == Key::KEY_ENTER) {
-        switch (currentFocus()) {
-        case 7:
-        case kNoFocus:
-            onRegisterTouched();
-            break;
-        case 5:
-            onGetCodeTouched();
-            break;
-        case 6:
-            leave();
-            break;
-        case 8:
-            openAgreement();
-            break;
-        default:
-            break;
-        }
+    std::vector<FocusStop> stops;
+    for (int row = place_.overseas ? kMailRow : kAccountRow; row < kRows; ++row) {
+        stops.push_back(fieldStop(kMailStop + row, highlights_[row], fields_[row], hints_[row]));
+        if (row == kPasswordRow)
+            stops.back().hints.push_back(passwordHint_);
     }
+    stops.push_back(buttonStop(kGetCodeStop, highlights_[kGetCodeStop], [this](Key) { onGetCodeTouched(); }));
+    stops.push_back(
+        buttonStop(kAgreementStop, highlights_[kAgreementStop], [this](Key) { openAgreement(); }));
+    stops.push_back(
+        buttonStop(kExistingAccountStop, highlights_[kExistingAccountStop], [this](Key) { leave(); }));
+    stops.push_back(
+        buttonStop(kRegisterStop, highlights_[kRegisterStop], [this](Key) { onRegisterTouched(); }));
+    ring_.setStops(std::move(stops), kNoStop, [this](Key) { onRegisterTouched(); });
+    ring_.setEscape([this] { leave(); });
+    ring_.setWakingButtons({message_, register_, existingAccount_, agreement_});
 }
 
 // ---- Actions
@@ -506,7 +405,7 @@ void KVPUserRegister::onFailure(int code)
     }
     if (removeLoading)
         postNotice(kNoticeRemoveLoadingLayer);
-    closeAll();
+    ring_.clear();
     if (auto* dialog = KVPDialogBoard::create(shown, extra))
         addChild(dialog);
 }

@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "formkit/focus_ring.h"
+#include "formkit/verification_countdown.h"
 #include "platform/stage/event.h"
 #include "platform/stage/layer.h"
 #include "platform/stage/ui_widget.h"
-#include "signin/account_form.h"
 #include "shell/server_answer.h"
-#include "signin/verification_countdown.h"
+#include "signin/account_form.h"
 
 class KVPCursorTextField;
 namespace stage {
@@ -37,10 +38,27 @@ public:
     void requestLogin();
     void onHttpResponse(stage::HttpClient* client, stage::HttpResponse* response);
 
-    // 0-8: the first highlight shown ("tab0".."tab8"); 10 when none is.
-    int currentFocus();
-    void focusNext();
-    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
+    // The focus stops, numbered as currentFocus gives them (the layout's "tab0" to "tab8"). Tab
+    // walks the fields from the first row of the server (the mail row on the overseas ones),
+    // then get-code, agreement, existing account and register.
+    enum Stop {
+        kMailStop = 0,
+        kAccountStop,
+        kPasswordStop,
+        kAgainStop,
+        kCodeStop,
+        kGetCodeStop,
+        kExistingAccountStop,
+        kRegisterStop,
+        kAgreementStop,
+        kNoStop = 10
+    };
+    int currentFocus() const { return ring_.currentFocus(); }
+    void focusNext() { ring_.focusNext(); }
+    void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event)
+    {
+        ring_.onKeyPressed(code, event);
+    }
 
 private:
     enum Row { kMailRow = 0, kAccountRow, kPasswordRow, kAgainRow, kCodeRow, kRows };
@@ -48,9 +66,7 @@ private:
     void loadLayout();
     void createFields();
     void registerHandlers();
-    void onFieldFocus(int row);
-    void onFieldBlur(int row);
-    void closeAll();
+    void fillFocusRing();
     void copyFieldTexts();
     void onGetCodeTouched();
     void onRegisterTouched();
@@ -60,7 +76,6 @@ private:
     void onFailure(int code);
     void flashMark(int row);
     void hideMark(int row);
-    void showHighlight(int number);
 
     stage::Node* root_ = nullptr;
     std::array<stage::Node*, kRows> hints_{};
@@ -73,8 +88,7 @@ private:
     stage::ui::Widget* existingAccount_ = nullptr;
     stage::ui::Widget* agreement_ = nullptr;
     std::unique_ptr<VerificationCountdown> countdown_;
-    int tabCounter_ = 0;
-    int focusIndex_ = 10;
+    FocusRing ring_;
     std::string mail_;
     std::string account_;
     std::string password_;

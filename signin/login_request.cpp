@@ -1,5 +1,6 @@
 // The network half of the login page: the login request, the child-list request that follows
 // a successful login, and the one answer handler of both.
+#include "formkit/page_requests.h"
 #include "platform/stage/http_response.h"
 #include "platform/stage/log.h"
 #include "platform/stage/notification_center.h"

@@ -23,7 +23,7 @@
 #include "platform/stage/image.h"
 #include "platform/stage/node.h"
 #include "platform/stage/test_driver.h"
-#include "signin/page_conventions.h"
+#include "formkit/page_conventions.h"
 #include "play/game_layer.h"
 #include "play/staff_layer.h"
 #include "tests/support/child_process/tied_child.h"

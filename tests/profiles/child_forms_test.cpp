@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formkit/kvp_cursor_text_field.h"
 #include "platform/os/dialogs.h"
 #include "platform/os/log.h"
 #include "platform/stage/file_utils.h"
@@ -21,7 +22,6 @@
 #include "profiles/kvp_edit_user.h"
 #include "profiles/kvp_upload_head_portrait.h"
 #include "profiles/profile_notices.h"
-#include "signin/kvp_cursor_text_field.h"
 #include "tests/profiles/profile_fixture.h"
 
 namespace {

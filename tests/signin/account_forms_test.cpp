@@ -279,6 +279,36 @@ TEST_F(AccountFormTest, TheAgreementInThePagesLanguageScrollsWithinItsBoundsAndM
     }
 }
 
+TEST_F(AccountFormTest, TheRegistrationWalksItsTabRingAndATouchedFieldMovesIt)
+{
+    // The fields from the first row of the server, then get-code, agreement, existing account
+    // and register, and round again.
+    const struct {
+        const char* server;
+        std::vector<int> ring;
+    } cases[] = {
+        {"ServerChinese", {1, 2, 3, 4, 5, 8, 6, 7, 1}},
+        {"ServerAus", {0, 1, 2, 3, 4, 5, 8, 6, 7, 0}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.server);
+        openPage(row.server, "English", "register");
+        auto* page =
+            dynamic_cast<KVPUserRegister*>(driver.find("RootNode")->getParent()->getChildren().back());
+        ASSERT_NE(page, nullptr);
+        std::vector<int> ring;
+        for (std::size_t step = 0; step < row.ring.size(); ++step) {
+            driver.pressKey(Key::KEY_TAB);
+            ring.push_back(page->currentFocus());
+        }
+        EXPECT_EQ(ring, row.ring);
+        ASSERT_TRUE(driver.tap("CreatePassword"));
+        ASSERT_EQ(page->currentFocus(), 2);
+        driver.pressKey(Key::KEY_TAB);
+        EXPECT_EQ(page->currentFocus(), 3);
+    }
+}
+
 // ---- Password reset
 
 TEST_F(AccountFormTest, APasswordIsResetByTextMessageAndByMail)

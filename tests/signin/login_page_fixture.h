@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "formkit/kvp_cursor_text_field.h"
 #include "platform/stage/user_default.h"
 #include "shell/gv_scene.h"
-#include "signin/kvp_cursor_text_field.h"
 #include "signin/kvp_login_layer.h"
 #include "signin/signin_screens.h"
 #include "tests/support/screen_fixture/screen_test.h"

@@ -1,4 +1,4 @@
-#include "signin/kvp_cursor_text_field.h"
+#include "formkit/kvp_cursor_text_field.h"
 
 #include <gtest/gtest.h>
 

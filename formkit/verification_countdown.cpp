@@ -1,4 +1,4 @@
-#include "signin/verification_countdown.h"
+#include "formkit/verification_countdown.h"
 
 #include "shell/passport_names.h"
 

@@ -1,4 +1,4 @@
-#include "signin/page_conventions.h"
+#include "formkit/page_conventions.h"
 
 #include "platform/stage/cs_loader.h"
 #include "platform/stage/director.h"

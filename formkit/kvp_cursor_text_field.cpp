@@ -4,7 +4,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "signin/kvp_cursor_text_field.h"
+#include "formkit/kvp_cursor_text_field.h"
 
 #include <algorithm>
 #include <cmath>
