@@ -39,8 +39,6 @@ const std::string kInfoFile = "info.json";
 constexpr int kBootPageZOrder = 100;
 constexpr float kWatchSeconds = 0.1f;
 constexpr float kFieldFontSize = 60;
-// The account rows are light: the typed text takes the brown of the page's labels.
-const stage::Color4B kFieldTextColour(115, 98, 94, 255);
 
 struct RegionPictures {
     const std::string& server;
@@ -233,21 +231,9 @@ void KVPLoginLayer::buildLanguageList()
 
 void KVPLoginLayer::createFields()
 {
-    const auto makeField = [](stage::Node* hint, int maxLength, int mode) {
-        stage::Node* parent = hint->getParent();
-        KVPCursorTextField* field = KVPCursorTextField::create(parent, kFieldFontSize);
-        field->m_maxLength = maxLength;
-        field->m_maxWidth = 850;
-        field->m_inputMode = mode;
-        field->setTextColor(kFieldTextColour);
-        field->setAnchorPoint(stage::Vec2(0, 0.5f));
-        field->setPosition(hint->getPosition());
-        parent->addChild(field);
-        return field;
-    };
-    accountField_ = makeField(accountHint_, 50, KVPCursorTextField::kMailCharacters);
+    accountField_ = makeFormField(accountHint_, 50, 850, KVPCursorTextField::kMailCharacters, kFieldFontSize);
     accountField_->setName("accountField");
-    passwordField_ = makeField(passwordHint_, 24, KVPCursorTextField::kPassword);
+    passwordField_ = makeFormField(passwordHint_, 24, 850, KVPCursorTextField::kPassword, kFieldFontSize);
     passwordField_->setName("passwordField");
     passwordField_->m_onChange = [this] { placeholderShown_ = false; };
     restoreRegion(true);
