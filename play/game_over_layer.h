@@ -28,7 +28,10 @@ public:
     stage::Node* chartNode() const { return m_chartNode; }
 
 private:
-    explicit GVSIngleGameOverLayer(const ScoreRecord& record) : m_result(record) {}
+    explicit GVSIngleGameOverLayer(const ScoreRecord& record)
+        : m_result(record)
+    {
+    }
 
     void buildScreen();
     void drawAbilityChart();

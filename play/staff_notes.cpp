@@ -12,7 +12,10 @@ constexpr int kTieVelocity = 27;
 
 class Collector {
 public:
-    explicit Collector(std::int64_t tempo) : tempo_(tempo) {}
+    explicit Collector(std::int64_t tempo)
+        : tempo_(tempo)
+    {
+    }
 
     void walk(const Cell& cell)
     {
@@ -68,7 +71,7 @@ private:
     std::map<const Cell*, int> fingers_;
 };
 
-} // namespace
+}  // namespace
 
 std::vector<StaffNote> collectStaffNotes(const Kova::Roots& roots, std::int64_t tempo)
 {

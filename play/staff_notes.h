@@ -9,10 +9,10 @@
 #include <vector>
 
 struct StaffNote {
-    NoteInfo info;                      // start and end ticks as song time, pitch = the head's sub id
-    const StaffKV::Cell* head = nullptr; // owned by the staff file
-    bool continuesTie = false;          // a tie mark of sub id 1: never judged by itself
-    int finger = 0;                     // 0: none
+    NoteInfo info;                        // start and end ticks as song time, pitch = the head's sub id
+    const StaffKV::Cell* head = nullptr;  // owned by the staff file
+    bool continuesTie = false;            // a tie mark of sub id 1: never judged by itself
+    int finger = 0;                       // 0: none
 };
 
 // Depth first in list order, skipping invisible cells with everything below them. velocity is

@@ -31,7 +31,10 @@ inline void writeBytes(const std::filesystem::path& path, const std::vector<std:
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::size_t noteCount(const Score& score) { return score.left.size() + score.right.size(); }
+inline std::size_t noteCount(const Score& score)
+{
+    return score.left.size() + score.right.size();
+}
 
 // The score's header, then its part lines repeated until the hands hold `notes` notes.
 inline std::string repeatedScore(const std::string& text, std::size_t notes)
@@ -96,4 +99,4 @@ inline void useBuildResources()
     files->setSearchPaths({"res/", "res", "passport"});
 }
 
-} // namespace benchsongs
+}  // namespace benchsongs

@@ -53,7 +53,8 @@ void StaffFrameWithoutDrawing(benchmark::State& state)
     const SongRecord& song = songs[state.range(0)];
     stage::Director* director = stage::Director::getInstance();
     director->reset();
-    director->setOpenGLView(stage::GLView::createWithRect("bench", stage::Rect(0, 0, 1920, 1080), 1, "headless"));
+    director->setOpenGLView(
+        stage::GLView::createWithRect("bench", stage::Rect(0, 0, 1920, 1080), 1, "headless"));
     benchsongs::useBuildResources();
     StaffLayer* game = StaffLayer::create(song);
     if (!game) {
@@ -74,7 +75,8 @@ void StaffFrameWithoutDrawing(benchmark::State& state)
         frames.push_back(took.count() * 1e3);
     }
     std::sort(frames.begin(), frames.end());
-    state.counters["p99_ms"] = frames.empty() ? 0 : frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    state.counters["p99_ms"] =
+        frames.empty() ? 0 : frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
     state.counters["notes"] = static_cast<double>(game->staffNotes().size());
     state.counters["phrases"] = static_cast<double>(game->staffScore().phrases().size());
     // Where the measured frames ended in the song: frames past its end would measure nothing.
@@ -82,6 +84,11 @@ void StaffFrameWithoutDrawing(benchmark::State& state)
     state.counters["bar"] = game->currentBar();
     director->reset();
 }
-BENCHMARK(StaffFrameWithoutDrawing)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(900);
+BENCHMARK(StaffFrameWithoutDrawing)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(900);
 
-} // namespace
+}  // namespace

@@ -84,12 +84,12 @@ TEST_F(GameBaseTest, ModesAndHandsDecideWhichDueEventsSound)
         game->m_paused = c.paused;
         game->m_handMode = c.handMode;
         game->playDueEvents(1000);
-        EXPECT_EQ(game->song()->cursor(), 1000); // skipped events are consumed all the same
+        EXPECT_EQ(game->song()->cursor(), 1000);  // skipped events are consumed all the same
         const std::vector<Bytes> all = output.sent();
         const std::vector<Bytes> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
         EXPECT_EQ(noteOnsOf(sent), c.sounding);
         for (const Bytes& message : sent)
-            EXPECT_LT(message[0], 0xF0); // no meta event (tempo, time signature) is ever written
+            EXPECT_LT(message[0], 0xF0);  // no meta event (tempo, time signature) is ever written
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(GameBaseTest, VoiceModesHoldBackNoteOnsButNeverNoteOffs)
         } else {
             EXPECT_EQ(noteOnsOf(started), (std::multiset<int>{48, 60}));
         }
-        game->playDueEvents(500000); // every note ends
+        game->playDueEvents(500000);  // every note ends
         const std::vector<Bytes> ended = output.sent();
         std::multiset<int> endedPitches;
         for (std::size_t i = before; i < ended.size(); ++i) {
@@ -131,18 +131,19 @@ TEST_F(GameBaseTest, OnlyANotesOwnEndTakesItOutOfTheReleaseSets)
 {
     auto game = openGame();
     game->m_midiMode = game->m_playing = true;
-    const auto sent = [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2, const std::string& track) {
+    const auto sent = [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                          const std::string& track) {
         game->trackSoundingNote(MidiEvent::fromShortMessage(status, data1, data2), track);
     };
     sent(0x92, 60, 90, "accompaniment");
     sent(0x92, 64, 90, "accompaniment");
-    sent(0xB2, 64, 127, "accompaniment"); // pedal down
-    sent(0xC2, 60, 0, "accompaniment");   // a program change numbered like a sounding note
-    sent(0xB2, 7, 60, "accompaniment");   // a volume change
-    sent(0x83, 60, 0, "accompaniment");   // a note-off on another channel ends another note
+    sent(0xB2, 64, 127, "accompaniment");  // pedal down
+    sent(0xC2, 60, 0, "accompaniment");    // a program change numbered like a sounding note
+    sent(0xB2, 7, 60, "accompaniment");    // a volume change
+    sent(0x83, 60, 0, "accompaniment");    // a note-off on another channel ends another note
     sent(0x90, 72, 80, kTrackPiano1R);
-    sent(0xE0, 72, 0, kTrackPiano1R); // a pitch bend with the note's number
-    sent(0x90, 48, 80, kTrackPiano1LF); // finger tracks never sound
+    sent(0xE0, 72, 0, kTrackPiano1R);    // a pitch bend with the note's number
+    sent(0x90, 48, 80, kTrackPiano1LF);  // finger tracks never sound
     const ReleaseSet expectedOthers = {MidiEvent::channel(0, 0x92, 60, 0), MidiEvent::channel(0, 0x92, 64, 0),
                                        MidiEvent::channel(0, 0xB2, 64, 0)};
     EXPECT_EQ(game->otherReleases().size(), 3u);
@@ -150,8 +151,8 @@ TEST_F(GameBaseTest, OnlyANotesOwnEndTakesItOutOfTheReleaseSets)
         EXPECT_EQ(game->otherReleases().count(release), 1u);
     ASSERT_EQ(game->playReleases().size(), 1u);
 
-    sent(0x92, 64, 0, "accompaniment"); // a note-on of velocity 0 ends note 64, not the pedal
-    sent(0x81, 72, 0, kTrackPiano1R);   // the play tracks' notes end on any channel
+    sent(0x92, 64, 0, "accompaniment");  // a note-on of velocity 0 ends note 64, not the pedal
+    sent(0x81, 72, 0, kTrackPiano1R);    // the play tracks' notes end on any channel
     EXPECT_EQ(game->otherReleases().size(), 2u);
     EXPECT_EQ(game->otherReleases().count(MidiEvent::channel(0, 0xB2, 64, 0)), 1u);
     EXPECT_TRUE(game->playReleases().empty());
@@ -170,18 +171,18 @@ TEST_F(GameBaseTest, KeyboardMessagesReachTheGameOnlyWhilePlaying)
     ASSERT_NE(game->m_midiIn, nullptr);
     keyboard.inject({0x90, 60, 100}, 1);
     keyboard.flush();
-    game->pollMidiInput(); // not playing: dropped
+    game->pollMidiInput();  // not playing: dropped
     game->m_playing = true;
     game->m_paused = true;
     keyboard.inject({0x90, 62, 100}, 2);
     keyboard.flush();
-    game->pollMidiInput(); // paused: dropped
+    game->pollMidiInput();  // paused: dropped
     EXPECT_TRUE(game->received.empty());
     game->m_paused = false;
     keyboard.inject({0x90, 64, 100}, 3);
     keyboard.inject({0x80, 64, 0}, 4);
     keyboard.flush();
-    game->pollMidiInput(); // every queued message is taken within the frame
+    game->pollMidiInput();  // every queued message is taken within the frame
     ASSERT_EQ(game->received.size(), 2u);
     EXPECT_EQ(game->received[0].pitch(), 64);
     EXPECT_EQ(game->received[1].kind(), MidiEventKind::NoteOff);
@@ -292,4 +293,4 @@ TEST_F(GameBaseTest, EverythingAGameLoadsGoesWithIt)
     }
 }
 
-} // namespace
+}  // namespace

@@ -80,7 +80,7 @@ protected:
 TEST(GameOverGrades, AccuracyChoosesTheGradePicture)
 {
     const std::vector<std::pair<float, const char*>> cases = {
-        {100, "sss"}, {99.99f, "ss"}, {95, "ss"}, {94.99f, "s"}, {90, "s"}, {89.99f, "a"}, {85, "a"},
+        {100, "sss"}, {99.99f, "ss"}, {95, "ss"}, {94.99f, "s"}, {90, "s"},     {89.99f, "a"}, {85, "a"},
         {80, "b"},    {75, "c"},      {70, "d"},  {65, "e"},     {64.99f, "f"}, {0, "f"},
     };
     for (const auto& [accuracy, grade] : cases) {
@@ -106,7 +106,7 @@ TEST(GameOverChart, RatesSpanTheHexagonFrom27To135Pixels)
     const auto corners = GVSIngleGameOverLayer::chartCorners(top);
     EXPECT_NEAR(corners[0].x, centre.x, 1e-4);
     EXPECT_NEAR(corners[0].y - centre.y, 135, 1e-4);
-    EXPECT_NEAR(corners[3].y - centre.y, -27, 1e-4); // rate1 straight down
+    EXPECT_NEAR(corners[3].y - centre.y, -27, 1e-4);  // rate1 straight down
     EXPECT_NEAR(corners[1].distance(centre), 27, 1e-4);
 }
 
@@ -128,7 +128,7 @@ TEST_F(GameOverLayerTest, ShowsTheCountsScoreGradeAndChart)
     EXPECT_EQ(layer->chartNode()->getName(), "liuwei");
     const auto* chart = dynamic_cast<stage::DrawNode*>(layer->chartNode()->getChildByName("chart"));
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->getShapeCount(), 4u); // a hexagon in four triangles
+    EXPECT_EQ(chart->getShapeCount(), 4u);  // a hexagon in four triangles
 }
 
 TEST_F(GameOverLayerTest, BackAndHomeButtonsAndEscapeLeadHome)
@@ -153,7 +153,7 @@ TEST_F(GameOverLayerTest, OtherKeysDoNothing)
     driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
     driver.pressKey(stage::EventKeyboard::KeyCode::KEY_A);
     driver.advanceFrames(1);
-    EXPECT_EQ(driver.getRunningScene()->getChildren().front()->getChildrenCount(), 1u); // still the layout
+    EXPECT_EQ(driver.getRunningScene()->getChildren().front()->getChildrenCount(), 1u);  // still the layout
     EXPECT_TRUE(sounds.played.empty());
 }
 
@@ -185,4 +185,4 @@ TEST_F(GameOverLayerTest, RestartPlaysTheSameSongInTheSameGameWithoutAClick)
     }
 }
 
-} // namespace
+}  // namespace

@@ -85,15 +85,15 @@ TEST_F(PianoNoteTest, LongNotesGetAStretchedBodyAndAFarHead)
         std::int64_t length;
         int pitch;
         int denominator;
-        float bodyHeight; // 0: a short note
+        float bodyHeight;  // 0: a short note
         float bodyScaleX;
     };
     const std::vector<Case> cases = {
-        {500000, 60, 4, 0, 0},             // exactly the threshold: short
-        {1'000'000, 60, 4, 480, 1},        // two beats: 2 x 270 - 60
-        {1'000'000, 61, 4, 480, 0.6f},     // a black key's body is narrowed
-        {1'000'000, 60, 8, 210, 1},        // eighths: a quarter is two units of 135
-        {1'000'000, 60, 0, 0, 0},          // no denominator: no body rather than an endless one
+        {500000, 60, 4, 0, 0},          // exactly the threshold: short
+        {1'000'000, 60, 4, 480, 1},     // two beats: 2 x 270 - 60
+        {1'000'000, 61, 4, 480, 0.6f},  // a black key's body is narrowed
+        {1'000'000, 60, 8, 210, 1},     // eighths: a quarter is two units of 135
+        {1'000'000, 60, 0, 0, 0},       // no denominator: no body rather than an endless one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -108,7 +108,7 @@ TEST_F(PianoNoteTest, LongNotesGetAStretchedBodyAndAFarHead)
         }
         EXPECT_FLOAT_EQ(note->longBodyHeight(), c.bodyHeight);
         ASSERT_EQ(note->getChildrenCount(), 2u);
-        const stage::Node* body = note->getChildren()[0]; // z-order -2
+        const stage::Node* body = note->getChildren()[0];  // z-order -2
         const stage::Node* farHead = note->getChildren()[1];
         const float halfWidth = note->getContentSize().width / 2;
         const float halfHeight = note->getContentSize().height / 2;
@@ -133,4 +133,4 @@ TEST_F(PianoNoteTest, SetsOrderNotesByStartThenPitchAndKeepOneOfEqualNotes)
     EXPECT_EQ(*notes.begin(), low.get());
 }
 
-} // namespace
+}  // namespace

@@ -25,13 +25,23 @@ TEST(ScoreRules, GradeWindowsScaleWithTheSpeed)
         Grade grade;
     };
     const std::vector<Case> cases = {
-        {100, 100, 70000, Perfect},         {100, 100, -70000, Perfect},       {100, 100, 70001, Good},
-        {100, 100, 170000, Good},           {100, 100, -170000, Good},         {100, 100, 170001, Bad},
-        {100, 61, 61 * 700, Perfect},       {100, 61, 61 * 700 + 1, Good},     {100, 61, 61 * 1700, Good},
-        {100, 61, 61 * 1700 + 1, Bad},      {100, 240, 240 * 700, Perfect},    {100, 240, 240 * 1700, Good},
+        {100, 100, 70000, Perfect},
+        {100, 100, -70000, Perfect},
+        {100, 100, 70001, Good},
+        {100, 100, 170000, Good},
+        {100, 100, -170000, Good},
+        {100, 100, 170001, Bad},
+        {100, 61, 61 * 700, Perfect},
+        {100, 61, 61 * 700 + 1, Good},
+        {100, 61, 61 * 1700, Good},
+        {100, 61, 61 * 1700 + 1, Bad},
+        {100, 240, 240 * 700, Perfect},
+        {100, 240, 240 * 1700, Good},
         {100, 240, 240 * 1700 + 1, Bad},
         // A speed of 0 never reaches the windows: they stay those of real time.
-        {0, 100, 70000, Perfect},           {0, 100, 70001, Good},             {100, 0, 170001, Bad},
+        {0, 100, 70000, Perfect},
+        {0, 100, 70001, Good},
+        {100, 0, 170001, Bad},
         {100, 100, std::numeric_limits<std::int64_t>::min(), Bad},
     };
     for (const Case& c : cases) {
@@ -77,11 +87,11 @@ TEST(ScoreRules, ChordPressesHitPositionsWithinTheMatchingWindow)
         {1'000'000 - 170000, 0, {100, 100}, true},
         {1'000'000 + 170000, 0, {100, 100}, true},
         {1'000'000 + 170001, 0, {100, 100}, false},
-        {1'000'000 + 340000, 0, {100, 200}, true}, // the window is song time: twice as wide at double speed
+        {1'000'000 + 340000, 0, {100, 200}, true},  // the window is song time: twice as wide at double speed
         // At double speed the press is corrected back by the latency offset: 150 ms earlier.
         {1'000'000 + 340000 + 150000, 150000, {100, 200}, true},
         {1'000'000 + 340001 + 150000, 150000, {100, 200}, false},
-        {1'000'000 + 170000, 150000, {100, 100}, true}, // no correction at the song's own speed
+        {1'000'000 + 170000, 150000, {100, 100}, true},  // no correction at the song's own speed
     };
     for (const Case& c : cases) {
         ScoreRecord record = pendingAt({1'000'000, 3'000'000});
@@ -93,7 +103,8 @@ TEST(ScoreRules, ChordPressesHitPositionsWithinTheMatchingWindow)
 
 TEST(ScoreRules, AHitAfterWrongPressesAddsItsRecoveryWeight)
 {
-    for (const auto& [run, weight] : std::vector<std::pair<int, float>>{{1, 1.0f}, {2, 0.875f}, {8, 0.125f}, {9, 0.0f}}) {
+    for (const auto& [run, weight] :
+         std::vector<std::pair<int, float>>{{1, 1.0f}, {2, 0.875f}, {8, 0.125f}, {9, 0.0f}}) {
         ScoreRecord record = pendingAt({1'000'000});
         for (int wrong = 0; wrong < run; ++wrong)
             judgeChordPosition(record, 0, 0, {100, 100});
@@ -142,13 +153,13 @@ TEST(ScoreRules, RatesOfAPlayedRecord)
         record.timings.push_back({0, 0, 0, velocity, 0, 0});
     record.counters[kRecoveries] = 2;
     record.rate3 = 1.875f;
-    record.counters[kWrongRun] = 2; // still open at the end: closed with 0.875
+    record.counters[kWrongRun] = 2;  // still open at the end: closed with 0.875
     computeRates(record);
     EXPECT_FLOAT_EQ(record.rate1, 100.0f * (3 - 2) / 3);
     EXPECT_FLOAT_EQ(record.rate2, 100.0f * 2 / 3);
     EXPECT_EQ(record.hits[0].shortNotesHit, 2);
     EXPECT_FLOAT_EQ(record.rate3, 100.0f * 2.75f / 3);
-    EXPECT_FLOAT_EQ(record.rate4, 30); // 60, 70 and 80 lie within 20 of the average 64
+    EXPECT_FLOAT_EQ(record.rate4, 30);  // 60, 70 and 80 lie within 20 of the average 64
     EXPECT_FLOAT_EQ(record.rate5, 70);
     EXPECT_FLOAT_EQ(record.rate6, 60);
     EXPECT_FLOAT_EQ(record.accuracy, 80);
@@ -165,10 +176,10 @@ TEST(ScoreRules, RatesWithoutHitsOrDivisorsAreZero)
                              unplayed.rate6, unplayed.accuracy})
         EXPECT_EQ(rate, 0);
 
-    ScoreRecord empty; // a hit, but no notes and no positions
+    ScoreRecord empty;  // a hit, but no notes and no positions
     empty.maxCombo = 1;
     empty.perfectCount = 1;
-    empty.counters[kWrongRun] = 3; // a run never closed by a hit: the recovery rate stays 100
+    empty.counters[kWrongRun] = 3;  // a run never closed by a hit: the recovery rate stays 100
     computeRates(empty);
     for (const float rate : {empty.rate1, empty.rate2, empty.rate4, empty.rate5, empty.rate6, empty.accuracy})
         EXPECT_EQ(rate, 0);
@@ -217,9 +228,9 @@ TEST(ScoreRules, TheTemplateCountsNotesLongNotesAndThePositionsOfTheStaff)
 
     NoteMap left;
     left.insert(noteAt(0, 400000, 48));
-    left.insert(noteAt(0, 600000, 52)); // long: beyond the quarter note
+    left.insert(noteAt(0, 600000, 52));  // long: beyond the quarter note
     NoteMap right;
-    right.insert(noteAt(2000, 2500000, 72)); // long
+    right.insert(noteAt(2000, 2500000, 72));  // long
     NoteMap chords;
     for (const NoteInfo& note : {noteAt(0, 1, 48), noteAt(0, 1, 52), noteAt(2000, 1, 72)})
         chords.insert(note);
@@ -237,4 +248,4 @@ TEST(ScoreRules, TheTemplateCountsNotesLongNotesAndThePositionsOfTheStaff)
     stage::AutoreleasePool::getInstance()->clear();
 }
 
-} // namespace
+}  // namespace

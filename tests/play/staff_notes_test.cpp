@@ -61,4 +61,4 @@ TEST(StaffNotes, FingersStayWithTheirHeadsInChordsAndRepeatedHeads)
     EXPECT_EQ(notes[4].head, &tied);
 }
 
-} // namespace
+}  // namespace

@@ -21,10 +21,10 @@ public:
     }
 
     void onMidiMessage(MidiEvent message) override { received.push_back(std::move(message)); }
-    void refreshButtons() override {}
-    void gameOver() override {}
-    void togglePlay() override {}
-    void resetPlay() override {}
+    void refreshButtons() override { }
+    void gameOver() override { }
+    void togglePlay() override { }
+    void resetPlay() override { }
 
     // The song at its start with no latency, at its own speed.
     void loadSong(const MidiFileWriter& writer)

@@ -215,7 +215,8 @@ TEST_F(PackageFlow, AStateFileThatCannotBeWrittenStopsTheDownloadAndSaysSo)
     run(launcher);
     EXPECT_EQ(log(), "");
     EXPECT_FALSE(exists("KV_Keyplay/1.0.2.kv"));
-    EXPECT_EQ(launcher.lines().back(), "{\"Error\":true,\"ErrorString\":\"\xbf\xbd\xb1\xb4\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc\"}");
+    EXPECT_EQ(launcher.lines().back(),
+              "{\"Error\":true,\"ErrorString\":\"\xbf\xbd\xb1\xb4\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc\"}");
     expectInstalled("1.0.1");
 }
 

@@ -184,7 +184,8 @@ TEST(VersionManager, ReportsAStateFileItCannotReplaceAndKeepsItsVersions)
     };
     const Case cases[] = {
         {"version.json", [](VersionManager& v) { return v.writeIdFile("1.0.9"); }},
-        {"UpdateInfo/updateState.json", [](VersionManager& v) { return v.writeUpdateState("1.0.9", "true", "x"); }},
+        {"UpdateInfo/updateState.json",
+         [](VersionManager& v) { return v.writeUpdateState("1.0.9", "true", "x"); }},
         {"UpdateInfo/temp.json", [](VersionManager& v) { return v.buildUpdateList(); }},
         {"UpdateInfo/remove_list.json",
          [](VersionManager& v) { return v.addRemoveEntry("1.0.9", Json::Value(Json::arrayValue)); }},
