@@ -84,17 +84,6 @@ public:
         const stage::Node* node = find(file, name);
         return node != nullptr ? node->getContentSize() : stage::Size();
     }
-    // The lower-left corner and the size of the named node, in the same space.
-    stage::Rect box(const std::string& file, const std::string& name) const
-    {
-        const stage::Node* node = find(file, name);
-        if (node == nullptr)
-            return {};
-        const stage::Vec2 lowerLeft = node->convertToWorldSpace(stage::Vec2(0, 0));
-        const stage::Vec2 upperRight = node->convertToWorldSpace(
-            stage::Vec2(node->getContentSize().width, node->getContentSize().height));
-        return {lowerLeft.x, lowerLeft.y, upperRight.x - lowerLeft.x, upperRight.y - lowerLeft.y};
-    }
 
 private:
     const stage::Node* find(const std::string& file, const std::string& name) const
