@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/os/process.h"
 #include "platform/os/program_path.h"
-#include "platform/os/whole_file.h"
 #include "tests/support/child_process/tied_child.h"
 #include "tests/support/polling/wait_for_exit.h"
+#include "tests/support/temp_folder/temp_folder.h"
 
 namespace {
 
@@ -34,23 +31,20 @@ bool isInOwnPidNamespace()
         return false;
     }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string outputFile = (std::filesystem::temp_directory_path() /
-                                    ("own-pid-namespace-" + std::to_string(::getpid()) + ".out"))
-                                       .string();
+    const TempFolder folder;
     ::setenv(kInsideVariable, "1", 1);
     // --kill-child: unshare, tied to this test, takes the namespace and all in it along when it ends.
     const pid_t run =
         startTiedChild("unshare",
                        {"--pid", "--fork", "--mount-proc", "--kill-child", os::programPath(),
                         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
-                       {.standardOutput = outputFile});
+                       {.standardOutput = folder.path() + "output.txt"});
     ::unsetenv(kInsideVariable);
     int status = 0;
     // Longer than any test's time limit: ctest ends a test that runs too long, and the run with it.
     const auto ended =
         waitForExit(run, "the test in a PID namespace of its own", &status, std::chrono::minutes(10));
-    const std::string output = os::readWholeFile(outputFile).value_or("");
-    std::filesystem::remove(outputFile);
+    const std::string output = folder.read("output.txt");
     EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                 output.find("[  PASSED  ] 1 test") != std::string::npos)
         << output;
