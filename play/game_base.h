@@ -120,7 +120,6 @@ public:
     void initScoreRecords();
     void resetScoreRecords();
     scoring::Grade gradeOffset(std::int64_t offset) const;
-    int updateMaxCombo(unsigned index, scoring::MaxCombo update);
     int largestCombo() const;
     void judgeChordPosition(std::int64_t time);
     void countPositionPress(std::int64_t time, scoring::Press press);
