@@ -266,11 +266,6 @@ scoring::Grade GameBase::gradeOffset(std::int64_t offset) const
     return scoring::gradeOffset(offset, speeds());
 }
 
-int GameBase::updateMaxCombo(unsigned index, scoring::MaxCombo update)
-{
-    return index < m_trackScores.size() ? scoring::updateMaxCombo(m_trackScores[index], update) : 0;
-}
-
 int GameBase::largestCombo() const
 {
     if (m_trackScores.empty())

@@ -120,7 +120,6 @@ public:
     void initScoreRecords();
     void resetScoreRecords();
     scoring::Grade gradeOffset(std::int64_t offset) const;
-    int updateMaxCombo(unsigned index, scoring::MaxCombo update);
     int largestCombo() const;
     void judgeChordPosition(std::int64_t time);
     void countPositionPress(std::int64_t time, scoring::Press press);
@@ -198,8 +197,8 @@ protected:
         std::function<void()> cancel = {};
     };
     // The widgets both layouts share under their "Panel_1": the keys' panel, the top bar, the
-    // pause board and its speed boards, the speed text, the clock, the song board, the buttons
-    // both games refresh and the combo (its bars growing with ComboBars::Grow).
+    // pause board and its speed boards with their buttons, the speed text, the clock, the song
+    // board, the buttons both games refresh and the combo (its bars growing with ComboBars::Grow).
     enum class ComboBars { Still, Grow };
     void findPlayWidgets(stage::Node* panel, ComboBars bars);
     // The buttons both games have (play and pause, end, sound modes, metronome, the audio mode's
@@ -260,8 +259,11 @@ protected:
     stage::ui::Widget* m_midiModeButton = nullptr;  // pause board
     stage::ui::Widget* m_audioModeButton = nullptr;
     stage::ui::Widget* m_loopButton = nullptr;
-    stage::ui::Widget* m_normalSpeedButton = nullptr;
+    stage::ui::Widget* m_normalSpeedButton = nullptr;  // audio mode's speed board
     stage::ui::Widget* m_slowSpeedButton = nullptr;
+    stage::ui::Widget* m_slowButton = nullptr;  // MIDI mode's speed board
+    stage::ui::Widget* m_resetSpeedButton = nullptr;
+    stage::ui::Widget* m_fastButton = nullptr;
     // Shown only in MIDI mode, or only in audio mode.
     std::vector<stage::Node*> m_midiOnly;
     std::vector<stage::Node*> m_audioOnly;

@@ -32,6 +32,9 @@ void GameBase::findPlayWidgets(stage::Node* panel, ComboBars bars)
     m_loopButton = widgetIn(m_pausePanel, "Button_loop");
     m_normalSpeedButton = widgetIn(m_audioSpeedBoard, "Button_normalSpeed");
     m_slowSpeedButton = widgetIn(m_audioSpeedBoard, "Button_slowSpeed");
+    m_slowButton = widgetIn(m_midiSpeedBoard, "Button_slow");
+    m_resetSpeedButton = widgetIn(m_midiSpeedBoard, "Button_reset");
+    m_fastButton = widgetIn(m_midiSpeedBoard, "Button_acc");
     m_comboBursts = {nodeIn(panel, "Particle_combo_left"), nodeIn(panel, "Particle_combo_right")};
     m_comboGlows = {nodeIn(panel, "Sprite_combow_left"), nodeIn(panel, "Sprite_combow_right")};
     if (bars == ComboBars::Still)

@@ -77,9 +77,6 @@ void GameLayer::findWidgets(stage::Node* root)
     m_fingersButton = widgetIn(m_pausePanel, "Button_showNum");
     m_muteButton = dynamic_cast<stage::ui::Button*>(widgetIn(m_pausePanel, "Button_muteObbligato"));
     m_muteSprite = nodeIn(m_pausePanel, "Sprite_muteObbligato");
-    m_slowButton = widgetIn(m_midiSpeedBoard, "Button_slow");
-    m_resetSpeedButton = widgetIn(m_midiSpeedBoard, "Button_reset");
-    m_fastButton = widgetIn(m_midiSpeedBoard, "Button_acc");
     m_midiOnly = {m_slowButton, m_resetSpeedButton, m_fastButton};
     m_audioOnly = {m_normalSpeedButton, m_slowSpeedButton, m_muteSprite};
     m_scoreText = dynamic_cast<stage::ui::Text*>(widgetIn(m_scoreBoard, "Text_grade"));

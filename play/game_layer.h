@@ -108,9 +108,6 @@ private:
     stage::ui::Widget* m_fingersButton = nullptr;
     stage::ui::Button* m_muteButton = nullptr;
     stage::Node* m_muteSprite = nullptr;
-    stage::ui::Widget* m_slowButton = nullptr;
-    stage::ui::Widget* m_resetSpeedButton = nullptr;
-    stage::ui::Widget* m_fastButton = nullptr;
     stage::ui::Text* m_scoreText = nullptr;
     std::vector<stage::Node*> m_particleNodes;
 

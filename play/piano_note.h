@@ -35,7 +35,6 @@ public:
     Hand getHand() const { return hand_; }
     void setHand(Hand hand) { hand_ = hand; }
     KeyKind getKeyKind() const { return keyKind_; }  // set by init
-    void setKeyKind(KeyKind kind) { keyKind_ = kind; }
     // Longer than this (the quarter note at the note's start), the note is long.
     std::int64_t getLongNoteThreshold() const { return longNoteThreshold_; }
     void setLongNoteThreshold(std::int64_t threshold) { longNoteThreshold_ = threshold; }

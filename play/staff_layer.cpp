@@ -63,8 +63,7 @@ void StaffLayer::findWidgets(stage::Node* root)
     // The staff game's combo bars stand full: only its particles show a run.
     findPlayWidgets(panel, ComboBars::Still);
     m_panelChannel = nodeIn(panel, "Panel_channel");
-    m_midiOnly = {nodeIn(m_midiSpeedBoard, "Button_slow"), nodeIn(m_midiSpeedBoard, "Button_reset"),
-                  nodeIn(m_midiSpeedBoard, "Button_acc"), m_leftAutoButton, m_rightAutoButton};
+    m_midiOnly = {m_slowButton, m_resetSpeedButton, m_fastButton, m_leftAutoButton, m_rightAutoButton};
     m_audioOnly = {m_normalSpeedButton, m_slowSpeedButton, nodeIn(m_topBar, "Sprite_next"),
                    nodeIn(m_topBar, "Sprite_last")};
 }
@@ -83,12 +82,9 @@ std::vector<GameBase::ButtonRow> StaffLayer::buttonRows()
     return {
         {widgetIn(m_pausePanel, "Button_restart"), Acts::Always, Touch::QuietTap, [this] { restart(); }},
         {m_loopButton, Acts::Always, Touch::Tap, [this] { onLoopTouch(); }},
-        {widgetIn(m_midiSpeedBoard, "Button_slow"), Acts::MidiOnly, Touch::HoldClickLast,
-         [this] { stepSpeed(-1); }},
-        {widgetIn(m_midiSpeedBoard, "Button_acc"), Acts::MidiOnly, Touch::HoldClickLast,
-         [this] { stepSpeed(1); }},
-        {widgetIn(m_midiSpeedBoard, "Button_reset"), Acts::MidiOnly, Touch::Tap,
-         [this] { setSpeed(m_baseSpeed); }},
+        {m_slowButton, Acts::MidiOnly, Touch::HoldClickLast, [this] { stepSpeed(-1); }},
+        {m_fastButton, Acts::MidiOnly, Touch::HoldClickLast, [this] { stepSpeed(1); }},
+        {m_resetSpeedButton, Acts::MidiOnly, Touch::Tap, [this] { setSpeed(m_baseSpeed); }},
         // The next bar only from a bar before the last.
         {widgetIn(m_topBar, "Button_next"), Acts::MidiOnly, Touch::Tap, [this] { stepBars(1); },
          [this] { return m_currentBar < m_barCount - 1; }},
