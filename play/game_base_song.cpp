@@ -19,6 +19,8 @@
 namespace {
 
 constexpr std::int64_t kNoBarStart = -99999;
+// The slow recordings of audio mode are made at this speed.
+constexpr int kSlowRecordingSpeed = 60;
 
 }  // namespace
 
@@ -139,7 +141,7 @@ void GameBase::applySpeedChoice()
 {
     m_accompanimentPath = m_normalSpeedAudio ? m_songRecord.mp3Path : m_songRecord.slowPath;
     m_clickTrackPath = m_normalSpeedAudio ? m_songRecord.tPath : m_songRecord.slowTPath;
-    m_currentSpeed = m_normalSpeedAudio ? m_baseSpeed : 60;
+    m_currentSpeed = m_normalSpeedAudio ? m_baseSpeed : kSlowRecordingSpeed;
     layoutwidgets::setText(m_speedText, std::to_string(m_currentSpeed));
     rewindNotStarted();
 }
@@ -151,7 +153,9 @@ void GameBase::toggleSoundMode()
     resetPlay();
     m_midiMode = !m_midiMode;
     showSoundModeControls();
-    m_currentSpeed = m_baseSpeed;
+    // MIDI mode starts at the song's own speed; audio mode keeps its speed choice, whose recordings
+    // are the ones prepared, and its clock goes at their speed.
+    setSpeed(m_midiMode || m_normalSpeedAudio ? m_baseSpeed : kSlowRecordingSpeed);
     refreshButtons();
 }
 

@@ -5,6 +5,7 @@
 #include "play/game_over_layer.h"
 #include "platform/stage/ui_button.h"
 #include "platform/stage/particle_system.h"
+#include "platform/stage/ui_text.h"
 #include "shell/kvp_dialog_board.h"
 #include "shell/notice_names.h"
 #include "tests/play/game_fixture.h"
@@ -304,6 +305,27 @@ TEST_F(GameLayerTest, SpeedsScaleTheSongClock)
     const std::int64_t before = game->now();
     driver.advanceSeconds(3);
     EXPECT_NEAR(static_cast<double>(game->now() - before), 3e6 * 140 / 120, 40000);
+}
+
+// A mode switch puts MIDI mode at the song's own speed, shown on its board; back in audio mode the
+// slow choice still holds, and the clock goes at the speed of the slow recording it prepared.
+TEST_F(GameLayerTest, TheSlowChoiceHoldsAcrossAModeSwitchThereAndBack)
+{
+    GameLayer* game = start(demoSong("march"), false);
+    ASSERT_NE(game, nullptr);
+    driver.pressKey(Key::KEY_ENTER);
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/new_Sprite_audiobg/Button_slowSpeed"));
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeMidi"));
+    EXPECT_EQ(game->currentSpeed(), 120);
+    const auto* speedText =
+        dynamic_cast<stage::ui::Text*>(driver.find("Panel_midiAndAudio/new_Sprite_midibg/Text_speed"));
+    ASSERT_NE(speedText, nullptr);
+    EXPECT_EQ(speedText->getString(), "120");
+    ASSERT_TRUE(driver.tap("Panel_midiAndAudio/Button_changeAudio"));
+    EXPECT_EQ(game->currentSpeed(), 60);
+    driver.pressKey(Key::KEY_ENTER);
+    driver.advanceSeconds(1);
+    EXPECT_NEAR(static_cast<double>(game->now()), 500000, 20000);
 }
 
 TEST_F(GameLayerTest, ALoopingSongStartsAgainInsteadOfEnding)
