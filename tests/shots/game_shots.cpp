@@ -67,7 +67,8 @@ TEST_P(GameShots, MidSongWithNotesFalling)
         std::stable_sort(keys.begin(), keys.end(),
                          [](const Key& a, const Key& b) { return a.time < b.time; });
         std::size_t next = 0;
-        while (game->now() < 4'300'000) {
+        for (int frame = 0; game->now() < 4'300'000; ++frame) {
+            ASSERT_LT(frame, 60 * 60) << "the song did not run";
             const std::int64_t now = game->now() + 16666;
             for (; next < keys.size() && keys[next].time <= now; ++next) {
                 keyboard.inject({static_cast<std::uint8_t>(keys[next].down ? 0x90 : 0x80),
@@ -105,8 +106,10 @@ TEST(GameShots, HitOfALongNoteFrameByFrame)
         const std::int64_t start = (*longNote)->getStartTick();
         const auto pitch = static_cast<std::uint8_t>((*longNote)->getPitch());
         driver.pressKey(stage::EventKeyboard::KeyCode::KEY_ENTER);
-        while (game->now() + 16666 < start)
+        for (int frame = 0; game->now() + 16666 < start; ++frame) {
+            ASSERT_LT(frame, 60 * 60) << "the song did not reach its first long note";
             driver.advanceFrames(1);
+        }
         keyboard.inject({0x90, pitch, 90}, 0);
         keyboard.flush();
         int frame = 0;
