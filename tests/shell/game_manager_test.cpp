@@ -3,10 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "platform/stage/http_client.h"
 #include "platform/stage/http_response.h"
@@ -119,19 +117,6 @@ protected:
                 answers_.push_back({readServerAnswer(response), client});
             },
             tag);
-    }
-
-    // Runs frames until done() holds; false when 10 s pass first (a hung test, not a timing).
-    bool runFramesUntil(const std::function<bool()>& done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            director->tick(1.0f / 60);
-            std::this_thread::yield();
-        }
-        return true;
     }
 
     shell_testing::JsonAnswerServer server_;

@@ -3,9 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/stage/http_client.h"
 #include "platform/os/log.h"
 #include "shell/passport_names.h"
@@ -61,18 +58,6 @@ protected:
         KVPLoginManager::getInstance()->setServer(savedServer_);
         stage::HttpClient::destroyInstance();
         StageTest::TearDown();
-    }
-
-    bool runFramesUntil(const std::function<bool()>& done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            director->tick(1.0f / 60);
-            std::this_thread::yield();
-        }
-        return true;
     }
 
     const std::string savedServer_ = KVPLoginManager::getInstance()->getServer();

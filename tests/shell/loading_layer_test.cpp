@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/stage/event_dispatcher.h"
 #include "platform/stage/http_response.h"
 #include "platform/stage/notification_center.h"
@@ -93,6 +97,21 @@ TEST_F(LoadingLayerTest, GivesUpAfterExactly100SecondsWithMessage404)
     EXPECT_EQ(dialog->getMessage(), L"Not connected to server.");
     EXPECT_FALSE(layer()->isShown());
     EXPECT_FALSE(KVPLoginManager::getInstance()->isSignedIn());
+}
+
+// A test waits for a server's answer by running frames. However fast the frames run and however
+// slowly the answer comes on a busy machine, the give-up must not fire before 100 s of real time.
+TEST_F(LoadingLayerTest, AWaitForASlowAnswerNeverLetsTheGiveUpFireEarly)
+{
+    post(kNoticeCreateLoadingLayer);
+    std::atomic<bool> answered{false};
+    const std::jthread server([&answered] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        answered = true;
+    });
+    ASSERT_TRUE(runFramesUntil([&answered] { return answered.load(); }));
+    EXPECT_TRUE(layer()->isShown());
+    EXPECT_EQ(dialogOn(layer()), nullptr);
 }
 
 TEST_F(LoadingLayerTest, EachCreateGivesUpOnItsOwnUntilOneRemoveCancelsThemAll)

@@ -80,20 +80,6 @@ protected:
         request->release();
     }
 
-    // Runs frames until done() holds; false when limit passes first. The limit only stops a
-    // hang: on a machine whose cores are all taken, a TLS handshake that loads the system's
-    // authorities alone took over 6 s.
-    bool runFramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-    {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            director->tick(1.0f / 60);
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
     void runFramesFor(std::chrono::milliseconds span)
     {
         runFramesUntil([] { return false; }, span);

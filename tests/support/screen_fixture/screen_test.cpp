@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "platform/stage/file_utils.h"
 #include "platform/stage/user_default.h"
 #include "shell/game_manager.h"
+#include "tests/support/polling/frames_until.h"
 
 namespace {
 
@@ -95,14 +95,8 @@ ScreenTest::~ScreenTest()
 
 bool ScreenTest::runFramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        driver.advanceFrames(1);
-        std::this_thread::yield();
-    }
-    return true;
+    return static_cast<bool>(framesUntil(
+        "the condition", done, [this] { driver.advanceFrames(1); }, limit));
 }
 
 stage::Layer* namedLayer(const std::string& name)

@@ -33,9 +33,10 @@ protected:
     ScreenTest();
     ~ScreenTest() override;
 
-    // Runs frames of 1/60 s until done() holds; false when limit of wall time passes first
-    // (for answers that come from a server thread). The limit only stops a hang: on a machine
-    // whose cores are all taken, a sign-in with its child list and pictures took over 17 s.
+    // Runs frames of 1/60 s, never ahead of the wall clock, until done() holds; false when limit
+    // of wall time passes first (for answers that come from a server thread: framesUntil). The
+    // limit only stops a hang: on a machine whose cores are all taken, a sign-in with its child
+    // list and pictures took over 17 s.
     bool runFramesUntil(const std::function<bool()>& done,
                         std::chrono::milliseconds limit = std::chrono::seconds(30));
 
