@@ -496,6 +496,9 @@ void KVPLoginLayer::fillFocusRing()
         stage::Director::getInstance()->end();
     });
     ring_.setWakingButtons({login_, register_, forgetPassword_, rememberLabel_});
+    // Closing the account field also when it has no typing settles m_accountCopy on what it
+    // shows, so a password typed next is not taken for one of another account and emptied.
+    ring_.setClearClosesEveryField(true);
     ring_.setAlsoClear([this] {
         if (stage::Node* modeTab = node("ModeTab"))
             modeTab->setVisible(false);
