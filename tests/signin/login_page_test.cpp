@@ -102,6 +102,7 @@ TEST_F(LoginPageTest, APasswordTypedAfterSwitchingToARegionWithoutAnAccountStays
         bool (stage::TestDriver::*press)(const std::string&);
     } roads[] = {
         {"mouse", &stage::TestDriver::click},
+        {"touch", &stage::TestDriver::tap},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.hand);
