@@ -78,7 +78,7 @@ void FocusRing::clear()
             stop.marker->setVisible(false);
     }
     for (const FocusStop& stop : stops_) {
-        if (stop.field != nullptr && stop.field->isCursorShown())
+        if (stop.field != nullptr && (clearClosesEveryField_ || stop.field->isCursorShown()))
             stop.field->blur();
     }
     if (alsoClear_)

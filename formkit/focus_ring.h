@@ -52,13 +52,17 @@ public:
     void setWakingButtons(std::vector<stage::ui::Widget*> buttons) { wakingButtons_ = std::move(buttons); }
     // What the page also closes whenever the ring clears (open lists).
     void setAlsoClear(std::function<void()> alsoClear) { alsoClear_ = std::move(alsoClear); }
+    // Clearing (a mouse press, Tab) closes every field stop, each running its blur also when it
+    // had no typing, in Tab order; without this only the field that has the typing blurs.
+    void setClearClosesEveryField(bool every) { clearClosesEveryField_ = every; }
 
     // The number of the first stop whose marker shows; noFocus when none does.
     int currentFocus() const;
     // Tab: clears the ring and gives the focus to the stop after the last one that had it (after
     // the field that has the typing), round to the first after the last.
     void focusNext();
-    // Hides every marker and blurs the field that has the typing; the next Tab keeps its place.
+    // Hides every marker and blurs the field that has the typing (or every field, see
+    // setClearClosesEveryField); the next Tab keeps its place.
     void clear();
     // The next Tab goes to the first stop again.
     void restart() { next_ = 0; }
@@ -81,5 +85,6 @@ private:
     std::function<void()> escape_;
     std::vector<stage::ui::Widget*> wakingButtons_;
     std::function<void()> alsoClear_;
+    bool clearClosesEveryField_ = false;
     std::size_t next_ = 0;
 };

@@ -19,8 +19,13 @@ public:
     // Shows 60, 59, ... 1 once a second and gives the button back 60 s later. False, changing
     // nothing, while a countdown runs.
     bool start(const std::string& language);
-    // Ends the countdown at its next tick.
-    void stop() { counter_ = -1; }
+    // Ends a running countdown at its next tick; while none runs it changes nothing, so the
+    // next countdown still runs its whole minute.
+    void stop()
+    {
+        if (running_)
+            counter_ = -1;
+    }
 
 private:
     void tick();

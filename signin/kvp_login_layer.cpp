@@ -304,15 +304,12 @@ void KVPLoginLayer::restoreRegion(bool keepAccountCopy)
     stage::UserDefault* settings = stage::UserDefault::getInstance();
     const RegionKeys keys = regionKeys(KVPLoginManager::getInstance()->getServer());
     const std::string account = settings->getStringForKey(keys.account);
-    if (account.empty()) {
-        accountField_->setString("");
-        accountHint_->setVisible(true);
-    } else {
-        if (!keepAccountCopy)
-            m_accountCopy = account;
-        accountField_->setString(account);
-        accountHint_->setVisible(false);
-    }
+    // The copy follows the field also when the region has no account: a touch that opens the
+    // password field closes no account field, and a stale copy would empty what is typed there.
+    if (!keepAccountCopy)
+        m_accountCopy = account;
+    accountField_->setString(account);
+    accountHint_->setVisible(account.empty());
     const std::string stored = settings->getStringForKey(keys.password);
     const bool remembered =
         !stored.empty() && settings->getBoolForKey(kRememberKey) && unprotectPassword(stored);
@@ -496,6 +493,9 @@ void KVPLoginLayer::fillFocusRing()
         stage::Director::getInstance()->end();
     });
     ring_.setWakingButtons({login_, register_, forgetPassword_, rememberLabel_});
+    // Closing the account field also when it has no typing settles m_accountCopy on what it
+    // shows, so a password typed next is not taken for one of another account and emptied.
+    ring_.setClearClosesEveryField(true);
     ring_.setAlsoClear([this] {
         if (stage::Node* modeTab = node("ModeTab"))
             modeTab->setVisible(false);

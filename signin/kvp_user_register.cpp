@@ -126,7 +126,18 @@ void KVPUserRegister::registerHandlers()
     onRelease(existingAccount_, [this] { leave(); });
     listenToKeys(
         this, [this](stage::EventKeyboard::KeyCode code, stage::Event* event) { onKeyPressed(code, event); });
-    onMouseDownAnywhere(this, [this] { ring_.clear(); });
+    onMouseDownAnywhere(this, [this] { onMouseDown(); });
+}
+
+void KVPUserRegister::onMouseDown()
+{
+    // On the overseas servers the agreement's highlight outlives a mouse press, so Enter still
+    // opens the agreement there.
+    stage::Node* agreementMark = highlights_[kAgreementStop];
+    const bool keep = place_.overseas && agreementMark != nullptr && agreementMark->isVisible();
+    ring_.clear();
+    if (keep)
+        agreementMark->setVisible(true);
 }
 
 // ---- Fields and focus

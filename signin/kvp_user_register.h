@@ -66,6 +66,8 @@ private:
     void loadLayout();
     void createFields();
     void registerHandlers();
+    // Closes the fields and hides the highlights (the overseas form keeps the agreement's).
+    void onMouseDown();
     void fillFocusRing();
     void copyFieldTexts();
     void onGetCodeTouched();

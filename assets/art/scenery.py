@@ -63,9 +63,12 @@ def hills(ctx, w, h, horizon, colour_back, colour_front):
     ctx.fill()
 
 
-def sky(ctx, w, h, seed=1, notes=True, ground=True, top=SKY, bottom=SKY_LIGHT, clouds=None):
+def sky(ctx, w, h, seed=1, notes=True, ground=True, top=SKY, bottom=SKY_LIGHT, clouds=None,
+        clear_of=None):
     """The day sky; `clouds`, a list of (x, y, size) in shares of the width and height, puts the
-    clouds where a page leaves sky open instead of at random."""
+    clouds where a page leaves sky open instead of at random. `clear_of`, (left, top, right,
+    bottom) in the same shares, is where a page lays a board over the sky: no note reaches into
+    it, so none peeks out from behind the board's edge."""
     ctx.rectangle(0, 0, w, h)
     ctx.set_source(vertical_gradient(0, h, top, bottom))
     ctx.fill()
@@ -87,12 +90,25 @@ def sky(ctx, w, h, seed=1, notes=True, ground=True, top=SKY, bottom=SKY_LIGHT, c
         hills(ctx, w, h, h * 0.8, lighter(GRASS, 0.25), GRASS)
     if notes:
         colours = [lighter(PINK, 0.2), lighter(BLUE, 0.2), lighter(SUN, 0.1), lighter(BERRY, 0.3)]
+        board = clear_of and (clear_of[0] * w, clear_of[1] * h, clear_of[2] * w, clear_of[3] * h)
         for i in range(9):
             x = rng.uniform(0.03, 0.97) * w
             y = rng.uniform(0.15, 0.75) * h
+            size = rng.uniform(0.028, 0.045) * w
+            tilt = rng.uniform(-0.5, 0.1)
+            if board and note_reaches_into(x, y, size, tilt, board):
+                continue
             colour = colours[i % len(colours)]
-            eighth_note(ctx, x, y, rng.uniform(0.028, 0.045) * w, (colour[0], colour[1], colour[2], 0.55),
-                        rng.uniform(-0.5, 0.1))
+            eighth_note(ctx, x, y, size, (colour[0], colour[1], colour[2], 0.55), tilt)
+
+
+def note_reaches_into(x, y, size, tilt, area):
+    """Whether the eighth note drawn at (x, y) touches area (left, top, right, bottom)."""
+    ink = cairo.RecordingSurface(cairo.CONTENT_ALPHA, None)
+    eighth_note(cairo.Context(ink), x, y, size, (0, 0, 0, 1), tilt)
+    ink_x, ink_y, ink_w, ink_h = ink.ink_extents()
+    left, top, right, bottom = area
+    return ink_x < right and ink_x + ink_w > left and ink_y < bottom and ink_y + ink_h > top
 
 
 def stage_night(ctx, w, h, seed=3):

@@ -40,7 +40,12 @@ def round_button_pair(name_up, name_down, colour, symbol, size=None):
 
 # ---- backgrounds and boards
 
-picture(LOGIN + "ground.png", lambda ctx, w, h: sky(ctx, w, h, seed=7))
+# Every account page lies on this sky with its board centred at 0.485: 2440 units wide and at most
+# 2000 high (the add-child form), in shares of the 1920 x 1080 screen.
+BOARD_SHARE = (2440 * 0.485 / 1920, 2000 * 0.485 / 1080)
+BOARD_AREA = (0.5 - BOARD_SHARE[0] / 2, 0.5 - BOARD_SHARE[1] / 2,
+              0.5 + BOARD_SHARE[0] / 2, 0.5 + BOARD_SHARE[1] / 2)
+picture(LOGIN + "ground.png", lambda ctx, w, h: sky(ctx, w, h, seed=7, clear_of=BOARD_AREA))
 for board in ("notebook.png", "addUser/notebook.png", "agreement/notebook.png", "forgetPassword/notebook.png",
               "userRegister/notebook.png", "getInfo/notebook.png", "userSelect/notebook.png",
               "uploadHeadPortrait/notebook.png"):

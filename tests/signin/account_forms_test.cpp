@@ -309,6 +309,38 @@ TEST_F(AccountFormTest, TheRegistrationWalksItsTabRingAndATouchedFieldMovesIt)
     }
 }
 
+TEST_F(AccountFormTest, AMousePressKeepsTheAgreementHighlightOnlyOnTheOverseasServers)
+{
+    // Tab to the agreement, press the mouse away from every control, then Enter.
+    const struct {
+        const char* server;
+        int tabs;
+        int focusAfterPress;
+        bool agreementOpens;
+    } cases[] = {
+        {"ServerAus", 7, KVPUserRegister::kAgreementStop, true},
+        {"ServerChinese", 6, KVPUserRegister::kNoStop, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.server);
+        openPage(row.server, "English", "register");
+        auto* page =
+            dynamic_cast<KVPUserRegister*>(driver.find("RootNode")->getParent()->getChildren().back());
+        ASSERT_NE(page, nullptr);
+        for (int step = 0; step < row.tabs; ++step)
+            driver.pressKey(Key::KEY_TAB);
+        ASSERT_EQ(page->currentFocus(), KVPUserRegister::kAgreementStop);
+        stage::input::mouseDown(stage::Vec2(5, 5), stage::EventMouse::MouseButton::BUTTON_LEFT);
+        stage::input::mouseUp(stage::Vec2(5, 5), stage::EventMouse::MouseButton::BUTTON_LEFT);
+        EXPECT_EQ(page->currentFocus(), row.focusAfterPress);
+        driver.pressKey(Key::KEY_ENTER);
+        EXPECT_EQ(driver.find("wordScrollView") != nullptr, row.agreementOpens);
+        // Otherwise Enter registers: the empty form blinks its first mark and sends nothing.
+        EXPECT_EQ(isShown(row.agreementOpens ? "lineWrong0" : "lineWrong1"), !row.agreementOpens);
+        EXPECT_EQ(requestsTo("/regist"), 0);
+    }
+}
+
 // ---- Password reset
 
 TEST_F(AccountFormTest, APasswordIsResetByTextMessageAndByMail)

@@ -94,6 +94,35 @@ TEST_F(LoginPageTest, UntickingTheBoxForgetsEveryRegionsPassword)
     EXPECT_EQ(sounds.played.size(), 1u);
 }
 
+TEST_F(LoginPageTest, APasswordTypedAfterSwitchingToARegionWithoutAnAccountStays)
+{
+    // The switch empties the account field; the password typed next belongs to that empty account.
+    const struct {
+        const char* hand;
+        bool (stage::TestDriver::*press)(const std::string&);
+    } roads[] = {
+        {"mouse", &stage::TestDriver::click},
+        {"touch", &stage::TestDriver::tap},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.hand);
+        settings()->setStringForKey("Server", "ServerChinese");
+        settings()->setStringForKey("AccountChina", "13800138000");
+        showPage();
+        ASSERT_TRUE((driver.*road.press)("countryButton"));
+        ASSERT_TRUE((driver.*road.press)("AustralianServer"));
+        ASSERT_EQ(field("accountField")->getText(), "");
+        ASSERT_TRUE((driver.*road.press)("PasswordTouchButton"));
+        for (const char character : std::string("secret12")) {
+            driver.typeText(std::string(1, character));
+            driver.advanceSeconds(0.1);
+        }
+        driver.advanceSeconds(0.2);
+        EXPECT_EQ(field("passwordField")->getText(), "secret12");
+        EXPECT_FALSE(isShown("Text_Password"));
+    }
+}
+
 TEST_F(LoginPageTest, TabWalksTheRingOfMarkersAndOpensTheFieldsOnTheWay)
 {
     showPage();
