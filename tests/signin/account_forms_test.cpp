@@ -50,6 +50,11 @@ protected:
         ASSERT_TRUE(driver.tap(opener));
         ASSERT_FALSE(isShown("notebook"));
     }
+    // The registration page the last openPage opened: the topmost page.
+    KVPUserRegister* shownRegistration() const
+    {
+        return dynamic_cast<KVPUserRegister*>(driver.find("RootNode")->getParent()->getChildren().back());
+    }
     void fill(const std::string& label, const std::string& text)
     {
         ASSERT_TRUE(driver.tap(label));
@@ -293,8 +298,7 @@ TEST_F(AccountFormTest, TheRegistrationWalksItsTabRingAndATouchedFieldMovesIt)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.server);
         openPage(row.server, "English", "register");
-        auto* page =
-            dynamic_cast<KVPUserRegister*>(driver.find("RootNode")->getParent()->getChildren().back());
+        KVPUserRegister* page = shownRegistration();
         ASSERT_NE(page, nullptr);
         std::vector<int> ring;
         for (std::size_t step = 0; step < row.ring.size(); ++step) {
@@ -324,8 +328,7 @@ TEST_F(AccountFormTest, AMousePressKeepsTheAgreementHighlightOnlyOnTheOverseasSe
     for (const auto& row : cases) {
         SCOPED_TRACE(row.server);
         openPage(row.server, "English", "register");
-        auto* page =
-            dynamic_cast<KVPUserRegister*>(driver.find("RootNode")->getParent()->getChildren().back());
+        KVPUserRegister* page = shownRegistration();
         ASSERT_NE(page, nullptr);
         for (int step = 0; step < row.tabs; ++step)
             driver.pressKey(Key::KEY_TAB);
