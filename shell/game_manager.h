@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -79,9 +78,10 @@ public:
     // Song library
     // A song object of the song-library answer with the paths of its files below the install
     // folder's res/Song/TYPE/bookBOOK/ (file names from the MIDI name up to its first ".").
-    // Nothing for a value that is no object. A song whose type, song name or MIDI name is no
-    // single path part gets no paths (logged); absent texts read as "", absent numbers as -1.
-    std::optional<SongRecord> parseSong(const rapidjson::Value& song) const;
+    // A song whose type, song name or MIDI name is no single path part gets no paths (logged);
+    // absent texts read as "", absent numbers as -1, and a value that is no object as a song
+    // of absent members.
+    SongRecord parseSong(const rapidjson::Value& song) const;
 
     // Course-ware, videos and song packages (book and lesson count from 1)
     // Starts the install folder's KV_Browser.exe with the course-ware address of the book and

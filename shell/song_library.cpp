@@ -45,11 +45,10 @@ bool isSinglePathPart(std::string_view text)
         std::none_of(text.begin(), text.end(), [](char c) { return c == '/' || c == '\\' || isControl(c); });
 }
 
-std::optional<SongRecord> GameManager::parseSong(const rapidjson::Value& song) const
+SongRecord GameManager::parseSong(const rapidjson::Value& song) const
 {
-    if (!song.IsObject()) {
-        return std::nullopt;
-    }
+    // Anything that is no object has no members: it reads as a song without texts, which
+    // keeps its place below like any song without files.
     SongRecord record;
     record.book = jsonGetInt(song, "book");
     record.type = jsonGetString(song, "type");
@@ -106,14 +105,12 @@ std::size_t readSongLibrary(const rapidjson::Value& data, GameManager& state, GV
                 const rapidjson::Value& entry = entries[static_cast<rapidjson::SizeType>(e)];
                 if (grouped) {
                     SongBook group;
-                    for (const rapidjson::Value& song : elementsOf(entry)) {
-                        if (auto record = state.parseSong(song))
-                            group.push_back(std::move(*record));
-                    }
+                    for (const rapidjson::Value& song : elementsOf(entry))
+                        group.push_back(state.parseSong(song));
                     groups.push_back(std::move(group));
-                } else if (auto record = state.parseSong(entry)) {
-                    allSongs.push_back(*record);
-                    book.push_back(std::move(*record));
+                } else {
+                    allSongs.push_back(state.parseSong(entry));
+                    book.push_back(allSongs.back());
                 }
             }
             if (grouped) {

@@ -5,8 +5,7 @@ import shutil
 
 import icons
 from catalogue import picture, writer
-from kit import (BLUE, CORAL, CREAM, PAPER_EDGE, SUN, WHITE, candy, caption, lighter, panel,
-                 rounded_rect, set_colour, vertical_gradient)
+from kit import BLUE, CORAL, CREAM, PAPER_EDGE, SUN, WHITE, candy, caption, panel, vertical_gradient
 from scenery import sky
 from signin_art import button_pair, logo
 
@@ -22,17 +21,6 @@ def window_bg(ctx, w, h):
 picture(UPDATE + "bg.png", window_bg)
 
 
-def bar_back(ctx, w, h):
-    rounded_rect(ctx, 0, 0, w, h, h / 2)
-    set_colour(ctx, (1, 1, 1, 0.75))
-    ctx.fill()
-    rounded_rect(ctx, 2, 2, w - 4, h - 4, h / 2 - 2)
-    ctx.set_line_width(2)
-    set_colour(ctx, lighter(BLUE, 0.3))
-    ctx.stroke()
-
-
-picture(UPDATE + "bar_back.png", bar_back)
 button_pair(UPDATE + "btn_normal.png", UPDATE + "btn_press.png", SUN)
 
 

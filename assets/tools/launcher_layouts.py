@@ -3,6 +3,9 @@
 from layout_kit import button, node, panel, root, sprite
 
 WINDOW = (700, 529)
+# The error and notice cards: over every panel's texts and buttons, below the logo.
+CARD = (600, 344)
+CARD_CENTRE_Y = 214
 FOLDER = "image/update/"
 FONT = "fonts/Regular.TTF"
 PURPLE = [156, 103, 218]
@@ -60,13 +63,12 @@ def update_screen():
         ]),
         stage("Panel_updating", [
             panel("Panel_1", (0, 0), WINDOW, [
-                label("Text_Updateing", (350, 350), "正在更新…", 28),
-                label("Text_Installing", (350, 350), "正在安装…", 28, visible=False),
-                sprite("Sprite_barBack", (350, 312), FOLDER + "bar_back.png", (500, 20)),
-                node("Text_updatePercent", (350, 274)),
-                *versions(232),
-                label("Text_2", (350, 152), "下载完成后将自动安装"),
-                label("Text_3", (350, 152), "安装时请不要关闭电脑", visible=False),
+                label("Text_Updateing", (350, 340), "正在更新…", 28),
+                label("Text_Installing", (350, 340), "正在安装…", 28, visible=False),
+                node("Text_updatePercent", (350, 290)),
+                *versions(240),
+                label("Text_2", (350, 158), "下载完成后将自动安装"),
+                label("Text_3", (350, 158), "安装时请不要关闭电脑", visible=False),
             ]),
             button("Button_confirm", (220, 90), (180, 64), FOLDER + "btn_pause_normal.png",
                    FOLDER + "btn_pause_press.png"),
@@ -81,18 +83,26 @@ def update_screen():
             action("Button_confirm", (350, 120), "完成"),
         ]),
         stage("Panel_error", [
-            sprite("Sprite_errorBack", (350, 264.5), FOLDER + "error_bg.png", (600, 360)),
-            action("Button_exit", (350, 140), "退出"),
+            sprite("Sprite_errorBack", (350, CARD_CENTRE_Y), FOLDER + "error_bg.png", CARD),
+            action("Button_exit", (350, 150), "退出"),
         ]),
     ])
 
 
 def notice_layer():
-    size = (500, 300)
+    """The screen centres this layer at 350, 250: the card lies in its lower part, where the
+    error card lies, and the upper part, over the logo, stays empty."""
+    bottom = CARD_CENTRE_Y - CARD[1] / 2
+    size = (CARD[0], 2 * (250 - bottom))
+    left = 350 - size[0] / 2
+
+    def at(x, y):
+        return (x - left, y - bottom)
+
     return root(size, [
-        sprite("Sprite_bg", (250, 150), FOLDER + "tip_bg.png", size),
-        label("Text_tip", (250, 190), "有新的通知，请留意更新内容", 24),
-        action("Button_yes", (250, 70), "知道了", (160, 60)),
+        sprite("Sprite_bg", at(350, CARD_CENTRE_Y), FOLDER + "tip_bg.png", CARD),
+        label("Text_tip", at(350, 276), "有新的通知，请留意更新内容", 24),
+        action("Button_yes", at(350, 150), "知道了", (160, 60)),
     ])
 
 

@@ -6,8 +6,10 @@
 #include "launcher/date.h"
 #include "platform/stage/director.h"
 #include "platform/stage/scene.h"
+#include "platform/stage/sprite.h"
 #include "platform/stage/test_driver.h"
 #include "platform/stage/ui_button.h"
+#include "platform/stage/ui_layout.h"
 #include "tests/support/socket_peer/socket_peer.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +254,61 @@ TEST_F(UpdateSceneTest, TheTipLayerComesOnEachNoticeAndGoesWithItsButton)
         ASSERT_TRUE(mDriver.tap(tip->getChildByName("Button_yes")));
         EXPECT_FALSE(tip->isVisible());
     }
+}
+
+// The window's box of node's content.
+stage::Rect worldBox(const stage::Node& node)
+{
+    const stage::Vec2 low = node.convertToWorldSpace(stage::Vec2(0, 0));
+    const stage::Vec2 high =
+        node.convertToWorldSpace(stage::Vec2(node.getContentSize().width, node.getContentSize().height));
+    return stage::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+// What the stage panels draw, hidden ones included (any may show in some stage): every node
+// with a size except the panels that only hold others.
+void forEachPart(const stage::Node& node, const std::function<void(const stage::Node&)>& visit)
+{
+    for (const stage::Node* child : node.getChildren()) {
+        if (dynamic_cast<const stage::ui::Layout*>(child) == nullptr && child->getContentSize().width > 0 &&
+            child->getContentSize().height > 0) {
+            visit(*child);
+        }
+        forEachPart(*child, visit);
+    }
+}
+
+const char* const kStagePanels[] = {"Panel_first", "Panel_tile",     "Panel_offline",
+                                    "Panel_main",  "Panel_updating", "Panel_end"};
+
+TEST_F(UpdateSceneTest, TheCardsLeaveTheLogoFreeAndHideEachPartOfThePanelsWholeOrNotAtAll)
+{
+    // The window's picture draws the logo in its top 142 points.
+    constexpr float kLogoBottom = 529 - 142;
+    const stage::Node* notice = mDriver.find("Text_tip")->getParent()->getChildByName("Sprite_bg");
+    const stage::Node* error = mDriver.find("Panel_error/Sprite_errorBack");
+    ASSERT_TRUE(notice != nullptr && error != nullptr);
+    for (const stage::Node* card : {notice, error}) {
+        const stage::Rect cardBox = worldBox(*card);
+        EXPECT_LE(cardBox.getMaxY(), kLogoBottom) << card->getName();
+        for (const char* panel : kStagePanels) {
+            forEachPart(*mDriver.find(panel), [&](const stage::Node& part) {
+                const stage::Rect box = worldBox(part);
+                const bool inside = cardBox.containsPoint(box.origin) &&
+                    cardBox.containsPoint(stage::Vec2(box.getMaxX(), box.getMaxY()));
+                EXPECT_TRUE(inside || !cardBox.intersectsRect(box))
+                    << card->getName() << " over " << panel << "/" << part.getName();
+            });
+        }
+    }
+}
+
+TEST_F(UpdateSceneTest, TheProgressPanelShowsTheProgressAsItsPercentageOnly)
+{
+    // A picture there would stand unchanged whatever the progress.
+    forEachPart(*mDriver.find("Panel_updating"), [](const stage::Node& part) {
+        EXPECT_EQ(dynamic_cast<const stage::Sprite*>(&part), nullptr) << part.getName();
+    });
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,32 +164,30 @@ TEST_F(SongLibraryTest, BuildsTheSixPathsFromTheTypeBookAndTheMidiNameUpToItsFir
     const JsonDocument song = parseJson(
         R"({"book":2,"type":"teach","lesson":5,"songId":"s25","midName":"Ode.final.mid","songName":"Ode to Joy",)"
         R"("starLevel":7,"downloadUrl":"songs/ode.zip","passage":null})");
-    const auto record = state_.parseSong(song.document);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->midiPath, "/opt/kv/res/Song/teach/book2/Ode.mid");
-    EXPECT_EQ(record->slowTPath, "/opt/kv/res/Song/teach/book2/Odeslowt.mp3");
-    EXPECT_EQ(record->tPath, "/opt/kv/res/Song/teach/book2/Odet.mp3");
-    EXPECT_EQ(record->slowPath, "/opt/kv/res/Song/teach/book2/Odeslow.mp3");
-    EXPECT_EQ(record->mp3Path, "/opt/kv/res/Song/teach/book2/Ode.mp3");
-    EXPECT_EQ(record->kovaPath, "/opt/kv/res/Song/teach/book2/Ode.kova");
-    EXPECT_EQ(record->midName, "Ode.final.mid");
-    EXPECT_EQ(record->songName, "Ode to Joy");
-    EXPECT_EQ(record->songId, "s25");
-    EXPECT_EQ(record->downloadUrl, "songs/ode.zip");
-    EXPECT_EQ(record->type, "teach");
-    EXPECT_EQ(record->starLevel, 7);
-    EXPECT_EQ(record->book, 2);
-    EXPECT_EQ(record->lesson, 5);
-    EXPECT_EQ(record->practice, 1);
+    const SongRecord record = state_.parseSong(song.document);
+    EXPECT_EQ(record.midiPath, "/opt/kv/res/Song/teach/book2/Ode.mid");
+    EXPECT_EQ(record.slowTPath, "/opt/kv/res/Song/teach/book2/Odeslowt.mp3");
+    EXPECT_EQ(record.tPath, "/opt/kv/res/Song/teach/book2/Odet.mp3");
+    EXPECT_EQ(record.slowPath, "/opt/kv/res/Song/teach/book2/Odeslow.mp3");
+    EXPECT_EQ(record.mp3Path, "/opt/kv/res/Song/teach/book2/Ode.mp3");
+    EXPECT_EQ(record.kovaPath, "/opt/kv/res/Song/teach/book2/Ode.kova");
+    EXPECT_EQ(record.midName, "Ode.final.mid");
+    EXPECT_EQ(record.songName, "Ode to Joy");
+    EXPECT_EQ(record.songId, "s25");
+    EXPECT_EQ(record.downloadUrl, "songs/ode.zip");
+    EXPECT_EQ(record.type, "teach");
+    EXPECT_EQ(record.starLevel, 7);
+    EXPECT_EQ(record.book, 2);
+    EXPECT_EQ(record.lesson, 5);
+    EXPECT_EQ(record.practice, 1);
     EXPECT_EQ(log_.lines().back(),
               "/opt/kv/res/Song/teach/book2/Odeslow.mp3,/opt/kv/res/Song/teach/book2/Ode.kova");
 
     // Absent numbers read as -1, texts as "".
-    const auto sparse =
+    const SongRecord sparse =
         state_.parseSong(parseJson(R"({"type":"pop","midName":"x","songName":"y"})").document);
-    ASSERT_TRUE(sparse);
-    EXPECT_EQ(sparse->midiPath, "/opt/kv/res/Song/pop/book-1/x.mid");
-    EXPECT_EQ(sparse->songId, "");
+    EXPECT_EQ(sparse.midiPath, "/opt/kv/res/Song/pop/book-1/x.mid");
+    EXPECT_EQ(sparse.songId, "");
 }
 
 TEST_F(SongLibraryTest, GivesSongsWhoseTextsWouldLeaveTheirFolderNoFilesButKeepsTheirPlaces)
@@ -215,11 +212,10 @@ TEST_F(SongLibraryTest, GivesSongsWhoseTextsWouldLeaveTheirFolderNoFilesButKeeps
         const std::size_t start = text.find(member) + member.size();
         text.replace(start, text.find('"', start) - start, item.value);
         log_.clear();
-        const std::optional<SongRecord> song = state_.parseSong(parseJson(text).document);
-        ASSERT_TRUE(song) << text;
-        EXPECT_EQ(song->lesson, 2);
-        for (const std::string* path : {&song->midiPath, &song->slowTPath, &song->tPath, &song->slowPath,
-                                        &song->mp3Path, &song->kovaPath}) {
+        const SongRecord song = state_.parseSong(parseJson(text).document);
+        EXPECT_EQ(song.lesson, 2);
+        for (const std::string* path :
+             {&song.midiPath, &song.slowTPath, &song.tPath, &song.slowPath, &song.mp3Path, &song.kovaPath}) {
             EXPECT_EQ(*path, "") << text;
         }
         EXPECT_EQ(log_.lines(),
@@ -240,6 +236,31 @@ TEST_F(SongLibraryTest, GivesSongsWhoseTextsWouldLeaveTheirFolderNoFilesButKeeps
         lessons.push_back(song.lesson);
     EXPECT_THAT(lessons, ElementsAre(1, 2, 3));
     EXPECT_EQ(course[0][1].midiPath, "");
+}
+
+TEST_F(SongLibraryTest, KeepsThePlacesOfEntriesThatAreNoSongObjects)
+{
+    chooseChild(1, 9);
+    for (const char* entry : {"7", "null", "\"song\"", "[]", "true"}) {
+        log_.clear();
+        read(R"([[[)" + songJson("teach", 1, 1) + "," + entry + "," + songJson("teach", 1, 3) +
+             "]],[],[],[[[" + songJson("exercise", 1, 1) + "," + entry + "," + songJson("exercise", 1, 3) +
+             "]]]]");
+        // The course list and the flat list number the lessons by their places.
+        const SongCategory course = store_.getTeachBooks();
+        ASSERT_EQ(course.size(), 1u) << entry;
+        std::vector<std::string> ids;
+        for (const SongRecord& song : course[0])
+            ids.push_back(song.songId);
+        ASSERT_THAT(ids, ElementsAre("teach1x1", "", "teach1x3")) << entry;
+        EXPECT_EQ(course[0][1].midiPath, "") << entry;
+        EXPECT_EQ(store_.getAllSongs().size(), 3u) << entry;
+        const auto groups = store_.getSongGroups();
+        ASSERT_EQ(groups.size(), 1u) << entry;
+        ASSERT_EQ(groups[0].size(), 1u) << entry;
+        EXPECT_EQ(groups[0][0].size(), 3u) << entry;
+        EXPECT_EQ(groups[0][0][2].songId, "exercise1x3") << entry;
+    }
 }
 
 }  // namespace

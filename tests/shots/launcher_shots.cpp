@@ -1,5 +1,5 @@
 // The launcher's update window in every panel it shows: checking, up to date, offline, a new
-// version offered, updating with its bar and percentage, done, the notice over it and an
+// version offered, updating with its percentage, done, the notice over it and an
 // error. A fake engine on a free loopback port sends the engine's status messages, each on a
 // connection of its own, as the update engine does; hooks keep every process alive.
 #include <gmock/gmock.h>
