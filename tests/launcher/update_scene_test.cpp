@@ -10,6 +10,7 @@
 #include "platform/stage/test_driver.h"
 #include "platform/stage/ui_button.h"
 #include "platform/stage/ui_layout.h"
+#include "tests/support/polling/frames_until.h"
 #include "tests/support/socket_peer/socket_peer.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -73,17 +73,11 @@ protected:
         return peer;
     }
 
-    // Runs frames until the condition holds (the connection thread's changes arrive in frames).
-    bool frameUntil(const std::function<bool()>& condition)
+    // Runs frames, never ahead of the wall clock, until the condition holds: the connection
+    // threads' changes arrive in frames.
+    ::testing::AssertionResult frameUntil(const std::function<bool()>& condition)
     {
-        for (int frame = 0; frame < 1500; ++frame) {
-            mDriver.advanceFrames(1);
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return framesUntil("the window's change", condition, [this] { mDriver.advanceFrames(1); });
     }
 
     bool visible(const std::string& path) const

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "launcher/date.h"
@@ -16,6 +15,7 @@
 #include "platform/stage/scene.h"
 #include "platform/stage/test_driver.h"
 #include "tests/shots/shot.h"
+#include "tests/support/polling/frames_until.h"
 #include "tests/support/socket_peer/socket_peer.h"
 
 namespace {
@@ -56,15 +56,11 @@ protected:
         })) << message;
     }
 
-    bool frameUntil(const std::function<bool()>& condition)
+    // Runs frames, never ahead of the wall clock, until the condition holds: the connection
+    // threads' changes arrive in frames.
+    ::testing::AssertionResult frameUntil(const std::function<bool()>& condition)
     {
-        for (int frame = 0; frame < 1500; ++frame) {
-            driver_.advanceFrames(1);
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return framesUntil("the window's change", condition, [this] { driver_.advanceFrames(1); });
     }
 
     UpdateScene* layer_ = nullptr;
