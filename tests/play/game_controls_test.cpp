@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -110,6 +111,32 @@ TYPED_TEST(BothGamesTest, AHeldSpeedButtonRepeatsUntilLetGoOrLeft)
     // A short press steps once, at its release.
     ASSERT_TRUE(this->driver.tap(faster));
     EXPECT_EQ(game->currentSpeed(), 109);
+}
+
+// The repeat runs under its button's own key, and that key stops it.
+TYPED_TEST(BothGamesTest, AHeldSpeedButtonRepeatsUnderItsOwnKey)
+{
+    TypeParam* game = this->startPaused(demoSong("morning"), true);
+    ASSERT_NE(game, nullptr);
+    for (const auto& [button, key, other] : {std::tuple{"Button_slow", "slowUpdate", "accUpdate"},
+                                             std::tuple{"Button_acc", "accUpdate", "slowUpdate"}}) {
+        SCOPED_TRACE(button);
+        const stage::Node* node = this->driver.find(std::string("new_Sprite_midibg/") + button);
+        ASSERT_NE(node, nullptr);
+        const stage::Vec2 centre = stage::TestDriver::centreOf(node);
+        const int before = game->currentSpeed();
+        stage::input::touchBegan(1, centre);
+        EXPECT_TRUE(game->isScheduled(key));
+        EXPECT_FALSE(game->isScheduled(other));
+        this->driver.advanceSeconds(0.65);
+        const int stepped = game->currentSpeed();
+        EXPECT_NE(stepped, before);
+        game->unschedule(key);
+        this->driver.advanceSeconds(0.5);
+        stage::input::touchEnded(1, centre);
+        EXPECT_EQ(game->currentSpeed(), stepped);
+        EXPECT_FALSE(game->isScheduled(key));
+    }
 }
 
 TYPED_TEST(BothGamesTest, AMetronomeSwitchedOffStaysSilentAfterAResume)
