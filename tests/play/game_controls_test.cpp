@@ -1,5 +1,6 @@
 // The controls both games share, tried on each: the held speed buttons, the metronome switch
-// across a pause, the on-screen keys, and the buttons of one sound mode pressed in the other.
+// across a pause, the on-screen keys, and the buttons of one sound mode pressed in the other; and
+// every row of both games' button tables in one table of its own.
 #include "play/game_layer.h"
 #include "play/staff_layer.h"
 #include "platform/stage/audio_engine.h"
@@ -374,6 +375,10 @@ protected:
     }
 };
 
+// Each button of both games in each sound mode, in the state it is used in (the pause board's
+// while paused, the top bar's while the song runs): a touch taken off it, then a press held
+// 0.85 s. Where it acts, its effect, its click and the picture a cancelled touch leaves; where it
+// must not act, nothing at all, not even a click.
 TEST_F(ButtonTableTest, EveryButtonActsClicksAndCancelsAsItsRowSays)
 {
     using enum Game;
