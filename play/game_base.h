@@ -226,7 +226,8 @@ protected:
     // Nothing once an on-screen key was touched. A flash goes dark again after 0.5 s.
     enum class KeyLight { Off, On, Flash };
     void highlightKey(int pitch, KeyLight light);
-    // A held speed button's touch (Touch::HoldClickFirst or HoldClickLast).
+    // A held speed button's touch (Touch::HoldClickFirst or HoldClickLast): Button_slow repeats
+    // under "slowUpdate", Button_acc under "accUpdate".
     void holdSpeedButton(stage::ui::Widget* button, Phase phase, const std::function<void()>& step,
                          Touch touch);
     static void glowForever(stage::Node* node);

@@ -192,7 +192,8 @@ void GameBase::highlightKey(int pitch, KeyLight light)
 void GameBase::holdSpeedButton(stage::ui::Widget* button, Phase phase, const std::function<void()>& step,
                                Touch touch)
 {
-    const std::string key = "hold" + button->getName();
+    // Each button repeats under its own key, which is also what stops it.
+    const std::string key = button == m_slowButton ? "slowUpdate" : "accUpdate";
     // The touch point and the button's box, both in the button's parent's space.
     const auto isOnButton = [button] {
         return button->getBoundingBox().containsPoint(

@@ -378,12 +378,13 @@ picture(GAME + "gamelayer_speedbg.png",
 # ---- staff game: cursor, ball, marks
 
 
-# The game hangs the cursor by its top about 50 pixels above the treble staff and stretches it 1.3
-# times; the ball rests 39 pixels above that top and rises 39 more on each beat. Both pictures
-# leave their tops empty, so the bar covers just the grand staff and the ball bounces on it.
-CURSOR_SIZE = (14, 200)
-CURSOR_GAP = 27        # empty top of the cursor, in its own (unstretched) pixels
-BALL_SIZE = (30, 73)   # the ball at the bottom, its top 43 pixels of empty picture
+# The game hangs the cursor by its top 50 pixels above the treble staff's top line and stretches
+# it 1.3 times; the ball picture hangs from 39 pixels above that top and rises 39 more on each
+# beat. Both pictures leave their tops empty, so the bar covers just the grand staff, from the
+# treble staff's top line to the bass staff's bottom line, and the ball rests on that top line.
+CURSOR_SIZE = (14, 189)
+CURSOR_GAP = 38        # empty top of the cursor, in its own (unstretched) pixels
+BALL_SIZE = (30, 90)   # the ball at the bottom, its top 60 pixels of empty picture
 
 
 def cursor(ctx, w, h):

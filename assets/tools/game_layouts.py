@@ -165,6 +165,8 @@ def falling_notes(english):
 
 # The staff game's 88 keys: lower than the falling-notes game's 49, so the two rows of music fit.
 KEYS_HEIGHT = 165
+# The dark key bed under them (the home page's ink): the sky's grass never shows between keys.
+KEY_BED = [62, 58, 99]
 
 
 def staff_game(english):
@@ -210,7 +212,8 @@ def staff_game(english):
                paper),
         panel("Panel_channel", origin, (1850, 700), channels),
         panel("Panel_note", (0, 0), SCREEN),
-        panel("Panel_key", (0, 0), (1920, KEYS_HEIGHT), piano_keys(88, 21, (1920, KEYS_HEIGHT), STAFF)),
+        panel("Panel_key", (0, 0), (1920, KEYS_HEIGHT), piano_keys(88, 21, (1920, KEYS_HEIGHT), STAFF),
+              backgroundColor=KEY_BED, backgroundOpacity=255),
         song_board(False, 912),
         *combo_bars(20, 18),
         top_bar,
