@@ -25,6 +25,13 @@ public:
     int logouts = 0;
 };
 
+// A child that a test's own account starts with.
+struct NewChild {
+    std::string name;
+    std::string sex;       // "1" boy, "0" girl
+    std::string birthday;  // "YYYY-MM-DD"
+};
+
 class ProfileTest : public ScreenTest {
 protected:
     ProfileTest()
@@ -61,6 +68,50 @@ protected:
             jsonBody(
                 {{"id", state->getUserId()}, {"tokenId", state->getToken()}, {"platformType", "PC.DIZOZ."}}));
         state->setChildren(parseChildList(list.body));
+    }
+    std::string verificationCode() const
+    {
+        const std::string code = standin_.setting("verificationCode");
+        return code.empty() ? "123456" : code;
+    }
+    // A phone account of region 0 (password demo1234) that only this test uses, with these
+    // children: a test that adds or changes children leaves the demo accounts to the tests after it.
+    std::string newAccount(const std::vector<NewChild>& children = {})
+    {
+        static long long made = 0;
+        const std::string phone = std::to_string(13700000000LL + ++made);
+        const std::string user = standin_.passportBase(0) + "/kovaro-passport/user/";
+        EXPECT_EQ(
+            answerCode(standin_.post(user + "smsMessage", jsonBody({{"userName", phone}, {"smsType", "1"}}))),
+            0);
+        EXPECT_EQ(
+            answerCode(standin_.post(
+                user + "regist",
+                jsonBody({{"userName", phone}, {"password", "demo1234"}, {"code", verificationCode()}}))),
+            0);
+        const JsonDocument signedIn = standin_.login(0, phone, "demo1234");
+        const std::string token = jsonGetString(signedIn, "tokenId");
+        const std::string id =
+            jsonGetString(jsonGetObject(jsonGetObject(signedIn, "returnData"), "data"), "_id");
+        for (const NewChild& child : children) {
+            std::string code;
+            if (&child != &children.front()) {  // the first child needs no code
+                EXPECT_EQ(answerCode(standin_.post(
+                              user + "smsMessage",
+                              jsonBody({{"userName", phone}, {"smsType", "8"}, {"tokenId", token}}))),
+                          0);
+                code = verificationCode();
+            }
+            EXPECT_EQ(answerCode(standin_.post(user + "addChild",
+                                               jsonBody({{"id", id},
+                                                         {"tokenId", token},
+                                                         {"realName", child.name},
+                                                         {"sex", child.sex},
+                                                         {"birthday", child.birthday},
+                                                         {"code", code}}))),
+                      0);
+        }
+        return phone;
     }
     void showChildChoice()
     {
