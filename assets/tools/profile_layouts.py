@@ -173,21 +173,27 @@ def child_card(english):
     # A picture of 280 pixels is shown at 1.71 (479 units) in the card's top. The board is
     # tall enough for the title and back button to stand above the picture's card.
     height = 1750
-    head_ground = image("headground", (700, 820), folder + "headground.png", (1000, 1100), [
-        sprite("headprotrait", (500, 820), LOGIN + "userSelect/defaultHead.png", (200, 200)),
-        sprite("headWindow", (500, 820), LOGIN + "userSelect/headWindow.png", (500, 500)),
-        image("nameground", (500, 510), folder + "nameground.png", (500, 90), [
+    # The card puts the picture just off the middle of its ground (2 left, 4 up), so the ground
+    # is the picture's round window; the name, class and texts hang below it on the card.
+    window = 500
+    centre = (window / 2 - 2, window / 2 + 4)
+    card_ground = image("cardground", (700, 820), folder + "headground.png", (1000, 1100))
+    head_ground = panel("headground", (702, 1086), (window, window), [
+        sprite("headprotrait", centre, LOGIN + "userSelect/defaultHead.png", (200, 200)),
+        sprite("headWindow", centre, LOGIN + "userSelect/headWindow.png", (window, window)),
+        image("nameground", (centre[0], -56), folder + "nameground.png", (500, 90), [
             panel("PanelName", (155, 5), (190, 80), clipping=True)]),
-        image("classground", (500, 400), folder + "nameground.png", (500, 90), [
+        image("classground", (centre[0], -166), folder + "nameground.png", (500, 90), [
             panel("PanelClass", (145, 5), (210, 80), clipping=True)]),
-        panel("info", (100, 90), (800, 220), [
+        panel("info", (-152, -476), (800, 220), [
             text("sexualDistinction", (200, 110), w("男", "male"), 56, BROWN),
             text("age", (600, 110), w("8岁", "8 years old"), 56, BROWN),
         ]),
-    ])
+    ], anchor=[0.5, 0.5])
     notebook = board(folder + "notebook.png", [
         title_text(height, w("孩子信息", "Child information")),
         back_button(height, [ring("tab1", BACK_SIZE)]),
+        card_ground,
         head_ground,
         sprite("sixpowerBackground", (1750, 820), folder + "sixpower.png", (800, 800)),
         *ability_names(english, (1750, 820), 470),
