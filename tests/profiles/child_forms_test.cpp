@@ -357,6 +357,19 @@ TEST_F(EditFormTest, OpensWithTheChildsValuesAndSavesTheChanges)
     }
 }
 
+TEST_F(EditFormTest, TheNameFieldStandsAtHalfTheWidthItHadEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditForm(1));
+    stage::Node* hint = driver.find("line1/name");
+    auto* empty = KVPCursorTextField::create(stage::Node::create(), 56);
+    ASSERT_NE(empty, nullptr);
+    empty->setString("");
+    stage::Node* field = driver.find("nameField");
+    EXPECT_FLOAT_EQ(field->getPositionX(), empty->getContentSize().width / 2);
+    EXPECT_FLOAT_EQ(field->getPositionY(), hint->getPositionY());
+    EXPECT_EQ(field->getParent(), hint->getParent());
+}
+
 TEST_F(EditFormTest, TheTabRingAndTheBackStopFollowTheForm)
 {
     ASSERT_NO_FATAL_FAILURE(openEditForm(1));
