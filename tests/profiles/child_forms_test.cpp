@@ -131,7 +131,7 @@ protected:
 TEST_F(ChildFormTest, AChildIsAddedWithACodeAndACroppedPictureAndShowsInTheRefreshedChoice)
 {
     offerPicture(800, 600);
-    openAddForm(newAccount({{"Lily", "0", "2016-05-09"}}));
+    openAddForm(newAccount(NewChild{"Lily", "0", "2016-05-09"}));
     EXPECT_TRUE(driver.find("yanzhengma")->isVisible());
     ASSERT_TRUE(driver.tap("headBtn"));
     driver.advanceFrames(2);
@@ -333,7 +333,7 @@ protected:
 
 TEST_F(EditFormTest, OpensWithTheChildsValuesAndSavesTheChanges)
 {
-    ASSERT_NO_FATAL_FAILURE(openEditForm(0, newAccount({{"Lily", "0", "2016-05-09"}})));
+    ASSERT_NO_FATAL_FAILURE(openEditForm(0, newAccount(NewChild{"Lily", "0", "2016-05-09"})));
     EXPECT_EQ(text("nameField"), "Lily");
     EXPECT_EQ(text("yearField"), "2016");
     EXPECT_EQ(text("monthField"), "05");

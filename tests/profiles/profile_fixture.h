@@ -2,6 +2,7 @@
 // GVScene, and a host that records the callbacks.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,9 @@ protected:
         const std::string code = standin_.setting("verificationCode");
         return code.empty() ? "123456" : code;
     }
-    // A phone account of region 0 (password demo1234) that only this test uses, with these
-    // children: a test that adds or changes children leaves the demo accounts to the tests after it.
-    std::string newAccount(const std::vector<NewChild>& children = {})
+    // A phone account of region 0 (password demo1234) that only this test uses, with this
+    // child: a test that adds or changes children leaves the demo accounts to the tests after it.
+    std::string newAccount(const std::optional<NewChild>& child = std::nullopt)
     {
         static long long made = 0;
         const std::string phone = std::to_string(13700000000LL + ++made);
@@ -89,28 +90,20 @@ protected:
                 user + "regist",
                 jsonBody({{"userName", phone}, {"password", "demo1234"}, {"code", verificationCode()}}))),
             0);
+        if (!child)
+            return phone;
         const JsonDocument signedIn = standin_.login(0, phone, "demo1234");
-        const std::string token = jsonGetString(signedIn, "tokenId");
-        const std::string id =
-            jsonGetString(jsonGetObject(jsonGetObject(signedIn, "returnData"), "data"), "_id");
-        for (const NewChild& child : children) {
-            std::string code;
-            if (&child != &children.front()) {  // the first child needs no code
-                EXPECT_EQ(answerCode(standin_.post(
-                              user + "smsMessage",
-                              jsonBody({{"userName", phone}, {"smsType", "8"}, {"tokenId", token}}))),
-                          0);
-                code = verificationCode();
-            }
-            EXPECT_EQ(answerCode(standin_.post(user + "addChild",
-                                               jsonBody({{"id", id},
-                                                         {"tokenId", token},
-                                                         {"realName", child.name},
-                                                         {"sex", child.sex},
-                                                         {"birthday", child.birthday},
-                                                         {"code", code}}))),
-                      0);
-        }
+        // The first child of an account needs no code.
+        EXPECT_EQ(answerCode(standin_.post(
+                      user + "addChild",
+                      jsonBody({{"id",
+                                 jsonGetString(jsonGetObject(jsonGetObject(signedIn, "returnData"), "data"),
+                                               "_id")},
+                                {"tokenId", jsonGetString(signedIn, "tokenId")},
+                                {"realName", child->name},
+                                {"sex", child->sex},
+                                {"birthday", child->birthday}}))),
+                  0);
         return phone;
     }
     void showChildChoice()
