@@ -53,6 +53,8 @@ public:
     int currentFocus() const { return ring_.currentFocus(); }
     void focusNext() { ring_.focusNext(); }
     void onKeyPressed(stage::EventKeyboard::KeyCode code, stage::Event* event);
+    // A code request of this form was answered with success.
+    bool codeSent() const { return m_codeSent; }
 
 private:
     enum Field { kName = 0, kYear, kMonth, kDay, kCode, kFields };

@@ -118,6 +118,9 @@ void KVPEditUser::createTextFields()
     static constexpr const char* kRegions[kFields] = {"NameClickRegion", "YearClickRegion",
                                                       "MonthClickRegion", "DayClickRegion"};
     wireFormFields(root_, fields_, kNames, kRegions);
+    // The name goes to the left end of its line, at half its own width, not to its hint's x.
+    KVPCursorTextField* name = fields_[kName];
+    name->setPosition(name->getContentSize().width / 2, name->getPositionY());
 }
 
 void KVPEditUser::fillForm(const std::string& picture)

@@ -36,6 +36,8 @@ constexpr float kClassFontSize = 50;
 constexpr float kNameTickerLimit = 180;
 constexpr float kClassTickerLimit = 199;
 constexpr float kHeadScale = 1.71f;
+// Where the picture stands from the middle of its ground.
+const stage::Vec2 kHeadOffset(-2, 4);
 constexpr float kChartSeconds = 0.1f;
 constexpr int kChartStep = 10;
 constexpr float kChartRotation = 30;
@@ -295,10 +297,13 @@ void KVPGetInfo::onHttpResponse(stage::HttpClient*, stage::HttpResponse* respons
         postNotice(kNoticeRemoveLoadingLayer);
         const std::string picture = jsonGetString(jsonGetObject(answer.document, "returnData"), "data");
         KVPLoginManager::getInstance()->setChildHead(picture);
-        // The picture stays where the layout puts its frame: in our card the middle of the
-        // holder is taken by the name and class.
-        if (headPicture_ != nullptr)
+        if (headPicture_ != nullptr) {
             showHeadPicture(headPicture_, picture, kHeadScale);
+            if (const stage::Node* ground = headPicture_->getParent()) {
+                const stage::Size size = ground->getContentSize();
+                headPicture_->setPosition(size.width / 2 + kHeadOffset.x, size.height / 2 + kHeadOffset.y);
+            }
+        }
     } else if (answer.tag == kChildrenListTag) {
         const std::vector<char>& data = response->getResponseData();
         KVPLoginManager::getInstance()->setChildren(

@@ -12,6 +12,8 @@ constexpr float kReentryGap = 5;
 void showInPanel(stage::Node* owner, stage::Node* panel, stage::Node* label, const std::string& tickerKey,
                  float limit)
 {
+    // A refilled panel's old text is gone: its ticker must not outlive it.
+    owner->unschedule(tickerKey);
     const stage::Size area = panel->getContentSize();
     const float width = label->getContentSize().width;
     if (width <= area.width) {
@@ -25,14 +27,15 @@ void showInPanel(stage::Node* owner, stage::Node* panel, stage::Node* label, con
     panel->addChild(label);
     if (width <= limit)
         return;
-    const stage::RefPtr<stage::Node> moving(label);
+    // The panel keeps the label; the ticker holds no reference, so a stopped ticker never ends
+    // the label from inside the scheduler.
     owner->schedule(
-        [moving, limit](float) {
-            const float x = moving->getPositionX();
-            if (x + moving->getContentSize().width > limit - 1) {
-                moving->setPositionX(x - kStep);
+        [label, limit](float) {
+            const float x = label->getPositionX();
+            if (x + label->getContentSize().width > limit - 1) {
+                label->setPositionX(x - kStep);
             } else {
-                moving->setPositionX(limit + kReentryGap);
+                label->setPositionX(limit + kReentryGap);
             }
         },
         kTickSeconds, tickerKey);

@@ -12,6 +12,7 @@
 inline const stage::Color4B kPanelTextColour(115, 98, 94, 255);
 
 // Adds label to panel. The ticker runs on owner under tickerKey, so it stops with owner's
-// callbacks.
+// callbacks; showing another text under the same key ends the ticker of the one before, which
+// the panel must no longer hold.
 void showInPanel(stage::Node* owner, stage::Node* panel, stage::Node* label, const std::string& tickerKey,
                  float limit);

@@ -94,7 +94,7 @@ void AccountStore::seedDemoContent()
         for (ChildProfile& child : demo.children) {
             child.id = newId("child-");
             child.parentId = account.id;
-            child.ico = storePicture(demoPicturePng(state_.children.size()));
+            child.ico = storePicture(demoPicturePng(state_.children.size(), child.sex));
             state_.children.push_back(std::move(child));
         }
         state_.accounts.push_back(std::move(account));
@@ -295,7 +295,7 @@ ServiceAnswer AccountStore::addChild(int region, const JsonDocument& body)
     child.realName = realName;
     child.sex = jsonGetString(body, "sex") == "0" ? "0" : "1";
     child.birthday = jsonGetString(body, "birthday");
-    child.ico = storePicture(picture->empty() ? demoPicturePng(state_.children.size()) : *picture);
+    child.ico = storePicture(picture->empty() ? demoPicturePng(state_.children.size(), child.sex) : *picture);
     StoreState before = state_;
     state_.children.push_back(child);
     saveOrUndo(std::move(before));

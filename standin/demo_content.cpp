@@ -1,9 +1,8 @@
 #include "standin/demo_content.h"
 
-#include <png.h>
-
 #include <array>
-#include <stdexcept>
+
+#include "standin/drawn_children.h"
 
 namespace {
 
@@ -50,46 +49,8 @@ std::vector<DemoAccount> demoAccounts()
     };
 }
 
-std::string demoPicturePng(std::size_t index)
+std::string demoPicturePng(std::size_t index, const std::string& sex)
 {
-    static constexpr std::array<std::array<unsigned char, 3>, 5> kColours = {
-        {{243, 93, 93}, {93, 160, 243}, {120, 200, 90}, {240, 190, 60}, {170, 110, 220}}};
-    // The size the game's picture editor writes, so pages show a stored child as they would
-    // show an uploaded picture: a round face in the child's colour on a pale ground.
-    constexpr int kSide = 280;
-    const auto& colour = kColours[index % kColours.size()];
-    const auto inside = [](int x, int y, int cx, int cy, int radius) {
-        return (x - cx) * (x - cx) + (y - cy) * (y - cy) < radius * radius;
-    };
-    std::vector<unsigned char> pixels(kSide * kSide * 3);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const bool face = inside(x, y, 140, 150, 100);
-            const bool eye = inside(x, y, 105, 130, 12) || inside(x, y, 175, 130, 12);
-            const bool smile = inside(x, y, 140, 170, 45) && !inside(x, y, 140, 155, 45) && y > 175;
-            for (int c = 0; c < 3; ++c) {
-                unsigned char value = static_cast<unsigned char>(255 - (255 - colour[c]) / 4);
-                if (face)
-                    value = colour[c];
-                if (face && (eye || smile))
-                    value = 255;
-                pixels[(y * kSide + x) * 3 + c] = value;
-            }
-        }
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kSide;
-    image.height = kSide;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
-        throw std::runtime_error("cannot size the demo picture");
-    }
-    std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) {
-        throw std::runtime_error("cannot write the demo picture");
-    }
-    bytes.resize(size);
-    return bytes;
+    const auto& pictures = sex == "0" ? kDrawnGirls : kDrawnBoys;
+    return std::string(pictures[index % pictures.size()]);
 }

@@ -22,5 +22,6 @@ inline constexpr const char* kDemoPassword = "demo1234";
 
 std::vector<DemoAccount> demoAccounts();
 
-// A child's picture as the game uploads it (280 pixels square), its colour chosen by `index`.
-std::string demoPicturePng(std::size_t index);
+// A child's picture as the game uploads it (280 pixels square): our drawn girl for sex "0",
+// else our drawn boy, on a backdrop chosen by `index`.
+std::string demoPicturePng(std::size_t index, const std::string& sex);

@@ -46,9 +46,9 @@ BOARD_SHARE = (2440 * 0.485 / 1920, 2000 * 0.485 / 1080)
 BOARD_AREA = (0.5 - BOARD_SHARE[0] / 2, 0.5 - BOARD_SHARE[1] / 2,
               0.5 + BOARD_SHARE[0] / 2, 0.5 + BOARD_SHARE[1] / 2)
 picture(LOGIN + "ground.png", lambda ctx, w, h: sky(ctx, w, h, seed=7, clear_of=BOARD_AREA))
-for board in ("notebook.png", "addUser/notebook.png", "agreement/notebook.png", "forgetPassword/notebook.png",
-              "userRegister/notebook.png", "getInfo/notebook.png", "userSelect/notebook.png",
-              "uploadHeadPortrait/notebook.png"):
+for board in ("notebook.png", "addUser/notebook.png", "editUser/notebook.png", "agreement/notebook.png",
+              "forgetPassword/notebook.png", "userRegister/notebook.png", "getInfo/notebook.png",
+              "userSelect/notebook.png", "uploadHeadPortrait/notebook.png"):
     picture(LOGIN + board, lambda ctx, w, h: notebook(ctx, w, h))
 
 
@@ -267,17 +267,62 @@ for folder in ("addUser/", "addUserEn/"):
     picture(LOGIN + folder + "womanSmall.png", sex_choice(False, False), (120, 120))
 
 
+# The edit form's picture button: the picture lies on a sky mat and is rounded off by a window
+# in the board's colour whose hole is the circle of this share of the button's side.
+EDIT_HOLE = 0.45
+# The form stretches the shade by this much across (a hint from the original's layout), so the
+# shade is drawn narrower by as much and stays inside the circle.
+SHADE_STRETCH = 1.01
+
+
+def head_mat(ctx, w, h):
+    circle(ctx, w / 2, h / 2, min(w, h) * EDIT_HOLE, lighter(SKY, 0.3))
+
+
+def edit_head_window(ctx, w, h):
+    """The board's cream all over but for a round hole, framed by the add form's ring and its
+    little camera badge: the square picture below shows as a round face."""
+    r = min(w, h) * EDIT_HOLE
+    ctx.rectangle(0, 0, w, h)
+    ctx.new_sub_path()
+    ctx.arc_negative(w / 2, h / 2, r, 0, -2 * math.pi)
+    set_colour(ctx, CREAM)
+    ctx.fill()
+    ctx.new_sub_path()
+    ctx.arc(w / 2, h / 2, r + 8, 0, 2 * math.pi)
+    ctx.set_line_width(16)
+    set_colour(ctx, WHITE)
+    ctx.stroke()
+    ctx.new_sub_path()
+    ctx.arc(w / 2, h / 2, r + 18, 0, 2 * math.pi)
+    ctx.set_line_width(5)
+    set_colour(ctx, SUN)
+    ctx.stroke()
+    ring = r + 18
+    bx, by = w / 2 + ring * 0.7, h / 2 + ring * 0.7
+    circle(ctx, bx, by, ring * 0.2, SUN)
+    circle(ctx, bx, by, ring * 0.09, WHITE)
+    circle(ctx, bx, by, ring * 0.05, SUN)
+
+
+picture(LOGIN + "addUser/headMat.png", head_mat)
+picture(LOGIN + "addUser/headWindow.png", edit_head_window)
+
+
 def shade(ctx, w, h):
-    """The bottom of the picture circle darkened: the edit form's hint that a tap changes it.
-    The picture lies across the bottom of the picture button, whose ring is as wide as it."""
+    """The bottom of the edit form's picture circle, softly darkened towards its edge: the hint
+    that a tap changes the picture. The shade lies across the bottom of the picture button,
+    as wide as it."""
     ctx.save()
     ctx.rectangle(0, 0, w, h)
     ctx.clip()
+    ctx.translate(w / 2, 0)
+    ctx.scale(1 / SHADE_STRETCH, 1)
     ctx.new_sub_path()
-    ctx.arc(w / 2, h - w / 2, w * 0.45, 0, 2 * math.pi)
-    set_colour(ctx, (0.15, 0.15, 0.3, 0.35))
-    ctx.fill()
+    ctx.arc(0, h - w / 2, w * EDIT_HOLE, 0, 2 * math.pi)
     ctx.restore()
+    ctx.set_source(vertical_gradient(0, h, (INK[0], INK[1], INK[2], 0.0), (INK[0], INK[1], INK[2], 0.4)))
+    ctx.fill()
 
 
 picture(LOGIN + "addUser/shade.png", shade)

@@ -68,23 +68,46 @@ def child_form(english, editing):
     """The add-child form, or with `editing` the edit-child form (no code row)."""
     w = lambda zh, en: words(english, zh, en)
     sex_folder = ADD if not english else LOGIN + "addUserEn/"
-    # The forms show a picture at 420 (add) or 588 units (edit, 280 pixels at 2.1): the button
-    # is laid out at 900 and shown at 0.44, so that even the larger square fits inside its ring.
-    side = 900
-    head_children = [sprite("head", (side / 2, side / 2), ADD + "head.png", (480, 480))]
+    # Without the code row the edit form's board is shorter by that row; what stands above the
+    # row moves down with the board's top.
+    height = 1650 if editing else 2000
+    drop = 2000 - height
     if editing:
-        head_children.append(sprite("shade", (side / 2, side * 0.14), ADD + "shade.png",
-                                    (side, side * 0.28)))
+        # The child's picture comes at 588 units (280 pixels at 2.1): the button is laid out
+        # for it and shown at 0.62, as large on screen as the add form's. A window in the
+        # board's colour rounds the square picture off inside the ring; the shade darkens the
+        # bottom of the same circle, and a new picture (420 units) lies on a sky mat.
+        side, scale = 640, 0.62
+        head_children = [
+            sprite("head", (side / 2, side / 2), ADD + "head.png", (480, 480)),
+            sprite("headWindow", (side / 2, side / 2), ADD + "headWindow.png", (side, side)),
+            sprite("shade", (side / 2, side * 0.14), ADD + "shade.png", (side, side * 0.28)),
+        ]
+        head_pictures = (ADD + "headMat.png", ADD + "headMat.png")
+        notebook = LOGIN + "editUser/notebook.png"
+    else:
+        # The add form shows a picture at 420 units: the button is laid out at 900 and shown at
+        # 0.44, so that the default picture and a new one fit inside its ring.
+        side, scale = 900, 0.44
+        head_children = [sprite("head", (side / 2, side / 2), ADD + "head.png", (480, 480))]
+        head_pictures = (ADD + "headFrame.png", ADD + "headFrame.png")
+        notebook = ADD + "notebook.png"
     head_children.append(ring("tab1", (side, side), margin=36))
-    name_size = (1800, 140)
-    info = panel("infoName", (320, 700), (1800, 650), [
-        image("line1", (900, 560), LOGIN + "userRegister/inputLine.png", name_size, [
-            text("nameLabel", (40, 70), w("姓名", "Name"), 56, BROWN, anchor=[0, 0.5]),
-            hint("name", (400, 70), w("请输入孩子的名字", "Child's name"), 56),
-            region("NameClickRegion", (0, 0), name_size),
-            sprite("lineWrong1", (900, 70), LOGIN + "userRegister/lineWrong.png", (1840, 180),
-                   visible=False),
-            ring("tab2", name_size),
+    # The name's label stands before its line; the field takes the line's left end (the
+    # edit form's at half its own width), so the line is an area inside the white pill.
+    pill = (1400, 140)
+    pill_centre = (1100, 560)
+    name_size = (pill[0] - 80, pill[1])
+    name_x = pill_centre[0] - name_size[0] / 2
+    info = panel("infoName", (320, 700 - drop), (1800, 650), [
+        text("nameLabel", (40, 560), w("姓名", "Name"), 56, BROWN, anchor=[0, 0.5]),
+        image("nameLine", pill_centre, LOGIN + "userRegister/inputLine.png", pill),
+        panel("line1", (name_x, pill_centre[1] - pill[1] / 2), name_size, [
+            hint("name", (0, 70), w("请输入孩子的名字", "Child's name"), 56),
+            region("NameClickRegion", (-40, 0), pill),
+            sprite("lineWrong1", (name_size[0] / 2, 70), LOGIN + "userRegister/lineWrong.png",
+                   (pill[0] + 40, 180), visible=False),
+            ring("tab2", pill, at=(name_size[0] / 2, 70)),
         ]),
         text("sexLabel", (40, 380), w("性别", "Sex"), 56, BROWN, anchor=[0, 0.5]),
         region("MaleClickRegion", (420, 310), (500, 140), [
@@ -108,9 +131,9 @@ def child_form(english, editing):
         ]),
     ])
     children = [
-        title_text(2000, w("编辑资料", "Edit profile") if editing else w("添加孩子", "Add a child")),
-        button("headBtn", (1220, 1510), (side, side), ADD + "headFrame.png", ADD + "headFrame.png",
-               children=head_children, scale=0.44),
+        title_text(height, w("编辑资料", "Edit profile") if editing else w("添加孩子", "Add a child")),
+        button("headBtn", (1220, 1510 - drop), (side, side), *head_pictures,
+               children=head_children, scale=scale),
         info,
     ]
     if not editing:
@@ -135,7 +158,7 @@ def child_form(english, editing):
                w("保存", "Save") if editing else w("添加", "Add"), 60, WHITE,
                [ring(add_tab, (560, 150))]),
     ]
-    return root(SCREEN, [backdrop([board(ADD + "notebook.png", children, size=(2440, 2000))])])
+    return root(SCREEN, [backdrop([board(notebook, children, size=(2440, height))])])
 
 
 def picture_editor(english):
@@ -173,21 +196,27 @@ def child_card(english):
     # A picture of 280 pixels is shown at 1.71 (479 units) in the card's top. The board is
     # tall enough for the title and back button to stand above the picture's card.
     height = 1750
-    head_ground = image("headground", (700, 820), folder + "headground.png", (1000, 1100), [
-        sprite("headprotrait", (500, 820), LOGIN + "userSelect/defaultHead.png", (200, 200)),
-        sprite("headWindow", (500, 820), LOGIN + "userSelect/headWindow.png", (500, 500)),
-        image("nameground", (500, 510), folder + "nameground.png", (500, 90), [
+    # The card puts the picture just off the middle of its ground (2 left, 4 up), so the ground
+    # is the picture's round window; the name, class and texts hang below it on the card.
+    window = 500
+    centre = (window / 2 - 2, window / 2 + 4)
+    card_ground = image("cardground", (700, 820), folder + "headground.png", (1000, 1100))
+    head_ground = panel("headground", (702, 1086), (window, window), [
+        sprite("headprotrait", centre, LOGIN + "userSelect/defaultHead.png", (200, 200)),
+        sprite("headWindow", centre, LOGIN + "userSelect/headWindow.png", (window, window)),
+        image("nameground", (centre[0], -56), folder + "nameground.png", (500, 90), [
             panel("PanelName", (155, 5), (190, 80), clipping=True)]),
-        image("classground", (500, 400), folder + "nameground.png", (500, 90), [
+        image("classground", (centre[0], -166), folder + "nameground.png", (500, 90), [
             panel("PanelClass", (145, 5), (210, 80), clipping=True)]),
-        panel("info", (100, 90), (800, 220), [
+        panel("info", (-152, -476), (800, 220), [
             text("sexualDistinction", (200, 110), w("男", "male"), 56, BROWN),
             text("age", (600, 110), w("8岁", "8 years old"), 56, BROWN),
         ]),
-    ])
+    ], anchor=[0.5, 0.5])
     notebook = board(folder + "notebook.png", [
         title_text(height, w("孩子信息", "Child information")),
         back_button(height, [ring("tab1", BACK_SIZE)]),
+        card_ground,
         head_ground,
         sprite("sixpowerBackground", (1750, 820), folder + "sixpower.png", (800, 800)),
         *ability_names(english, (1750, 820), 470),

@@ -71,6 +71,19 @@ TEST_F(ChildCardTest, ShowsNameClassAgeSexAndPictureInBothLanguages)
     }
 }
 
+TEST_F(ChildCardTest, ThePictureLandsInTheMiddleOfItsGroundWhenItArrives)
+{
+    openCard(0);
+    stage::Node* head = driver.find("headprotrait");
+    head->setPosition(0, 0);
+    // The card asks for the picture again when it reads its child again.
+    stage::NotificationCenter::getInstance()->postNotification(kNoticeRefreshInfo);
+    ASSERT_TRUE(runFramesUntil([&] { return head->getPosition() != stage::Vec2(0, 0); }));
+    const stage::Size ground = head->getParent()->getContentSize();
+    EXPECT_FLOAT_EQ(head->getPositionX(), ground.width / 2 - 2);
+    EXPECT_FLOAT_EQ(head->getPositionY(), ground.height / 2 + 4);
+}
+
 TEST_F(ChildCardTest, TheChartGrowsTenEachTickAndMarksEveryAxisWhenItArrives)
 {
     openCard(0);

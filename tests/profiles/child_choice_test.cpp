@@ -258,4 +258,26 @@ TEST(NameTicker, ALongNameScrollsLeftAndComesBackFromTheRight)
     EXPECT_LE(lowest + wide->getContentSize().width, 179);
 }
 
+// The card's refresh after its edit form: the tickers were stopped, the panel emptied, and the
+// new long text scrolls under the same key.
+TEST(NameTicker, ARefilledPanelScrollsItsNewTextAndDropsTheOldOne)
+{
+    stage::TestDriver driver;
+    auto* scene = stage::Scene::create();
+    auto* panel = stage::Node::create();
+    panel->setContentSize(stage::Size(100, 80));
+    scene->addChild(panel);
+    driver.runScene(scene);
+    const std::string font = "passport/fonts/DFPHaiBaoW12-GB.ttf";
+    showInPanel(scene, panel, stage::Label::createWithTTF("A very long class indeed", font, 40), "class2",
+                180);
+    driver.advanceSeconds(0.2);
+    scene->unscheduleAllCallbacks();
+    panel->removeAllChildren();
+    auto* refilled = stage::Label::createWithTTF("Another long class name", font, 40);
+    showInPanel(scene, panel, refilled, "class2", 180);
+    driver.advanceSeconds(0.5);
+    EXPECT_LT(refilled->getPositionX(), 10);
+}
+
 }  // namespace

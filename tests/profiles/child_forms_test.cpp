@@ -76,7 +76,7 @@ protected:
     {
         signIn(account);
         showChildChoice();
-        ASSERT_TRUE(waitUntilLoaded() || true);
+        ASSERT_TRUE(waitUntilLoaded());
         ASSERT_TRUE(driver.tap("button"));  // the add card
         ASSERT_NE(driver.find("yanzhengma"), nullptr);
     }
@@ -103,6 +103,14 @@ protected:
             return std::optional<std::string>(path);
         });
     }
+    KVPAddUser* shownAddForm() const
+    {
+        for (stage::Node* at = driver.find("yanzhengma"); at != nullptr; at = at->getParent()) {
+            if (auto* form = dynamic_cast<KVPAddUser*>(at))
+                return form;
+        }
+        return nullptr;
+    }
     KVPUploadHeadPortrait* shownEditor() const
     {
         for (stage::Node* at = driver.find("blackgroundsmall"); at != nullptr; at = at->getParent()) {
@@ -123,7 +131,7 @@ protected:
 TEST_F(ChildFormTest, AChildIsAddedWithACodeAndACroppedPictureAndShowsInTheRefreshedChoice)
 {
     offerPicture(800, 600);
-    openAddForm("13800138000");
+    openAddForm(newAccount(NewChild{"Lily", "0", "2016-05-09"}));
     EXPECT_TRUE(driver.find("yanzhengma")->isVisible());
     ASSERT_TRUE(driver.tap("headBtn"));
     driver.advanceFrames(2);
@@ -142,12 +150,11 @@ TEST_F(ChildFormTest, AChildIsAddedWithACodeAndACroppedPictureAndShowsInTheRefre
     fill("DayClickRegion", "9");
     driver.pressKey(stage::EventKeyboard::KeyCode::KEY_TAB);  // leaves the day: "09"
     ASSERT_TRUE(driver.tap("messageBtn"));
-    const std::string code =
-        standin_.setting("verificationCode").empty() ? "123456" : standin_.setting("verificationCode");
-    driver.advanceFrames(30);
-    fill("VerifyClickRegion", code);
+    // The code must be there before the request that names it.
+    ASSERT_TRUE(runFramesUntil([&] { return shownAddForm() != nullptr && shownAddForm()->codeSent(); }));
+    fill("VerifyClickRegion", verificationCode());
     ASSERT_TRUE(driver.tap("add"));
-    ASSERT_TRUE(runFramesUntil([&] { return childNames().size() == 4; }));
+    ASSERT_TRUE(runFramesUntil([&] { return childNames().size() == 2; }));
     ASSERT_TRUE(runFramesUntil([&] { return driver.find("yanzhengma") == nullptr; }));
     const ChildRecord added = KVPLoginManager::getInstance()->getChildren().back();
     EXPECT_EQ(added.realName, "Nina");
@@ -165,7 +172,7 @@ TEST_F(ChildFormTest, AChildIsAddedWithACodeAndACroppedPictureAndShowsInTheRefre
     auto* view = dynamic_cast<stage::ui::ScrollView*>(driver.find("userView"));
     ASSERT_NE(view, nullptr);
     for (stage::Node* child : view->getInnerContainer()->getChildren()) {
-        if (child->getTag() == 3 && child->getChildByName("check") != nullptr)
+        if (child->getTag() == 1 && child->getChildByName("check") != nullptr)
             card = child;
     }
     ASSERT_NE(card, nullptr);
@@ -180,7 +187,7 @@ TEST_F(ChildFormTest, AChildIsAddedWithACodeAndACroppedPictureAndShowsInTheRefre
 
 TEST_F(ChildFormTest, TheFirstChildNeedsNoCodeAndAWrongEntryBlinksItsMarker)
 {
-    openAddForm("13900139000");
+    openAddForm(newAccount());
     EXPECT_FALSE(driver.find("yanzhengma")->isVisible());
     fill("NameClickRegion", "Al");
     ASSERT_TRUE(driver.tap("add"));
@@ -211,10 +218,13 @@ TEST_F(ChildFormTest, ARegistrationOpensTheAddFormWhereTheFirstChildIsAdded)
     fill("CreatePassword", "secret12");
     fill("ReEnterPassword", "secret12");
     ASSERT_TRUE(driver.tap("message"));
-    const std::string code =
-        standin_.setting("verificationCode").empty() ? "123456" : standin_.setting("verificationCode");
-    driver.advanceFrames(30);
-    fill("Verify", code);
+    // The code must be there before the registration that names it.
+    ASSERT_TRUE(runFramesUntil([&] {
+        return std::ranges::any_of(driver.logLines(), [](const std::string& line) {
+            return line.starts_with("UserRegisterMessage answered code 0");
+        });
+    }));
+    fill("Verify", verificationCode());
     ASSERT_TRUE(driver.tap("openNotebook/register"));
     ASSERT_TRUE(runFramesUntil([&] { return driver.find("yanzhengma") != nullptr; }));
     EXPECT_FALSE(driver.find("yanzhengma")->isVisible());  // the first child needs no code
@@ -255,7 +265,7 @@ TEST_F(ChildFormTest, ACodeTheServerRefusesShowsItsMessage)
 
 TEST_F(ChildFormTest, AKeyPressWakesTheAddButtonThatARefusedRequestLeftOff)
 {
-    openAddForm("13900139000");
+    openAddForm(newAccount());
     fill("NameClickRegion", "Nina");
     fill("YearClickRegion", "2015");
     fill("MonthClickRegion", "05");
@@ -298,11 +308,11 @@ TEST_F(ChildFormTest, APictureFileThatDoesNotLoadSaysSoAndChangesNothing)
 
 class EditFormTest : public ChildFormTest {
 protected:
-    // Opens the card of child index, then its edit form.
+    // Opens the card of the account's child index, then its edit form.
     // Callers stop when it fails: ASSERT_NO_FATAL_FAILURE(openEditForm(0)).
-    void openEditForm(int index)
+    void openEditForm(int index, const std::string& account = "13800138000")
     {
-        signIn("13800138000");
+        signIn(account);
         showChildChoice();
         ASSERT_TRUE(waitUntilLoaded());
         auto* view = dynamic_cast<stage::ui::ScrollView*>(driver.find("userView"));
@@ -323,7 +333,7 @@ protected:
 
 TEST_F(EditFormTest, OpensWithTheChildsValuesAndSavesTheChanges)
 {
-    ASSERT_NO_FATAL_FAILURE(openEditForm(0));  // Lily, a girl born on 2016-05-09
+    ASSERT_NO_FATAL_FAILURE(openEditForm(0, newAccount(NewChild{"Lily", "0", "2016-05-09"})));
     EXPECT_EQ(text("nameField"), "Lily");
     EXPECT_EQ(text("yearField"), "2016");
     EXPECT_EQ(text("monthField"), "05");
@@ -345,6 +355,19 @@ TEST_F(EditFormTest, OpensWithTheChildsValuesAndSavesTheChanges)
     for (const std::string& line : driver.logLines()) {
         EXPECT_THAT(line, ::testing::Not(HasSubstr(KVPLoginManager::getInstance()->getToken())));
     }
+}
+
+TEST_F(EditFormTest, TheNameFieldStandsAtHalfTheWidthItHadEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditForm(1));
+    stage::Node* hint = driver.find("line1/name");
+    auto* empty = KVPCursorTextField::create(stage::Node::create(), 56);
+    ASSERT_NE(empty, nullptr);
+    empty->setString("");
+    stage::Node* field = driver.find("nameField");
+    EXPECT_FLOAT_EQ(field->getPositionX(), empty->getContentSize().width / 2);
+    EXPECT_FLOAT_EQ(field->getPositionY(), hint->getPositionY());
+    EXPECT_EQ(field->getParent(), hint->getParent());
 }
 
 TEST_F(EditFormTest, TheTabRingAndTheBackStopFollowTheForm)

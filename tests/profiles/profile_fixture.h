@@ -2,6 +2,7 @@
 // GVScene, and a host that records the callbacks.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ public:
     void onLogout() override { ++logouts; }
     std::vector<std::string> chosenTokens;
     int logouts = 0;
+};
+
+// A child that a test's own account starts with.
+struct NewChild {
+    std::string name;
+    std::string sex;       // "1" boy, "0" girl
+    std::string birthday;  // "YYYY-MM-DD"
 };
 
 class ProfileTest : public ScreenTest {
@@ -61,6 +69,42 @@ protected:
             jsonBody(
                 {{"id", state->getUserId()}, {"tokenId", state->getToken()}, {"platformType", "PC.DIZOZ."}}));
         state->setChildren(parseChildList(list.body));
+    }
+    std::string verificationCode() const
+    {
+        const std::string code = standin_.setting("verificationCode");
+        return code.empty() ? "123456" : code;
+    }
+    // A phone account of region 0 (password demo1234) that only this test uses, with this
+    // child: a test that adds or changes children leaves the demo accounts to the tests after it.
+    std::string newAccount(const std::optional<NewChild>& child = std::nullopt)
+    {
+        static long long made = 0;
+        const std::string phone = std::to_string(13700000000LL + ++made);
+        const std::string user = standin_.passportBase(0) + "/kovaro-passport/user/";
+        EXPECT_EQ(
+            answerCode(standin_.post(user + "smsMessage", jsonBody({{"userName", phone}, {"smsType", "1"}}))),
+            0);
+        EXPECT_EQ(
+            answerCode(standin_.post(
+                user + "regist",
+                jsonBody({{"userName", phone}, {"password", "demo1234"}, {"code", verificationCode()}}))),
+            0);
+        if (!child)
+            return phone;
+        const JsonDocument signedIn = standin_.login(0, phone, "demo1234");
+        // The first child of an account needs no code.
+        EXPECT_EQ(answerCode(standin_.post(
+                      user + "addChild",
+                      jsonBody({{"id",
+                                 jsonGetString(jsonGetObject(jsonGetObject(signedIn, "returnData"), "data"),
+                                               "_id")},
+                                {"tokenId", jsonGetString(signedIn, "tokenId")},
+                                {"realName", child->name},
+                                {"sex", child->sex},
+                                {"birthday", child->birthday}}))),
+                  0);
+        return phone;
     }
     void showChildChoice()
     {
