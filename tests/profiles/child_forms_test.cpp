@@ -357,6 +357,26 @@ TEST_F(EditFormTest, OpensWithTheChildsValuesAndSavesTheChanges)
     }
 }
 
+// The editor lies over the whole form and takes every touch, so the head button, on again once
+// the picture was chosen, opens no second dialog or editor beneath it.
+TEST_F(EditFormTest, WhileThePictureEditorIsOpenTheHeadButtonOpensNothingMore)
+{
+    offerPicture(800, 600);
+    ASSERT_NO_FATAL_FAILURE(openEditForm(1));
+    ASSERT_TRUE(driver.tap("headBtn"));
+    driver.advanceFrames(2);
+    KVPUploadHeadPortrait* editor = shownEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(driver.tap("headBtn"));
+    driver.advanceFrames(2);
+    const auto editors =
+        std::ranges::count_if(editor->getParent()->getChildren(), [](const stage::Node* node) {
+            return dynamic_cast<const KVPUploadHeadPortrait*>(node) != nullptr;
+        });
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(shownEditor(), editor);
+}
+
 TEST_F(EditFormTest, TheNameFieldStandsAtHalfTheWidthItHadEmpty)
 {
     ASSERT_NO_FATAL_FAILURE(openEditForm(1));
