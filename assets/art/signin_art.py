@@ -226,23 +226,37 @@ picture(LOGIN + "addUser/head.png", head)
 picture(LOGIN + "userSelect/defaultHead.png", head)
 
 
-def head_frame(ctx, w, h):
-    """A ring around the child's picture with a little camera badge: tap to change it."""
-    r = min(w, h) / 2 - 10
+def ring_with_badge(ctx, cx, cy, ring, white_inset, white_width, sun_width):
+    """The picture button's frame: a white band inside a sun ring of radius `ring`, and a little
+    camera badge on the ring: tap to change the picture."""
     ctx.new_sub_path()
-    ctx.arc(w / 2, h / 2, r - 12, 0, 2 * math.pi)
-    ctx.set_line_width(24)
+    ctx.arc(cx, cy, ring - white_inset, 0, 2 * math.pi)
+    ctx.set_line_width(white_width)
     set_colour(ctx, WHITE)
     ctx.stroke()
     ctx.new_sub_path()
-    ctx.arc(w / 2, h / 2, r, 0, 2 * math.pi)
-    ctx.set_line_width(6)
+    ctx.arc(cx, cy, ring, 0, 2 * math.pi)
+    ctx.set_line_width(sun_width)
     set_colour(ctx, SUN)
     ctx.stroke()
-    bx, by = w / 2 + r * 0.7, h / 2 + r * 0.7
-    circle(ctx, bx, by, r * 0.2, SUN)
-    circle(ctx, bx, by, r * 0.09, WHITE)
-    circle(ctx, bx, by, r * 0.05, SUN)
+    bx, by = cx + ring * 0.7, cy + ring * 0.7
+    circle(ctx, bx, by, ring * 0.2, SUN)
+    circle(ctx, bx, by, ring * 0.09, WHITE)
+    circle(ctx, bx, by, ring * 0.05, SUN)
+
+
+def fill_around_hole(ctx, w, h, r, colour):
+    """The whole picture in colour but for a round hole of radius r in its middle."""
+    ctx.rectangle(0, 0, w, h)
+    ctx.new_sub_path()
+    ctx.arc_negative(w / 2, h / 2, r, 0, -2 * math.pi)
+    set_colour(ctx, colour)
+    ctx.fill()
+
+
+def head_frame(ctx, w, h):
+    """A ring around the child's picture with a little camera badge: tap to change it."""
+    ring_with_badge(ctx, w / 2, h / 2, min(w, h) / 2 - 10, 12, 24, 6)
 
 
 picture(LOGIN + "addUser/headFrame.png", head_frame)
@@ -283,26 +297,8 @@ def edit_head_window(ctx, w, h):
     """The board's cream all over but for a round hole, framed by the add form's ring and its
     little camera badge: the square picture below shows as a round face."""
     r = min(w, h) * EDIT_HOLE
-    ctx.rectangle(0, 0, w, h)
-    ctx.new_sub_path()
-    ctx.arc_negative(w / 2, h / 2, r, 0, -2 * math.pi)
-    set_colour(ctx, CREAM)
-    ctx.fill()
-    ctx.new_sub_path()
-    ctx.arc(w / 2, h / 2, r + 8, 0, 2 * math.pi)
-    ctx.set_line_width(16)
-    set_colour(ctx, WHITE)
-    ctx.stroke()
-    ctx.new_sub_path()
-    ctx.arc(w / 2, h / 2, r + 18, 0, 2 * math.pi)
-    ctx.set_line_width(5)
-    set_colour(ctx, SUN)
-    ctx.stroke()
-    ring = r + 18
-    bx, by = w / 2 + ring * 0.7, h / 2 + ring * 0.7
-    circle(ctx, bx, by, ring * 0.2, SUN)
-    circle(ctx, bx, by, ring * 0.09, WHITE)
-    circle(ctx, bx, by, ring * 0.05, SUN)
+    fill_around_hole(ctx, w, h, r, CREAM)
+    ring_with_badge(ctx, w / 2, h / 2, r + 18, 10, 16, 5)
 
 
 picture(LOGIN + "addUser/headMat.png", head_mat)
@@ -354,11 +350,7 @@ def head_window(ctx, w, h):
     """The card's white face with a round window: whatever picture lies below shows round,
     framed by a ring, as the forms show it."""
     r = min(w, h) / 2 * 0.9
-    ctx.rectangle(0, 0, w, h)
-    ctx.new_sub_path()
-    ctx.arc_negative(w / 2, h / 2, r, 0, -2 * math.pi)
-    set_colour(ctx, WHITE)
-    ctx.fill()
+    fill_around_hole(ctx, w, h, r, WHITE)
     ctx.new_sub_path()
     ctx.arc(w / 2, h / 2, r, 0, 2 * math.pi)
     ctx.set_line_width(r * 0.07)
