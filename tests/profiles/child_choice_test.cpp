@@ -226,24 +226,37 @@ TEST(HeadPicture, APictureThatDoesNotDecodeKeepsTheDefault)
     }
 }
 
-TEST(NameTicker, ALongNameScrollsLeftAndComesBackFromTheRight)
-{
+// A running scene with one name panel of 100 x 80.
+class NameTicker : public ::testing::Test {
+protected:
+    NameTicker()
+    {
+        panel->setContentSize(stage::Size(100, 80));
+        scene->addChild(panel);
+        driver.runScene(scene);
+    }
+    static stage::Label* label(const std::string& text)
+    {
+        return stage::Label::createWithTTF(text, "passport/fonts/DFPHaiBaoW12-GB.ttf", 40);
+    }
+
     stage::TestDriver driver;
-    auto* scene = stage::Scene::create();
-    auto* panel = stage::Node::create();
-    panel->setContentSize(stage::Size(100, 80));
-    scene->addChild(panel);
-    auto* wide =
-        stage::Label::createWithTTF("A very long name indeed", "passport/fonts/DFPHaiBaoW12-GB.ttf", 40);
-    auto* middle = stage::Label::createWithTTF("Abcdefg", "passport/fonts/DFPHaiBaoW12-GB.ttf", 40);
-    auto* small = stage::Label::createWithTTF("Al", "passport/fonts/DFPHaiBaoW12-GB.ttf", 40);
+    stage::Scene* scene = stage::Scene::create();
+    stage::Node* panel = stage::Node::create();
+};
+
+TEST_F(NameTicker, ALongNameScrollsLeftAndComesBackFromTheRight)
+{
+    auto* wide = label("A very long name indeed");
+    auto* middle = label("Abcdefg");
+    auto* small = label("Al");
     ASSERT_GT(wide->getContentSize().width, 180);
     ASSERT_GT(middle->getContentSize().width, 100);
     ASSERT_LE(middle->getContentSize().width, 180);
     showInPanel(scene, panel, wide, "name0", 180);
     showInPanel(scene, panel, middle, "name1", 180);
     showInPanel(scene, panel, small, "name2", 180);
-    driver.runScene(scene);
+    driver.advanceFrames(1);
     EXPECT_FLOAT_EQ(small->getPositionX(), 50);
     EXPECT_FLOAT_EQ(middle->getPositionX(), 10);
     driver.advanceSeconds(0.5);
@@ -260,21 +273,13 @@ TEST(NameTicker, ALongNameScrollsLeftAndComesBackFromTheRight)
 
 // The card's refresh after its edit form: the tickers were stopped, the panel emptied, and the
 // new long text scrolls under the same key.
-TEST(NameTicker, ARefilledPanelScrollsItsNewTextAndDropsTheOldOne)
+TEST_F(NameTicker, ARefilledPanelScrollsItsNewTextAndDropsTheOldOne)
 {
-    stage::TestDriver driver;
-    auto* scene = stage::Scene::create();
-    auto* panel = stage::Node::create();
-    panel->setContentSize(stage::Size(100, 80));
-    scene->addChild(panel);
-    driver.runScene(scene);
-    const std::string font = "passport/fonts/DFPHaiBaoW12-GB.ttf";
-    showInPanel(scene, panel, stage::Label::createWithTTF("A very long class indeed", font, 40), "class2",
-                180);
+    showInPanel(scene, panel, label("A very long class indeed"), "class2", 180);
     driver.advanceSeconds(0.2);
     scene->unscheduleAllCallbacks();
     panel->removeAllChildren();
-    auto* refilled = stage::Label::createWithTTF("Another long class name", font, 40);
+    auto* refilled = label("Another long class name");
     showInPanel(scene, panel, refilled, "class2", 180);
     driver.advanceSeconds(0.5);
     EXPECT_LT(refilled->getPositionX(), 10);
